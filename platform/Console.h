@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/KeyPress.h"
+#include "platform/TextScreen.h"
+
+namespace platform {
+
+// The BIOS of the machine as programs see it: the text page, the keyboard, the
+// mouse driver and the bell. The terminal and the headless machine implement it.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual TextScreen& screen() = 0;
+
+  // DOS "is a key waiting" (int 0x21 fn 0x0B). Never consumes the key. Before
+  // it looks it brings the display up to date; when nothing is waiting it
+  // sleeps in the input wait for at most a few tens of milliseconds, so that
+  // polling loops cost no processor time.
+  virtual bool keyWaiting() = 0;
+
+  // BIOS keyboard read (int 0x16 fn 0): waits for and removes the next key.
+  virtual KeyPress readKey() = 0;
+
+  // BIOS shift and lock flags (int 0x16 fn 2); see platform::shiftFlag.
+  virtual uint8_t shiftFlags() = 0;
+
+  // Mouse driver (int 0x33). reset: the number of buttons, 0 without a mouse;
+  // discards pending motion. buttonState: bit 0 left, bit 1 right, bit 2
+  // middle. motion: mickeys since the last call (8 a column, 16 a row), then cleared.
+  virtual int mouseReset() = 0;
+  virtual int mouseButtonState() = 0;
+  virtual void mouseMotion(int16_t& dx, int16_t& dy) = 0;
+
+  // The bell character; tones are the bell too.
+  virtual void bell() = 0;
+
+  // Waits the given time with the display up to date (keys stay queued).
+  virtual void pause(int milliseconds) = 0;
+
+  // Brings the display up to date now.
+  virtual void present() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/CriticalError.h"
+
+namespace platform {
+
+// DOS file attributes.
+namespace attr {
+inline constexpr uint8_t readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08,
+                         directory = 0x10, archive = 0x20;
+}
+
+// One match of a directory search, as DOS's find first/next gives it.
+struct FindData {
+  std::string name;  // DOS name in capitals, e.g. "MENU.DAT" or the alias "LONGNA~1.TXT"
+  uint8_t attributes = 0;
+  uint32_t size = 0;        // saturates at 0xFFFFFFFF
+  uint64_t fullSize = 0;    // the host's size, unsaturated
+  uint16_t dosDate = 0;     // (year-1980)<<9 | month<<5 | day
+  uint16_t dosTime = 0;     // hour<<11 | minute<<5 | seconds/2
+  std::string hostPath;     // the host file it stands for
+};
+
+// State of a find first / find next sequence.
+struct FindState {
+  std::vector<FindData> matches;
+  size_t next = 0;
+};
+
+// An open file handle; closes on destruction. Raw bytes, no translation.
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Reads up to size bytes; returns the count read, 0 at end, -1 on error.
+  long read(void* buffer, size_t size);
+  // Writes all bytes or fails; a failure goes through the critical-error hook
+  // when it is a disk error.
+  bool write(const void* buffer, size_t size);
+  bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+  bool seek(int64_t offset);  // from the start
+  int64_t size() const;
+  void close();
+
+ private:
+  friend class Dos;
+  File(int fd, class Dos* dos, char drive) : fd_(fd), dos_(dos), drive_(drive) {}
+  int fd_ = -1;
+  class Dos* dos_ = nullptr;
+  char drive_ = 'C';
+};
+
+// The DOS of one machine: the drive map, current drive and directories, path
+// resolution, files and directory search. DOS paths are resolved component by
+// component without regard to case; new names are created in capitals; ".."
+// never leaves a drive; MENU.LOG and MTMP.BAT are kept per terminal session.
+class Dos {
+ public:
+  struct Options {
+    std::string root;                       // machine root; drive X is root/X
+    std::map<char, std::string> driveDirs;  // ZARVEK_DRIVE_X overrides
+    std::string session = "console";        // names this terminal's MENU.LOG and MTMP.BAT
+  };
+
+  Dos(Options options, CriticalErrorHook& hook);
+
+  // From the environment: ZARVEK_ROOT (default ${XDG_DATA_HOME:-$HOME/.local/share}/zarvek),
+  // ZARVEK_DRIVE_X, ZARVEK_SESSION or the controlling terminal, and the current
+  // drive and directories handed down by a parent program (or from the working directory).
+  static Options optionsFromEnvironment();
+  // Takes over the current drive and directories that the environment hands down,
+  // or the ones of the host working directory, or C:\.
+  void adoptEnvironmentState();
+
+  const Options& options() const { return options_; }
+  CriticalErrorHook& criticalErrors() { return hook_; }
+
+  // Drives.
+  bool driveExists(char drive) const;
+  std::optional<std::string> driveFolder(char drive) const;  // host folder of a drive
+  char currentDrive() const { return currentDrive_; }
+  bool setCurrentDrive(char drive);  // fails for a drive that does not exist
+  // Current directory of a drive in DOS form with leading backslash: "\" or "\MENUDIR".
+  std::string currentDirectory(char drive) const;
+  bool changeDirectory(std::string_view dosPath);  // CD: may name a drive; does not change the current drive
+
+  // Path resolution. A DOS path may be absolute ("C:\X\Y"), drive-relative
+  // ("C:X"), rooted ("\X") or relative ("X\Y", ".."). The result names the
+  // host file; for a missing last component it names the host file a create
+  // would make (in capitals). Fails for a missing drive (raising a disk error),
+  // a missing directory on the way, or a name that is not a valid DOS name.
+  std::optional<std::string> hostPath(std::string_view dosPath);
+  // Absolute DOS form of a path, "C:\MENUDIR\MENU.DAT", without touching the disk.
+  std::string fullDosPath(std::string_view dosPath) const;
+  // The DOS path of a host path that lies on a drive, e.g. for the working directory.
+  std::optional<std::string> dosPathOfHost(std::string_view hostPath) const;
+
+  // Files.
+  enum class Access { read, write, readWrite };
+  File open(std::string_view dosPath, Access access);   // existing file only
+  File create(std::string_view dosPath);               // create or truncate
+  File createExclusive(std::string_view dosPath);      // fails when it exists
+  bool exists(std::string_view dosPath);
+  bool remove(std::string_view dosPath);
+  bool makeDirectory(std::string_view dosPath);
+  bool removeDirectory(std::string_view dosPath);
+  bool rename(std::string_view from, std::string_view to);
+  // Whole-file services.
+  std::optional<std::string> readFile(std::string_view dosPath, size_t limit = 64 << 20);
+  // Replaces the file whole: temporary file in the same directory, then rename.
+  bool replaceFile(std::string_view dosPath, std::string_view bytes);
+  // Appends in one write, so records of several writers never interleave.
+  bool appendFile(std::string_view dosPath, std::string_view bytes);
+  // Whether a file is a program: .EXE, .COM or .BAT, or executable on the host.
+  bool isProgram(const FindData& entry) const;
+
+  // Directory search with DOS wildcards (* and ?, 8.3 rules) and an attribute
+  // mask: files with hidden, system or directory attributes are found only when
+  // the mask includes them. Returns false when nothing (more) matches.
+  bool findFirst(std::string_view pattern, uint8_t attributeMask, FindState& state, FindData& out);
+  bool findNext(FindState& state, FindData& out);
+
+  // Reports a host failure on a drive's folder through the hook.
+  void raiseDiskError(char drive, bool writing, std::string detail);
+
+  // Environment to hand the current drive and directories to a child program,
+  // and to take them back from it (see Processes).
+  std::vector<std::pair<std::string, std::string>> stateForChild() const;
+  void takeStateFromChild(std::string_view stateText);
+
+ private:
+  struct Resolved;
+  Options options_;
+  CriticalErrorHook& hook_;
+  char currentDrive_ = 'C';
+  std::map<char, std::string> currentDirs_;  // DOS form, "\X\Y"
+};
+
+// DOS date and time words from host seconds, and back.
+uint16_t dosDateOf(const DateTime& t);
+uint16_t dosTimeOf(const DateTime& t);
+
+}  // namespace platform

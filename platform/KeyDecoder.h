@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/KeyPress.h"
+
+namespace platform {
+
+// A mouse report from the terminal (xterm SGR 1006): the button state after
+// the event and the cell it happened at (1-based).
+struct MouseReport {
+  int buttons = 0;  // bits: left 1, right 2, middle 4
+  int column = 1, row = 1;
+  bool operator==(const MouseReport&) const = default;
+};
+
+// Turns terminal input bytes into key presses and mouse reports. Knows the
+// sequences of xterm and of the Linux console. Pure: no I/O, tests feed bytes.
+class KeyDecoder {
+ public:
+  enum class Outcome { key, mouse, needMore, rejected };
+  struct Result {
+    Outcome outcome = Outcome::rejected;
+    size_t consumed = 0;  // bytes taken from the front of the input
+    KeyPress key;
+    MouseReport mouse;
+  };
+
+  // Decodes the front of `bytes`. needMore: a prefix of a known sequence (the
+  // caller waits ~25 ms for more, then calls again with `final` set, when a
+  // lone ESC becomes the Esc key). rejected: the front `consumed` bytes form
+  // no known key and are dropped.
+  Result decode(std::string_view bytes, bool final, uint8_t shiftFlags) const;
+
+  // The PC key of a printable character or control code (US layout), e.g. 'a' -> 30/97.
+  static std::optional<KeyPress> keyOfCharacter(uint8_t ch);
+  // The UTF-8 bytes of one character to the code page 437 byte, if it has one.
+  static std::optional<uint8_t> cp437OfUnicode(char32_t u);
+};
+
+}  // namespace platform

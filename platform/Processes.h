@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Dos;
+
+// DOS process services: run a child and wait, replace the program, end it.
+// Programs are named by DOS paths; our own are stored under their DOS names
+// (ZARVEK.EXE, INSTALL.EXE, USAGE.EXE, COMMAND.COM). The current drive and
+// directories go to the child and come back from it.
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  // Runs the program and waits; returns its exit status, or -1 when it could not start.
+  virtual int run(const std::string& dosProgram, const std::vector<std::string>& args) = 0;
+  // Replaces the program; returns only when the program could not be started.
+  virtual bool replace(const std::string& dosProgram, const std::vector<std::string>& args) = 0;
+  // Ends the program with a status, the terminal handed back first.
+  [[noreturn]] virtual void exit(int status) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+
+#include "platform/Machine.h"
+
+namespace platform {
+
+// The real machine: this terminal through ncursesw, the host clock, PRN on
+// ZARVEK_PRN, child processes on the host. One per program run. Sets up the
+// terminal on construction (alternate screen, keypad, mouse when asked) and
+// hands it back as found on destruction, on exit() and on fatal signals.
+// Ctrl-C, Ctrl-\ and Ctrl-Z never end or stop the program.
+class RealMachine {
+ public:
+  struct Options {
+    bool mouse = true;  // ask the terminal for mouse reports
+  };
+  explicit RealMachine(Options options);
+  RealMachine() : RealMachine(Options{}) {}
+  ~RealMachine();
+  Machine& machine();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
