@@ -1,0 +1,112 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "screen/Toolkit.h"
+
+namespace shell {
+
+// Settings from the command line; fixed after start-up.
+struct ShellSettings {
+  char dataDrive = 'C';
+  std::string dataDirectory = "\\MENUDIR\\";  // leading and trailing backslash
+  std::string startMenu = "MAIN";
+  bool colourDisplay = true;
+  bool directVideo = true;
+  int16_t logoffMinutes = 3;
+  bool usageTracking = true;
+  int16_t mouseButtons = 0;
+  int savedVideoMode = 3;
+  uint8_t savedCursorStart = 6, savedCursorEnd = 7;
+
+  // "%c:%s%s": a file of the data directory, e.g. C:\MENUDIR\MENU.DAT.
+  std::string dataPath(std::string_view fileName) const {
+    std::string p;
+    p += dataDrive;
+    p += ':';
+    p += dataDirectory;
+    p += fileName;
+    return p;
+  }
+};
+
+enum class EntryMode { typedPassword, resumed, firstUse, keyPasswordSet };
+
+struct SessionState {
+  int operatorNumber = 0;
+  std::string enteredPassword;  // up to 38 characters, upper case
+  EntryMode entryMode = EntryMode::typedPassword;
+  std::string previousPassword;
+  std::string currentMenu;   // up to 8 characters
+  std::string previousMenu;  // up to 8 characters
+  int currentItem = 1;       // 1 .. visibleCount
+  int visibleCount = 0;
+  int waitingCount = 0;
+  std::string logoffMessage;  // up to 50 characters
+  int logoffMinute = 0;
+};
+
+struct OperatorRecord {
+  char ownPassword = 'N';  // 'Y': may change his own password
+  std::string password;    // up to 20 characters; empty: no operator
+  std::string name;        // up to 29 characters
+  std::string lastChange;  // "%02d-%02d" month and day, as read
+};
+
+// One entry of the sorted operator list: up to 13 name bytes (or "~"), then
+// the operator number + 1, then zeros; 15 bytes compared as plain bytes.
+using OperatorListEntry = std::array<uint8_t, 15>;
+
+struct OperatorTable {
+  std::array<OperatorRecord, 64> records{};
+  std::array<OperatorListEntry, 64> sorted{};
+  // True when MENU.DAT exists but could be opened neither for reading and
+  // writing nor read-only: nobody is let in without a password then.
+  bool unreadable = false;
+  bool readOnly = false;  // loaded read-only: record writes fail
+  const std::string& keyPassword() const { return records[0].password; }
+};
+
+struct MenuItem {
+  char letter = ' ';
+  std::string description;  // up to 31; empty: an empty slot
+  std::string allowedMask;  // up to 64; 'X' at k: operator k may use it
+  std::array<std::string, 10> commands{};  // up to 127 each
+  bool allows(int op) const {
+    return op >= 0 && static_cast<size_t>(op) < allowedMask.size() && allowedMask[op] == 'X';
+  }
+};
+
+struct MenuPage {
+  std::string heading;  // up to 50; empty: the product name is shown
+  std::array<MenuItem, 16> items{};
+};
+
+struct MenuViewEntry {
+  int slot = 1;  // 1..16
+  char letter = ' ';
+  std::string description;
+};
+
+struct MenuView {
+  int count = 0;
+  std::array<MenuViewEntry, 17> entries{};  // positions 1..count
+  std::string letters;                      // the letters of positions 1..count
+  int itemColumn = 1;
+};
+
+// The shell of one run: every record it keeps, with the toolkit it draws with.
+struct Shell {
+  screen::Toolkit& ui;
+  ShellSettings settings{};
+  SessionState session{};
+  OperatorTable operators{};
+  MenuPage page{};
+  MenuView view{};
+
+  platform::Machine& machine() { return ui.machine; }
+  platform::Dos& dos() { return ui.machine.dos; }
+};
+
+}  // namespace shell
