@@ -3,10 +3,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Cp437.h"
 #include "platform/Machine.h"
 
 namespace platform {
@@ -25,6 +27,11 @@ struct HeadlessStop {
 // A whole machine for tests: drives on a temporary directory (real files),
 // a script of keys and mouse events against a virtual clock, the screen as
 // cells, the printer output and the started processes captured.
+//
+// Virtual time moves only while the program waits: keyWaiting() that finds
+// nothing advances it by a poll step (10 ms), readKey() advances it until a
+// key is due, pause() by the time asked. The clock starts at Tuesday
+// 15 June 1993, 09:30:00, unless setTime says otherwise.
 class HeadlessMachine {
  public:
   struct Started {
@@ -32,6 +39,8 @@ class HeadlessMachine {
     std::vector<std::string> args;
     bool replaced = false;
   };
+
+  static constexpr int pollStepMs = 10;
 
   // Makes a fresh temporary root with drives A and C (more with addDrive).
   HeadlessMachine();
@@ -49,19 +58,33 @@ class HeadlessMachine {
 
   // Script. Events run in order; `after` moves the virtual time at which the
   // next event becomes available. Keys become available once the virtual time
-  // reaches them; keyWaiting and pauses advance time.
+  // reaches them (several at once queue up as type-ahead); keyWaiting and
+  // pauses advance time. A call() runs once its time has come and the program
+  // has taken the input scripted before it (the keys read, the motion and the
+  // button change seen by the mouse driver), so a snapshot shows the screen
+  // the program drew after that input. If the program leaves that input
+  // untaken for the idle limit, the call runs anyway.
   HeadlessMachine& after(int milliseconds);
   HeadlessMachine& key(KeyPress k);
   HeadlessMachine& key(uint8_t scan, uint8_t ch) { return key(KeyPress{scan, ch}); }
-  HeadlessMachine& type(std::string_view text);   // characters with US scan codes; "\r" Enter, "\x1b" Esc
+  // Characters with US scan codes; "\r" (and, for convenience, "\n") Enter, "\x1b" Esc.
+  HeadlessMachine& type(std::string_view text);
   HeadlessMachine& mouseMove(int16_t dxMickeys, int16_t dyMickeys);
   HeadlessMachine& mouseButtons(int state);        // new button state (bits: left 1, right 2, middle 4)
   HeadlessMachine& call(std::function<void(HeadlessMachine&)> action);  // e.g. take a snapshot
   // Virtual time the program may idle after the last event before HeadlessStop{idle}.
   void setIdleLimit(int64_t milliseconds) { idleLimitMs_ = milliseconds; }
+  // Keys that have come due but are not read yet.
+  size_t keysQueued() const { return keys_.size(); }
+  // Whether every scripted event has run and every key has been read.
+  bool scriptDone() const { return script_.empty() && keys_.empty(); }
+
+  // Runs a program (or any piece of one) and returns how it stopped, or none
+  // when it simply returned.
+  std::optional<HeadlessStop> run(const std::function<void()>& program);
 
   // Machine state.
-  void setTime(const DateTime& t);  // sets the virtual clock
+  void setTime(const DateTime& t);  // sets the virtual clock; the weekday is computed
   DateTime now() const;
   int64_t elapsedMs() const { return virtualMs_; }
   void setDateOrder(int order) { dateOrder_ = order; }
@@ -78,12 +101,13 @@ class HeadlessMachine {
   int mouseDriverCalls() const { return mouseCalls_; }
 
   // Screen helpers for tests: text of a row (1-based, as the programs count),
-  // a piece of it, the attribute at a cell, all rendered to UTF-8.
+  // a piece of it, the attribute at a cell, all rendered to UTF-8. A row is
+  // always its 80 characters, blanks included; cells off the page are left out.
   std::string row(int row1) const;
   std::string textAt(int row1, int column1, int length) const;
   uint8_t attrAt(int row1, int column1) const;
   uint8_t charAt(int row1, int column1) const;
-  std::string dump() const;  // the page as UTF-8 text, 25 lines
+  std::string dump() const;  // the page as UTF-8 text, 25 lines each ended by "\n"
 
  private:
   class HConsole;
@@ -103,14 +127,21 @@ class HeadlessMachine {
     int buttons = 0;
     std::function<void(HeadlessMachine&)> action;
   };
+  Event& append(Event::Kind kind);
   void advance(int64_t milliseconds);  // runs the events that come due
-  void pumpDue();
+  void pumpDue();                      // runs the events due now
+  int64_t nextEventMs() const;         // when the first event may run
+  bool inputPending() const;
+  bool blocked(const Event& e) const;
+  void apply(Event& e);
   void checkIdle();
+  void noteActivity() { lastActivityMs_ = virtualMs_; }
 
   std::string root_;
   int64_t scriptCursorMs_ = 0;
   int64_t virtualMs_ = 0;
-  int64_t baseEpochSeconds_ = 0;
+  int64_t baseMs_ = 0;  // clock time at virtual 0, ms since 1970 on the civil calendar
+  int64_t lastActivityMs_ = 0;
   int64_t idleLimitMs_ = 60LL * 60 * 1000;
   int dateOrder_ = 0;
   uint8_t shiftFlags_ = 0;
@@ -119,6 +150,7 @@ class HeadlessMachine {
   int bells_ = 0;
   int mouseCalls_ = 0;
   int buttonState_ = 0;
+  bool buttonsSeen_ = true;  // the driver has reported the latest button change
   int16_t motionX_ = 0, motionY_ = 0;
   std::string printed_;
   std::vector<Started> started_;
@@ -134,9 +166,5 @@ class HeadlessMachine {
   std::unique_ptr<HProcesses> processes_;
   std::unique_ptr<Machine> machine_;
 };
-
-// Code page 437 to Unicode, for the terminal and for test dumps.
-char32_t cp437ToUnicode(uint8_t ch);
-std::string cp437ToUtf8(std::string_view bytes);
 
 }  // namespace platform

@@ -54,7 +54,7 @@ class TextScreen {
   int mode() const { return mode_; }
   void setMode(int mode);
   int border() const { return border_; }
-  void setBorder(int colour) { border_ = colour; }
+  void setBorder(int colour);
 
   // Text of one row (characters as code page 437 bytes) and the whole page, for tests and dumps.
   std::string rowText(int row) const;
