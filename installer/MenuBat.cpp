@@ -1,0 +1,107 @@
+#include "installer/MenuBat.h"
+
+#include <cctype>
+
+namespace installer {
+
+namespace {
+
+constexpr char ctrlZ = 0x1A;
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// Index of the first "MENU" in the line, without regard to case; npos when none.
+size_t findMenuNoCase(std::string_view line) {
+  static constexpr std::string_view word = "MENU";
+  if (line.size() < word.size()) return std::string_view::npos;
+  for (size_t i = 0; i + word.size() <= line.size(); ++i) {
+    size_t k = 0;
+    while (k < word.size() && upper(line[i + k]) == word[k]) ++k;
+    if (k == word.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string shellOptionText(bool colourMonitor, bool usageTracking) {
+  std::string options;
+  if (!usageTracking) options += "/T";
+  if (!colourMonitor) options += "/M";
+  return options;
+}
+
+std::string installDirectoryOf(char drive) {
+  return std::string(1, upper(drive)) + ":\\MENUDIR\\";
+}
+
+std::array<std::string, 3> menuBatLines(std::string_view installDirectory,
+                                        std::string_view optionText) {
+  std::string dir(installDirectory);
+  return {"ECHO OFF", dir + "ZARVEK " + dir + " " + std::string(optionText), dir + "MTMP"};
+}
+
+std::string menuBatBytes(std::string_view installDirectory, std::string_view optionText) {
+  std::string bytes;
+  for (const std::string& line : menuBatLines(installDirectory, optionText)) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+std::string menuBatPath(char drive) { return std::string(1, upper(drive)) + ":\\MENU.BAT"; }
+
+std::string autoexecStartLine(char targetDrive) {
+  return std::string(1, upper(targetDrive)) + ":\\MENU";
+}
+
+std::vector<std::string> bootFileLines(std::string_view bytes) {
+  size_t end = bytes.find(ctrlZ);
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t lf = bytes.find('\n', start);
+    size_t stop = lf == std::string_view::npos ? bytes.size() : lf;
+    std::string_view line = bytes.substr(start, stop - start);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+bool isMenuStartLine(std::string_view line) {
+  size_t at = findMenuNoCase(line);
+  return at == 0 || at == 3;
+}
+
+AutoexecEdit editAutoexec(std::optional<std::string_view> oldBytes, char targetDrive) {
+  AutoexecEdit edit;
+  if (oldBytes) {
+    size_t z = oldBytes->find(ctrlZ);
+    if (z != std::string_view::npos &&
+        oldBytes->find_first_not_of(ctrlZ, z) != std::string_view::npos) {
+      edit.outcome = AutoexecEdit::Outcome::trailingData;
+      return edit;
+    }
+    for (std::string& line : bootFileLines(*oldBytes)) {
+      if (!isMenuStartLine(line)) edit.keptLines.push_back(std::move(line));
+    }
+    if (edit.keptLines.size() > maxKeptBootLines) {
+      edit.outcome = AutoexecEdit::Outcome::tooManyLines;
+      return edit;
+    }
+  }
+  for (const std::string& line : edit.keptLines) {
+    edit.bytes += line;
+    edit.bytes += "\r\n";
+  }
+  edit.bytes += autoexecStartLine(targetDrive);
+  edit.bytes += "\r\n";
+  return edit;
+}
+
+}  // namespace installer
