@@ -8,10 +8,15 @@
 namespace platform {
 
 // A mouse report from the terminal (xterm SGR 1006): the button state after
-// the event and the cell it happened at (1-based).
+// the event as far as the report tells, and the cell it happened at (1-based).
+// A report names one button only, so the state of several held buttons is
+// kept by the receiver from `kind` and `button`.
 struct MouseReport {
+  enum class Kind { motion, press, release };
   int buttons = 0;  // bits: left 1, right 2, middle 4
   int column = 1, row = 1;
+  Kind kind = Kind::motion;
+  int button = 0;  // press, release: the button's bit (7 when the report does not say which)
   bool operator==(const MouseReport&) const = default;
 };
 
