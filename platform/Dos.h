@@ -74,6 +74,8 @@ class Dos {
     std::string root;                       // machine root; drive X is root/X
     std::map<char, std::string> driveDirs;  // ZARVEK_DRIVE_X overrides
     std::string session = "console";        // names this terminal's MENU.LOG and MTMP.BAT
+    // Set by optionsFromEnvironment: the constructor then calls adoptEnvironmentState.
+    bool adoptEnvironment = false;
   };
 
   Dos(Options options, CriticalErrorHook& hook);
@@ -112,7 +114,11 @@ class Dos {
   // Files.
   enum class Access { read, write, readWrite };
   File open(std::string_view dosPath, Access access);   // existing file only
-  File create(std::string_view dosPath);               // create or truncate
+  // Host permissions of a file that create makes: shared is 0666 (0777 under a
+  // .EXE or .COM name) less the umask; ownerOnly is 0600 (MENU.DAT), also
+  // applied to a file that create truncates.
+  enum class Permissions { shared, ownerOnly };
+  File create(std::string_view dosPath, Permissions permissions = Permissions::shared);  // create or truncate
   File createExclusive(std::string_view dosPath);      // fails when it exists
   bool exists(std::string_view dosPath);
   bool remove(std::string_view dosPath);
@@ -120,8 +126,11 @@ class Dos {
   bool removeDirectory(std::string_view dosPath);
   bool rename(std::string_view from, std::string_view to);
   // Whole-file services.
+  // At most limit bytes of the file; nothing when it is missing or unreadable.
   std::optional<std::string> readFile(std::string_view dosPath, size_t limit = 64 << 20);
-  // Replaces the file whole: temporary file in the same directory, then rename.
+  // Replaces the file whole: temporary file in the same directory, fsync, then
+  // rename; the old file keeps its permissions. On failure the old file is left
+  // as it was and the result is false.
   bool replaceFile(std::string_view dosPath, std::string_view bytes);
   // Appends in one write, so records of several writers never interleave.
   bool appendFile(std::string_view dosPath, std::string_view bytes);
@@ -142,8 +151,19 @@ class Dos {
   std::vector<std::pair<std::string, std::string>> stateForChild() const;
   void takeStateFromChild(std::string_view stateText);
 
+ // The session name from ZARVEK_SESSION, else the controlling terminal
+  // ("/dev/pts/3" gives "pts-3"), else "console"; safe as one host file name.
+  static std::string sessionFromEnvironment();
+  static std::string sanitizeSessionName(std::string_view name);
+  // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT).
+  static bool isSessionFileName(std::string_view dosName);
+
  private:
   struct Resolved;
+  enum class Intent { look, create };
+  bool resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out);
+  bool prepareForCreate(const Resolved& r);
+  bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
   Options options_;
   CriticalErrorHook& hook_;
   char currentDrive_ = 'C';

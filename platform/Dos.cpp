@@ -1,0 +1,1049 @@
+#include "platform/Dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kSessionFolder = ".session";
+
+char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upperChar(c);
+  return out;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Characters DOS allows in a file name (after upper-casing). Bytes above 127
+// are left out on purpose: host names are UTF-8, so such names get an alias.
+bool isDosNameChar(char c) {
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+// Whether a name, upper-cased, is a valid 8.3 name: 1-8 characters, and
+// optionally a dot and 1-3 characters.
+bool isValid83(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (char c : base)
+    if (!isDosNameChar(upperChar(c))) return false;
+  for (char c : ext)
+    if (!isDosNameChar(upperChar(c))) return false;
+  return true;
+}
+
+// The name a new file or directory gets, or nothing when the component is no
+// valid DOS name. "NAME." is NAME, as in DOS.
+std::optional<std::string> creationName(std::string_view component) {
+  std::string name = upper(component);
+  if (name.size() > 1 && name.back() == '.' && name != "..") name.pop_back();
+  if (!isValid83(name)) return std::nullopt;
+  return name;
+}
+
+bool isDiskErrno(int e) {
+  switch (e) {
+    case EACCES: case EPERM: case EROFS: case EIO: case ENOSPC: case EDQUOT:
+    case ENODEV: case ENXIO: case ESTALE: case ENOMEDIUM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string joinHost(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// One entry of a host directory with the DOS name it shows under.
+struct NamedEntry {
+  std::string host;
+  std::string dos;
+};
+
+// The alias of a host name that is no valid 8.3 name, as VFAT forms it: up to
+// six characters of the name, "~N", and up to three of the extension.
+struct AliasStem {
+  std::string base, ext;
+};
+
+AliasStem aliasStem(std::string_view host) {
+  size_t start = host.find_first_not_of('.');
+  std::string_view s = start == std::string_view::npos ? std::string_view{} : host.substr(start);
+  size_t dot = s.rfind('.');
+  std::string_view base = dot == std::string_view::npos ? s : s.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+  auto clean = [](std::string_view in, size_t max) {
+    std::string out;
+    for (size_t i = 0; i < in.size() && out.size() < max; ++i) {
+      char c = in[i];
+      if (c == ' ' || c == '.') continue;
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        // One underscore per UTF-8 character, not per byte.
+        while (i + 1 < in.size() && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) ++i;
+        out += '_';
+        continue;
+      }
+      char u = upperChar(c);
+      out += isDosNameChar(u) ? u : '_';
+    }
+    return out;
+  };
+  AliasStem stem{clean(base, 8), clean(ext, 3)};
+  if (stem.base.empty()) stem.base = "_";
+  return stem;
+}
+
+// Lists a host directory with DOS names: names sorted by bytes; valid 8.3
+// names show as themselves in capitals (the first of several that differ only
+// in case), every other name under an alias that no listed name takes.
+// Returns 0 or the errno of the failure.
+int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
+  out.clear();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return errno;
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    names.emplace_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  out.reserve(names.size());
+  std::unordered_set<std::string> claimed;
+  std::vector<size_t> pending;
+  for (size_t i = 0; i < names.size(); ++i) {
+    out.push_back(NamedEntry{names[i], {}});
+    if (isValid83(names[i])) {
+      std::string dos = upper(names[i]);
+      if (claimed.insert(dos).second) {
+        out.back().dos = std::move(dos);
+        continue;
+      }
+    }
+    pending.push_back(i);
+  }
+  std::unordered_map<std::string, int> nextNumber;  // per stem, so thousands of aliases stay linear
+  for (size_t i : pending) {
+    AliasStem stem = aliasStem(out[i].host);
+    std::string key = stem.base + "." + stem.ext;
+    int& n = nextNumber[key];
+    for (;;) {
+      ++n;
+      std::string suffix = "~" + std::to_string(n);
+      size_t keep = suffix.size() >= 8 ? 0 : std::min(stem.base.size(), 8 - suffix.size());
+      std::string alias = stem.base.substr(0, keep) + suffix;
+      if (!stem.ext.empty()) alias += "." + stem.ext;
+      if (claimed.insert(alias).second) {
+        out[i].dos = std::move(alias);
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+// Finds the host name of a DOS component in a host directory: by its DOS
+// name, else by its whole host name without regard to case.
+// Returns 0 and sets host, ENOENT when there is none, or the listing's errno.
+int findInDirectory(const std::string& dir, std::string_view component, std::string& host) {
+  std::string want = upper(component);
+  struct stat st;
+  if (isValid83(want) && lstat(joinHost(dir, want).c_str(), &st) == 0) {
+    host = want;  // a host name in capitals always shows under itself
+    return 0;
+  }
+  std::vector<NamedEntry> entries;
+  if (int e = listDirectory(dir, entries)) return e;
+  for (const NamedEntry& entry : entries)
+    if (entry.dos == want) {
+      host = entry.host;
+      return 0;
+    }
+  for (const NamedEntry& entry : entries)
+    if (upper(entry.host) == want) {
+      host = entry.host;
+      return 0;
+    }
+  return ENOENT;
+}
+
+// The DOS path's components after the drive, with "." dropped and ".."
+// taken back (never past the root).
+std::vector<std::string> normalizeComponents(std::vector<std::string> base, std::string_view rest) {
+  std::vector<std::string> out = std::move(base);
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = i;
+    while (j < rest.size() && !isSeparator(rest[j])) ++j;
+    std::string_view part = rest.substr(i, j - i);
+    if (part.empty() || part == ".") {
+    } else if (part == "..") {
+      if (!out.empty()) out.pop_back();
+    } else {
+      out.emplace_back(part);
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> splitDosDirectory(const std::string& dir) {
+  return normalizeComponents({}, dir);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool hasExtension(std::string_view dosName, std::string_view ext) {
+  size_t dot = dosName.rfind('.');
+  return dot != std::string_view::npos && upper(dosName.substr(dot + 1)) == ext;
+}
+
+// The 11-character FCB form of a name or search pattern: name padded to 8,
+// extension padded to 3; "*" fills the rest of its field with "?".
+std::string fcbForm(std::string_view name) {
+  std::string out(11, ' ');
+  if (name == "." || name == "..") {
+    for (size_t i = 0; i < name.size(); ++i) out[i] = '.';
+    return out;
+  }
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  auto fill = [&](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (size_t k = i; k < width; ++k) out[at + k] = '?';
+        return;
+      }
+      out[at + i] = upperChar(part[i]);
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+bool fcbMatches(const std::string& pattern, const std::string& name) {
+  for (size_t i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+uint8_t attributesOf(const std::string& hostName, const struct stat& st) {
+  uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) {
+    a |= attr::directory;
+  } else if (S_ISREG(st.st_mode)) {
+    a |= attr::archive;
+  } else {
+    a |= attr::system;  // a device, FIFO or socket: nothing a DOS program should open
+  }
+  if (!hostName.empty() && hostName[0] == '.') a |= attr::hidden;
+  uid_t me = geteuid();
+  mode_t writeBit = (me == 0 || me == st.st_uid) ? S_IWUSR
+                    : (getegid() == st.st_gid)   ? S_IWGRP
+                                                 : S_IWOTH;
+  if (!(st.st_mode & writeBit)) a |= attr::readOnly;
+  return a;
+}
+
+void fillTimes(FindData& d, const struct stat& st) {
+  DateTime t = fromSecondsSinceEpochLocal(static_cast<int64_t>(st.st_mtime));
+  d.dosDate = dosDateOf(t);
+  d.dosTime = dosTimeOf(t);
+}
+
+FindData findDataOf(std::string dosName, const std::string& hostName, const std::string& hostPath,
+                    const struct stat& st) {
+  FindData d;
+  d.name = std::move(dosName);
+  d.attributes = attributesOf(hostName, st);
+  if (S_ISREG(st.st_mode)) {
+    d.fullSize = static_cast<uint64_t>(st.st_size);
+    d.size = d.fullSize > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(d.fullSize);
+  }
+  fillTimes(d, st);
+  d.hostPath = hostPath;
+  return d;
+}
+
+std::string absolutePath(std::string path) {
+  if (path.empty() || path[0] == '/') return path;
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return path;
+  return joinHost(buf, path);
+}
+
+std::string stripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- date words
+
+uint16_t dosDateOf(const DateTime& t) {
+  if (t.year < 1980) return (1 << 5) | 1;
+  if (t.year > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+  return static_cast<uint16_t>(((t.year - 1980) << 9) | ((t.month & 15) << 5) | (t.day & 31));
+}
+
+uint16_t dosTimeOf(const DateTime& t) {
+  if (t.year < 1980) return 0;
+  if (t.year > 2107) return static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+  return static_cast<uint16_t>(((t.hour & 31) << 11) | ((t.minute & 63) << 5) | ((t.second / 2) & 31));
+}
+
+// ---------------------------------------------------------------------- File
+
+File::File(File&& other) noexcept : fd_(other.fd_), dos_(other.dos_), drive_(other.drive_) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    dos_ = other.dos_;
+    drive_ = other.drive_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+long File::read(void* buffer, size_t size) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    int e = errno;
+    if (dos_ && isDiskErrno(e)) dos_->raiseDiskError(drive_, false, std::string("read: ") + std::strerror(e));
+    return -1;
+  }
+}
+
+bool File::write(const void* buffer, size_t size) {
+  if (fd_ < 0) return false;
+  if (writeAll(fd_, static_cast<const char*>(buffer), size)) return true;
+  int e = errno;
+  if (dos_ && isDiskErrno(e)) dos_->raiseDiskError(drive_, true, std::string("write: ") + std::strerror(e));
+  return false;
+}
+
+bool File::seek(int64_t offset) {
+  if (fd_ < 0 || offset < 0) return false;
+  return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+int64_t File::size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+void File::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+// ----------------------------------------------------------------------- Dos
+
+struct Dos::Resolved {
+  char drive = 'C';
+  std::string hostDir;                  // host folder that holds the last component
+  std::string hostPath;                 // the host file (or folder) the path names
+  std::vector<std::string> dosNames;    // DOS names of the components
+  bool exists = false;
+  bool root = false;
+  bool session = false;
+};
+
+Dos::Dos(Options options, CriticalErrorHook& hook) : options_(std::move(options)), hook_(hook) {
+  options_.root = stripTrailingSlashes(options_.root);
+  std::map<char, std::string> dirs;
+  for (auto& [letter, dir] : options_.driveDirs)
+    if (!dir.empty()) dirs[upperChar(letter)] = stripTrailingSlashes(dir);
+  options_.driveDirs = std::move(dirs);
+  options_.session = sanitizeSessionName(options_.session);
+  if (options_.adoptEnvironment) adoptEnvironmentState();
+}
+
+std::string Dos::sanitizeSessionName(std::string_view name) {
+  if (name.substr(0, 5) == "/dev/") name.remove_prefix(5);
+  std::string out;
+  for (char c : name) {
+    if (out.size() >= 64) break;
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '_' || c == '.';
+    out += keep ? c : '-';
+  }
+  if (!out.empty() && out[0] == '.') out[0] = '-';  // never ".", ".." or a hidden name
+  if (out.empty()) out = "console";
+  return out;
+}
+
+std::string Dos::sessionFromEnvironment() {
+  if (const char* s = std::getenv("ZARVEK_SESSION"); s && *s) return sanitizeSessionName(s);
+  for (int fd : {0, 1, 2}) {
+    char buf[256];
+    if (isatty(fd) && ttyname_r(fd, buf, sizeof buf) == 0) return sanitizeSessionName(buf);
+  }
+  return "console";
+}
+
+bool Dos::isSessionFileName(std::string_view dosName) {
+  std::string n = upper(dosName);
+  if (n.size() > 1 && n.back() == '.') n.pop_back();
+  return n == "MENU.LOG" || n == "MTMP.BAT";
+}
+
+Dos::Options Dos::optionsFromEnvironment() {
+  Options o;
+  if (const char* r = std::getenv("ZARVEK_ROOT"); r && *r) {
+    o.root = r;
+  } else {
+    std::string data;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+      data = x;
+    } else {
+      const char* home = std::getenv("HOME");
+      data = std::string(home && *home ? home : "/") + "/.local/share";
+    }
+    o.root = data + "/zarvek";
+  }
+  o.root = stripTrailingSlashes(absolutePath(o.root));
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    std::string var = std::string("ZARVEK_DRIVE_") + c;
+    if (const char* d = std::getenv(var.c_str()); d && *d) o.driveDirs[c] = stripTrailingSlashes(absolutePath(d));
+  }
+  o.session = sessionFromEnvironment();
+  o.adoptEnvironment = true;
+  return o;
+}
+
+std::optional<std::string> Dos::driveFolder(char drive) const {
+  drive = upperChar(drive);
+  if (drive < 'A' || drive > 'Z') return std::nullopt;
+  auto it = options_.driveDirs.find(drive);
+  if (it != options_.driveDirs.end()) return it->second;
+  return options_.root + "/" + drive;
+}
+
+bool Dos::driveExists(char drive) const {
+  auto folder = driveFolder(drive);
+  return folder && isDirectory(*folder);
+}
+
+bool Dos::setCurrentDrive(char drive) {
+  drive = upperChar(drive);
+  if (!driveExists(drive)) return false;
+  currentDrive_ = drive;
+  return true;
+}
+
+std::string Dos::currentDirectory(char drive) const {
+  auto it = currentDirs_.find(upperChar(drive));
+  if (it == currentDirs_.end() || it->second.empty()) return "\\";
+  return it->second;
+}
+
+void Dos::raiseDiskError(char drive, bool writing, std::string detail) {
+  CriticalError e;
+  e.kind = CriticalError::Kind::disk;
+  e.drive = upperChar(drive);
+  e.writing = writing;
+  e.detail = std::move(detail);
+  hook_.raise(e);
+}
+
+bool Dos::failWith(char drive, bool writing, int error, const char* what, const std::string& path) {
+  if (isDiskErrno(error)) raiseDiskError(drive, writing, std::string(what) + " " + path + ": " + std::strerror(error));
+  errno = error;
+  return false;
+}
+
+bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out) {
+  out = Resolved{};
+  if (dosPath.find('\0') != std::string_view::npos) return false;
+  char drive = currentDrive_;
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    char d = upperChar(rest[0]);
+    if (d < 'A' || d > 'Z') return false;
+    drive = d;
+    rest.remove_prefix(2);
+  }
+  out.drive = drive;
+  if (!driveExists(drive)) {
+    raiseDiskError(drive, writing, "drive folder missing: " + driveFolder(drive).value_or("?"));
+    errno = ENODEV;
+    return false;
+  }
+  std::vector<std::string> base;
+  if (rest.empty() || !isSeparator(rest[0])) base = splitDosDirectory(currentDirectory(drive));
+  std::vector<std::string> parts = normalizeComponents(std::move(base), rest);
+
+  std::string dir = *driveFolder(drive);
+  out.hostDir = dir;
+  out.hostPath = dir;
+  if (parts.empty()) {
+    out.root = true;
+    out.exists = true;
+    return true;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::string host;
+    if (int e = findInDirectory(dir, parts[i], host)) return failWith(drive, writing, e, "search", dir);
+    dir = joinHost(dir, host);
+    if (!isDirectory(dir)) {
+      errno = ENOTDIR;
+      return false;
+    }
+    // The DOS name is the one the directory shows; looked up again only for long names.
+    std::string shown = upper(host);
+    if (!isValid83(host)) {
+      std::vector<NamedEntry> entries;
+      listDirectory(dir.substr(0, dir.size() - host.size() - 1), entries);
+      for (const NamedEntry& e : entries)
+        if (e.host == host) shown = e.dos;
+    }
+    out.dosNames.push_back(shown);
+  }
+  out.hostDir = dir;
+  const std::string& last = parts.back();
+  if (isSessionFileName(last)) {
+    std::string name = upper(last);
+    if (name.back() == '.') name.pop_back();
+    out.session = true;
+    out.dosNames.push_back(name);
+    out.hostPath = joinHost(joinHost(joinHost(dir, kSessionFolder), options_.session), name);
+    struct stat st;
+    out.exists = lstat(out.hostPath.c_str(), &st) == 0;
+    return true;
+  }
+  std::string host;
+  int e = findInDirectory(dir, last, host);
+  if (e == 0) {
+    out.exists = true;
+    out.hostPath = joinHost(dir, host);
+    std::string shown = upper(host);
+    if (!isValid83(host)) {
+      std::vector<NamedEntry> entries;
+      listDirectory(dir, entries);
+      for (const NamedEntry& n : entries)
+        if (n.host == host) shown = n.dos;
+    }
+    out.dosNames.push_back(shown);
+    return true;
+  }
+  if (e != ENOENT) return failWith(drive, writing, e, "search", dir);
+  auto name = creationName(last);
+  if (!name) {
+    errno = intent == Intent::create ? EINVAL : ENOENT;
+    return false;
+  }
+  out.exists = false;
+  out.hostPath = joinHost(dir, *name);
+  out.dosNames.push_back(*name);
+  return true;
+}
+
+bool Dos::prepareForCreate(const Resolved& r) {
+  if (!r.session) return true;
+  std::string folder = joinHost(r.hostDir, kSessionFolder);
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return failWith(r.drive, true, errno, "mkdir", folder);
+  std::string mine = joinHost(folder, options_.session);
+  // Owner-only: MENU.LOG holds the operator's (scrambled) password.
+  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return failWith(r.drive, true, errno, "mkdir", mine);
+  return true;
+}
+
+std::optional<std::string> Dos::hostPath(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, false, r)) return std::nullopt;
+  return r.hostPath;
+}
+
+std::string Dos::fullDosPath(std::string_view dosPath) const {
+  char drive = currentDrive_;
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = upperChar(rest[0]);
+    rest.remove_prefix(2);
+  }
+  std::vector<std::string> base;
+  if (rest.empty() || !isSeparator(rest[0])) base = splitDosDirectory(currentDirectory(drive));
+  std::string out = std::string(1, drive) + ":";
+  std::vector<std::string> parts = normalizeComponents(std::move(base), rest);
+  if (parts.empty()) return out + "\\";
+  for (const std::string& p : parts) out += "\\" + upper(p);
+  return out;
+}
+
+std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const {
+  std::string path(hostPathIn);
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  path = stripTrailingSlashes(path);
+  char best = 0;
+  std::string bestFolder;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    auto folder = driveFolder(d);
+    if (!folder || !isDirectory(*folder)) continue;
+    std::string f = *folder;
+    if (char* real = realpath(f.c_str(), nullptr)) {
+      f = real;
+      std::free(real);
+    }
+    f = stripTrailingSlashes(f);
+    bool inside = path == f || (path.size() > f.size() && path.compare(0, f.size(), f) == 0 &&
+                                (f == "/" || path[f.size()] == '/'));
+    if (inside && f.size() > bestFolder.size()) {
+      best = d;
+      bestFolder = f;
+    }
+  }
+  if (!best) return std::nullopt;
+  std::string out = std::string(1, best) + ":";
+  std::string dir = bestFolder;
+  std::string_view rest = std::string_view(path).substr(std::min(path.size(), bestFolder.size()));
+  bool any = false;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && rest[i] == '/') ++i;
+    size_t j = i;
+    while (j < rest.size() && rest[j] != '/') ++j;
+    if (j > i) {
+      std::string host(rest.substr(i, j - i));
+      std::string shown = upper(host);
+      if (!isValid83(host) || host != shown) {
+        std::vector<NamedEntry> entries;
+        listDirectory(dir, entries);
+        for (const NamedEntry& e : entries)
+          if (e.host == host) shown = e.dos;
+      }
+      out += "\\" + shown;
+      dir = joinHost(dir, host);
+      any = true;
+    }
+    i = j;
+  }
+  if (!any) out += "\\";
+  return out;
+}
+
+bool Dos::changeDirectory(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, false, r)) return false;
+  if (!r.exists || !isDirectory(r.hostPath)) return false;
+  std::string dir;
+  for (const std::string& n : r.dosNames) dir += "\\" + n;
+  currentDirs_[r.drive] = dir.empty() ? "\\" : dir;
+  return true;
+}
+
+void Dos::adoptEnvironmentState() {
+  bool handedDown = false;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string var = std::string("ZARVEK_CWD_") + d;
+    const char* v = std::getenv(var.c_str());
+    if (!v || !driveExists(d)) continue;
+    std::string dir = "\\";
+    std::string path = std::string(1, d) + ":\\" + v;
+    Resolved r;
+    if (resolve(path, Intent::look, false, r) && r.exists && isDirectory(r.hostPath)) {
+      dir.clear();
+      for (const std::string& n : r.dosNames) dir += "\\" + n;
+      if (dir.empty()) dir = "\\";
+    }
+    currentDirs_[d] = dir;
+    handedDown = true;
+  }
+  if (const char* cur = std::getenv("ZARVEK_CUR_DRIVE"); cur && cur[0]) {
+    if (setCurrentDrive(cur[0])) return;
+  }
+  if (handedDown) return;
+  char buf[4096];
+  if (getcwd(buf, sizeof buf)) {
+    if (auto dos = dosPathOfHost(buf)) {
+      char d = (*dos)[0];
+      if (setCurrentDrive(d)) {
+        changeDirectory(*dos);
+        return;
+      }
+    }
+  }
+  setCurrentDrive('C');
+}
+
+std::vector<std::pair<std::string, std::string>> Dos::stateForChild() const {
+  std::vector<std::pair<std::string, std::string>> env;
+  env.emplace_back("ZARVEK_ROOT", options_.root);
+  for (const auto& [d, dir] : options_.driveDirs) env.emplace_back(std::string("ZARVEK_DRIVE_") + d, dir);
+  env.emplace_back("ZARVEK_SESSION", options_.session);
+  env.emplace_back("ZARVEK_CUR_DRIVE", std::string(1, currentDrive_));
+  for (const auto& [d, dir] : currentDirs_) env.emplace_back(std::string("ZARVEK_CWD_") + d, dir);
+  return env;
+}
+
+void Dos::takeStateFromChild(std::string_view stateText) {
+  char newDrive = 0;
+  size_t i = 0;
+  while (i < stateText.size()) {
+    size_t j = stateText.find('\n', i);
+    if (j == std::string_view::npos) j = stateText.size();
+    std::string_view line = stateText.substr(i, j - i);
+    i = j + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "ZARVEK_CUR_DRIVE" && value.size() == 1) {
+      newDrive = upperChar(value[0]);
+    } else if (key.size() == 12 && key.substr(0, 11) == "ZARVEK_CWD_") {
+      char d = upperChar(key[11]);
+      if (d < 'A' || d > 'Z' || value.find('\0') != std::string_view::npos) continue;
+      std::string dir;
+      for (const std::string& p : normalizeComponents({}, value)) dir += "\\" + upper(p);
+      currentDirs_[d] = dir.empty() ? "\\" : dir;
+    }
+  }
+  if (newDrive) setCurrentDrive(newDrive);
+}
+
+// --------------------------------------------------------------------- files
+
+File Dos::open(std::string_view dosPath, Access access) {
+  bool writing = access != Access::read;
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, writing, r) || !r.exists || r.root) return File();
+  int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
+  // O_NONBLOCK so that a FIFO cannot hang the open; anything but a file is refused.
+  int fd = ::open(r.hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    failWith(r.drive, writing, errno, "open", r.hostPath);
+    return File();
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return File();
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return File(fd, this, r.drive);
+}
+
+File Dos::create(std::string_view dosPath, Permissions permissions) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root) return File();
+  if (r.exists && isDirectory(r.hostPath)) return File();
+  if (!prepareForCreate(r)) return File();
+  const std::string& name = r.dosNames.back();
+  mode_t mode = permissions == Permissions::ownerOnly ? 0600
+                : (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777
+                                                                           : 0666;
+  int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) {
+    failWith(r.drive, true, errno, "create", r.hostPath);
+    return File();
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return File();
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (permissions == Permissions::ownerOnly) fchmod(fd, 0600);
+  return File(fd, this, r.drive);
+}
+
+File Dos::createExclusive(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return File();
+  if (!prepareForCreate(r)) return File();
+  const std::string& name = r.dosNames.back();
+  mode_t mode = (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777 : 0666;
+  int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) {
+    if (errno != EEXIST) failWith(r.drive, true, errno, "create", r.hostPath);
+    return File();
+  }
+  return File(fd, this, r.drive);
+}
+
+bool Dos::exists(std::string_view dosPath) {
+  Resolved r;
+  return resolve(dosPath, Intent::look, false, r) && r.exists;
+}
+
+bool Dos::remove(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, true, r) || !r.exists || r.root) return false;
+  struct stat st;
+  if (lstat(r.hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (unlink(r.hostPath.c_str()) != 0) return failWith(r.drive, true, errno, "unlink", r.hostPath);
+  return true;
+}
+
+bool Dos::makeDirectory(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return false;
+  if (!prepareForCreate(r)) return false;
+  if (mkdir(r.hostPath.c_str(), 0777) != 0) {
+    if (errno != EEXIST) failWith(r.drive, true, errno, "mkdir", r.hostPath);
+    return false;
+  }
+  return true;
+}
+
+bool Dos::removeDirectory(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, true, r) || !r.exists || r.root) return false;
+  if (!isDirectory(r.hostPath)) return false;
+  // DOS refuses to remove a drive's current directory.
+  std::string mine;
+  for (const std::string& n : r.dosNames) mine += "\\" + n;
+  if (mine == currentDirectory(r.drive)) return false;
+  if (rmdir(r.hostPath.c_str()) != 0) {
+    int e = errno;
+    if (e != ENOTEMPTY && e != EEXIST && e != EBUSY) failWith(r.drive, true, e, "rmdir", r.hostPath);
+    return false;
+  }
+  return true;
+}
+
+bool Dos::rename(std::string_view from, std::string_view to) {
+  Resolved a, b;
+  if (!resolve(from, Intent::look, true, a) || !a.exists || a.root) return false;
+  if (!resolve(to, Intent::create, true, b) || b.exists || b.root) return false;
+  if (a.drive != b.drive) return false;  // DOS renames within a drive only
+  if (!prepareForCreate(b)) return false;
+  if (renameat2(AT_FDCWD, a.hostPath.c_str(), AT_FDCWD, b.hostPath.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {  // a file system without RENAME_NOREPLACE
+    struct stat st;
+    if (lstat(b.hostPath.c_str(), &st) == 0) return false;
+    if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) == 0) return true;
+  }
+  if (errno == EEXIST) return false;
+  return failWith(a.drive, true, errno, "rename", a.hostPath);
+}
+
+std::optional<std::string> Dos::readFile(std::string_view dosPath, size_t limit) {
+  File f = open(dosPath, Access::read);
+  if (!f.isOpen()) return std::nullopt;
+  std::string data;
+  char buf[65536];
+  while (data.size() < limit) {
+    long n = f.read(buf, std::min(sizeof buf, limit - data.size()));
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
+  struct stat old;
+  bool hadOld = stat(r.hostPath.c_str(), &old) == 0;
+  if (hadOld && !S_ISREG(old.st_mode)) return false;
+  if (!prepareForCreate(r)) return false;
+  std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
+  std::string leaf = r.hostPath.substr(r.hostPath.rfind('/') + 1);
+  const std::string& name = r.dosNames.back();
+  mode_t mode = (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777 : 0666;
+
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+    temp = joinHost(folder, "." + leaf + "." + suffix + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return failWith(r.drive, true, errno, "create", temp);
+  if (hadOld) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only root may give a file away; the replacement is then ours.
+    }
+    fchmod(fd, old.st_mode & 07777);
+  }
+  bool ok = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  int e = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok && ::rename(temp.c_str(), r.hostPath.c_str()) != 0) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return failWith(r.drive, true, e, "replace", r.hostPath);
+  }
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);  // the rename itself survives a crash
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
+  if (r.exists && isDirectory(r.hostPath)) return false;
+  if (!prepareForCreate(r)) return false;
+  int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // One write(2): with O_APPEND the record lands whole at the end, never
+  // interleaved with another writer's. Only a full disk splits it.
+  ssize_t n;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  bool ok = n == static_cast<ssize_t>(bytes.size());
+  if (!ok && n >= 0) ok = writeAll(fd, bytes.data() + n, bytes.size() - static_cast<size_t>(n));
+  int e = errno;
+  ::close(fd);
+  if (!ok) return failWith(r.drive, true, e, "append", r.hostPath);
+  return true;
+}
+
+bool Dos::isProgram(const FindData& entry) const {
+  if (entry.attributes & attr::directory) return false;
+  if (hasExtension(entry.name, "EXE") || hasExtension(entry.name, "COM") || hasExtension(entry.name, "BAT"))
+    return true;
+  struct stat st;
+  return !entry.hostPath.empty() && stat(entry.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         (st.st_mode & 0111);
+}
+
+// ------------------------------------------------------------------- search
+
+bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& state, FindData& out) {
+  state = FindState{};
+  if (pattern.find('\0') != std::string_view::npos) return false;
+  size_t sep = std::string_view::npos;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (isSeparator(pattern[i])) sep = i;
+  std::string_view dirPart, namePart;
+  if (sep != std::string_view::npos) {
+    dirPart = pattern.substr(0, sep + 1);
+    namePart = pattern.substr(sep + 1);
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {
+    dirPart = pattern.substr(0, 2);
+    namePart = pattern.substr(2);
+  } else {
+    namePart = pattern;
+  }
+  if (namePart.empty()) return false;
+  Resolved r;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return false;
+  const std::string& dir = r.hostPath;
+
+  std::vector<NamedEntry> entries;
+  if (int e = listDirectory(dir, entries)) {
+    failWith(r.drive, false, e, "search", dir);
+    return false;
+  }
+  const std::string want = fcbForm(namePart);
+  const uint8_t excluded = static_cast<uint8_t>(~attributeMask & (attr::hidden | attr::system | attr::directory));
+  auto consider = [&](const std::string& dosName, const std::string& hostName, const std::string& hostPath) {
+    if (!fcbMatches(want, fcbForm(dosName))) return;
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0) return;  // dangling link or unreadable: not shown
+    FindData d = findDataOf(dosName, hostName, hostPath, st);
+    if (d.attributes & excluded) return;
+    state.matches.push_back(std::move(d));
+  };
+  if (!r.root) {
+    consider(".", "", dir);
+    consider("..", "", dir.substr(0, dir.rfind('/')));
+  }
+  for (const NamedEntry& e : entries) {
+    if (isSessionFileName(e.host)) continue;  // this session's copies stand in their place
+    consider(e.dos, e.host, joinHost(dir, e.host));
+  }
+  std::string mine = joinHost(joinHost(dir, kSessionFolder), options_.session);
+  for (const char* name : {"MENU.LOG", "MTMP.BAT"}) {
+    std::string path = joinHost(mine, name);
+    if (access(path.c_str(), F_OK) == 0) consider(name, name, path);
+  }
+  return findNext(state, out);
+}
+
+bool Dos::findNext(FindState& state, FindData& out) {
+  if (state.next >= state.matches.size()) return false;
+  out = state.matches[state.next++];
+  return true;
+}
+
+}  // namespace platform
