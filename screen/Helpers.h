@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,10 @@ std::string nameBeforeAt(std::string_view text);
 // Removes trailing blanks in place; returns the length before trimming.
 int trimTrailingSpaces(std::string& text);
 void stripNewline(std::string& text);
+// Empties every line of a block of fixed-size line slots: lineCount * lineLength
+// bytes become zero (never more than the block holds).
+void clearTextBlock(std::span<char> block, size_t lineLength, size_t lineCount);
+// The text of a fixed-size field: everything before its first zero byte.
+std::string_view untilZero(std::string_view text);
 
 }  // namespace screen
