@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,40 @@ void exitToDos(Shell& s);
 void handOverToInstaller(Shell& s);
 // Runs "%c:%sMENU%02d.BAT" of the operator as a child when it exists.
 void runLoginBatch(Shell& s, int operatorNumber);
-// The bracket prompt: asks for each [prompt] of a command line and puts the answer in its place.
+// The bracket prompt: asks for the first [prompt] of a command line and puts the
+// answer in its place (the item run asks again while the line holds a "[").
 std::string askBracketParameter(Shell& s, std::string_view commandLine);
+
+// The item run's rules on command lines, without screen or disk (the editors
+// use the sub-menu test and name rule too).
+
+inline constexpr size_t commandLineWidth = 127;  // the longest DOS command line
+
+// A keyword counts only at the very start of a line, in either case.
+bool beginsWithKeyword(std::string_view line, std::string_view keyword);
+// A first command line beginning with "CM" makes the item a sub-menu item.
+bool isSubmenuLine(std::string_view firstLine);
+// The sub-menu name: the 8 characters after the first "\" (when there is one
+// past position 0), else the 8 from position 3; cut before a "." and before a
+// blank unless it is the first character. "CM SALES" gives SALES.
+std::string submenuName(std::string_view firstLine);
+// The first "U#" (either case) replaced by the operator number as two digits.
+std::string withOperatorNumber(std::string_view line, int operatorNumber);
+
+// A line split at its first "[": the text before it, the prompt up to the first
+// "]" after it (or to the end), and the text after that "]".
+struct BracketParts {
+  std::string prefix, prompt, rest;
+};
+std::optional<BracketParts> splitBracket(std::string_view line);
+// The most characters the answer may have: 70 less the prompt's length, and
+// no more than keeps the rebuilt line within commandLineWidth.
+int bracketAnswerLimit(const BracketParts& parts);
+// prefix + answer + rest. The answer stays one parameter of the command: control
+// characters (which would end the batch line or the batch file) are dropped,
+// and an answer that would redirect or pipe outside quotes ("a | b", "x > f")
+// is put in double quotes, its own quotes removed. Cut to commandLineWidth.
+std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer);
 
 // The session log (MENU.LOG) and usage records.
 

@@ -1,0 +1,243 @@
+#include <cctype>
+#include <cstdio>
+
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "screen/Prompt.h"
+#include "shell/RunCycle.h"
+#include "shell/SessionLog.h"
+#include "shell/Startup.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view mtmpName = "MTMP.BAT";
+constexpr std::string_view projectPrompt = "Please enter your project name:";
+constexpr int projectNameLength = 10;
+constexpr int bracketPromptWidth = 70;
+constexpr std::string_view welcomeLine = "ECHO Welcome to DOS.  To return to menu type: MENU";
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// "%c:\MENU": the way back through MENU.BAT in the root of the data drive.
+std::string wayBackLine(const Shell& s) { return std::string(1, s.settings.dataDrive) + ":\\MENU"; }
+
+void addLine(std::string& batch, std::string_view line) {
+  batch += line;
+  batch += "\r\n";
+}
+
+// MTMP.BAT goes out whole: a failed write leaves the previous one as it was.
+void writeMtmp(Shell& s, std::string_view bytes) {
+  s.dos().replaceFile(s.settings.dataPath(mtmpName), bytes);
+}
+
+bool isRedirection(char c) { return c == '|' || c == '<' || c == '>'; }
+
+// Whether the text, read from inside or outside quotes, holds a redirection
+// outside quotes or changes whether what follows is inside quotes.
+bool breaksOutOfParameter(std::string_view text, bool insideQuotes) {
+  bool q = insideQuotes;
+  for (char c : text) {
+    if (c == '"')
+      q = !q;
+    else if (!q && isRedirection(c))
+      return true;
+  }
+  return q != insideQuotes;
+}
+
+}  // namespace
+
+bool beginsWithKeyword(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i)
+    if (upper(line[i]) != upper(keyword[i])) return false;
+  return true;
+}
+
+bool isSubmenuLine(std::string_view firstLine) { return beginsWithKeyword(firstLine, "CM"); }
+
+std::string submenuName(std::string_view firstLine) {
+  int backslash = screen::findChar(firstLine, '\\');
+  int start = backslash >= 1 ? backslash + 1 : 3;
+  std::string name = screen::substringOf(firstLine, start, 8).value_or("");
+  if (size_t dot = name.find('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  if (size_t blank = name.find(' '); blank != std::string::npos && blank > 0) name.resize(blank);
+  return name;
+}
+
+std::string withOperatorNumber(std::string_view line, int operatorNumber) {
+  std::string out(line);
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    if (upper(out[i]) == 'U' && out[i + 1] == '#') {
+      char number[16];
+      std::snprintf(number, sizeof number, "%02d", operatorNumber);
+      out.replace(i, 2, number);
+      break;
+    }
+  }
+  return out;
+}
+
+std::optional<BracketParts> splitBracket(std::string_view line) {
+  size_t open = line.find('[');
+  if (open == std::string_view::npos) return std::nullopt;
+  BracketParts p;
+  p.prefix = std::string(line.substr(0, open));
+  std::string_view after = line.substr(open + 1);
+  size_t close = after.find(']');
+  if (close == std::string_view::npos) {
+    p.prompt = std::string(after);
+  } else {
+    p.prompt = std::string(after.substr(0, close));
+    p.rest = std::string(after.substr(close + 1));
+  }
+  return p;
+}
+
+int bracketAnswerLimit(const BracketParts& parts) {
+  int byPrompt = bracketPromptWidth - static_cast<int>(parts.prompt.size());
+  int byLine = static_cast<int>(commandLineWidth) -
+               static_cast<int>(parts.prefix.size() + parts.rest.size());
+  int limit = byPrompt < byLine ? byPrompt : byLine;
+  return limit < 0 ? 0 : limit;
+}
+
+std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer) {
+  std::string value;
+  for (char c : answer) {
+    if (c == '\t')
+      value += ' ';
+    else if (static_cast<unsigned char>(c) >= 32)
+      value += c;
+  }
+  bool insideQuotes = false;
+  for (char c : parts.prefix)
+    if (c == '"') insideQuotes = !insideQuotes;
+  size_t used = parts.prefix.size() + parts.rest.size();
+  size_t room = used < commandLineWidth ? commandLineWidth - used : 0;
+  if (value.size() > room) value.resize(room);
+  if (breaksOutOfParameter(value, insideQuotes)) {
+    std::string bare;
+    bool redirects = false;
+    for (char c : value) {
+      if (c == '"') continue;
+      redirects = redirects || isRedirection(c);
+      bare += c;
+    }
+    if (redirects && !insideQuotes) {
+      if (room < 2) {
+        bare.clear();
+      } else {
+        if (bare.size() > room - 2) bare.resize(room - 2);
+        bare = "\"" + bare + "\"";
+      }
+    }
+    value = bare;
+  }
+  return parts.prefix + value + parts.rest;
+}
+
+std::string askBracketParameter(Shell& s, std::string_view commandLine) {
+  std::optional<BracketParts> parts = splitBracket(commandLine);
+  if (!parts) return std::string(commandLine);
+  std::string answer;
+  // What was typed counts whether the entry ended with Enter or Esc.
+  screen::promptBox(s.ui, parts->prompt, answer, bracketAnswerLimit(*parts), true, 1, 254);
+  return joinBracketAnswer(*parts, answer);
+}
+
+RunOutcome runSelectedItem(Shell& s, int position) {
+  screen::clearScreen(s.ui, s.ui.colours.screenBackground);
+  if (position < 1 || position > s.view.count) return RunOutcome::menuChanged;
+  const MenuViewEntry& entry = s.view.entries[static_cast<size_t>(position)];
+  if (entry.slot < 1 || entry.slot > static_cast<int>(s.page.items.size()))
+    return RunOutcome::menuChanged;
+  MenuItem& item = s.page.items[static_cast<size_t>(entry.slot - 1)];
+  showPleaseWait(s);
+
+  const std::string& first = item.commands[0];
+  if (isSubmenuLine(first)) {
+    s.session.previousMenu = s.session.currentMenu;
+    s.session.currentMenu = submenuName(first);
+    s.session.currentItem = 1;
+    return RunOutcome::menuChanged;
+  }
+
+  std::string project;
+  if (beginsWithKeyword(first, "MENUPROJECT"))
+    screen::promptBox(s.ui, projectPrompt, project, projectNameLength, false, 32, 90);
+  writeSessionLog(s, entry.description, project);
+
+  std::string batch;
+  addLine(batch, "ECHO OFF");
+  addLine(batch, "CLS");
+  bool wayBack = true;
+  for (std::string& line : item.commands) {
+    if (line.empty()) continue;
+    for (;;) {
+      if (beginsWithKeyword(line, "DOS")) {
+        wayBack = false;
+        break;
+      }
+      if (beginsWithKeyword(line, "LOG OFF") || beginsWithKeyword(line, "LOGOFF")) {
+        deleteSessionLog(s);
+        break;
+      }
+      if (beginsWithKeyword(line, "MENUPROJECT")) break;
+      if (line.find('[') != std::string::npos) {
+        // The prepared line replaces the item's in memory; no menu file is written.
+        line = askBracketParameter(s, line);
+        continue;
+      }
+      line = withOperatorNumber(line, s.session.operatorNumber);
+      addLine(batch, line);
+      break;
+    }
+  }
+  if (wayBack) addLine(batch, wayBackLine(s));
+  writeMtmp(s, batch);
+  return RunOutcome::ended;
+}
+
+void exitToDos(Shell& s) {
+  screen::clearScreen(s.ui, s.ui.colours.screenBackground);
+  showPleaseWait(s);
+  std::string batch;
+  addLine(batch, "ECHO OFF");
+  addLine(batch, "CLS");
+  addLine(batch, welcomeLine);
+  writeMtmp(s, batch);
+}
+
+void handOverToInstaller(Shell& s) {
+  deleteSessionLog(s);
+  showPleaseWait(s);
+  std::string batch;
+  addLine(batch, "ECHO OFF");
+  addLine(batch, "CLS");
+  addLine(batch, wayBackLine(s));
+  writeMtmp(s, batch);
+
+  platform::Dos& dos = s.dos();
+  char drive = s.settings.dataDrive;
+  dos.setCurrentDrive(drive);
+  std::string directory = s.settings.dataDirectory;
+  if (directory.size() > 1 && directory.back() == '\\') directory.pop_back();
+  dos.changeDirectory(std::string(1, drive) + ":" + directory);
+
+  restoreScreen(s);
+  s.machine().processes.replace("INSTALL.EXE", {"INSTALL"});
+}
+
+void runLoginBatch(Shell& s, int operatorNumber) {
+  char name[16];
+  std::snprintf(name, sizeof name, "MENU%02d.BAT", operatorNumber);
+  std::string path = s.settings.dataPath(name);
+  if (!s.dos().exists(path)) return;
+  s.machine().processes.run(path, {});
+}
+
+}  // namespace shell

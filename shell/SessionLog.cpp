@@ -1,0 +1,191 @@
+#include "shell/SessionLog.h"
+
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "screen/Helpers.h"
+#include "shell/OperatorFile.h"
+#include "shell/RunCycle.h"
+#include "shell/UsageFile.h"
+
+namespace shell {
+
+namespace {
+
+// The resume needs only the first lines; a huge file is never read whole.
+constexpr size_t sessionLogReadLimit = 4096;
+constexpr int32_t shortestRecordedRun = 10;  // seconds: runs this short leave no record
+
+// A text field up to its first byte that would end or break a line.
+std::string_view fieldText(std::string_view text) {
+  size_t end = text.find_first_of(std::string_view("\0\r\n\x1a", 4));
+  return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+// The lines of a DOS text file: LF ends a line, a CR before it is dropped, a
+// Ctrl-Z ends the file.
+std::vector<std::string_view> textLines(std::string_view bytes, size_t wanted) {
+  if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  std::vector<std::string_view> lines;
+  while (!bytes.empty() && lines.size() < wanted) {
+    size_t lf = bytes.find('\n');
+    std::string_view line = bytes.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    bytes.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+// A line as the reader keeps it: at most `width` characters, up to its NUL.
+std::string lineText(std::string_view line, size_t width) {
+  line = line.substr(0, width);
+  size_t nul = line.find('\0');
+  return std::string(nul == std::string_view::npos ? line : line.substr(0, nul));
+}
+
+// atol: leading blanks, a sign, then digits; saturates instead of overflowing.
+std::optional<int64_t> decimalNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    int digit = text[i] - '0';
+    if (value > (INT64_MAX - digit) / 10) {
+      value = INT64_MAX;
+      break;
+    }
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+int64_t nowSeconds(Shell& s) { return secondsSinceEpochOfLocal(s.machine().clock.now()); }
+
+std::optional<std::string> readSessionLog(Shell& s) {
+  platform::Dos& dos = s.dos();
+  std::string path = s.settings.dataPath(sessionLogName);
+  platform::File f = dos.open(path, platform::Dos::Access::read);
+  if (!f.isOpen()) return std::nullopt;
+  std::string bytes(sessionLogReadLimit, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    long n = f.read(bytes.data() + got, bytes.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+std::string encodeSessionLog(const SessionLogEntry& e) {
+  auto textLine = [](std::string& out, std::string_view text, bool nul) {
+    out += fieldText(text);
+    if (nul) out += '\0';
+    out += "\r\n";
+  };
+  std::string out;
+  textLine(out, e.menuName, true);
+  textLine(out, std::to_string(e.currentItem), true);
+  textLine(out, e.scrambledPassword, true);
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d-", e.operatorNumber);
+  textLine(out, std::string(number) + std::string(fieldText(e.projectName)), false);
+  textLine(out, e.operatorName, true);
+  textLine(out, e.description, true);
+  textLine(out, std::to_string(e.startTime), true);
+  return out;
+}
+
+SessionLogContents parseSessionLog(std::string_view bytes) {
+  std::vector<std::string_view> lines = textLines(bytes, 7);
+  lines.resize(7);
+  SessionLogContents c;
+  c.menuName = lineText(lines[0], 8);
+  c.currentItem = static_cast<int>(decimalNumber(lineText(lines[1], 4)).value_or(0));
+  c.scrambledPassword = lineText(lines[2], 30);
+  c.operatorLine = std::string(lines[3].substr(0, 19));
+  c.operatorName = lineText(lines[4], 39);
+  c.description = lineText(lines[5], 39);
+  c.startTime = decimalNumber(lineText(lines[6], 19));
+  return c;
+}
+
+int64_t secondsSinceEpochOfLocal(const platform::DateTime& local) {
+  std::tm tm{};
+  tm.tm_year = local.year - 1900;
+  tm.tm_mon = local.month - 1;
+  tm.tm_mday = local.day;
+  tm.tm_hour = local.hour;
+  tm.tm_min = local.minute;
+  tm.tm_sec = local.second;
+  tm.tm_isdst = -1;  // the zone's rule decides whether daylight-saving time applies
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+void writeSessionLog(Shell& s, std::string_view description, std::string_view projectName) {
+  SessionLogEntry e;
+  e.startTime = nowSeconds(s);
+  e.menuName = s.session.currentMenu;
+  e.currentItem = s.session.currentItem;
+  e.scrambledPassword = s.session.enteredPassword;
+  scramblePassword(e.scrambledPassword);
+  int op = s.session.operatorNumber;
+  e.operatorNumber = op;
+  e.projectName = std::string(projectName);
+  if (op >= 0 && op < operatorCount)
+    e.operatorName = screen::nameBeforeAt(s.operators.records[static_cast<size_t>(op)].name);
+  e.description = std::string(description);
+  // Written whole: a failed write leaves the previous log as it was.
+  s.dos().replaceFile(s.settings.dataPath(sessionLogName), encodeSessionLog(e));
+}
+
+bool resumeFromSessionLog(Shell& s) {
+  std::string path = s.settings.dataPath(sessionLogName);
+  if (!s.dos().exists(path)) return false;
+  std::optional<std::string> bytes = readSessionLog(s);
+  if (!bytes) return false;
+  SessionLogContents c = parseSessionLog(*bytes);
+  s.session.currentMenu = c.menuName;
+  s.session.currentItem = c.currentItem;
+  std::string password = c.scrambledPassword;
+  unscramblePassword(password);
+  s.session.enteredPassword = password;
+
+  recordUsage(s);
+
+  int op = findOperatorByPassword(s, s.session.enteredPassword);
+  s.session.operatorNumber = op < 0 ? 0 : op;
+  writeSessionLog(s, atMenuDescription, "");
+  return true;
+}
+
+void deleteSessionLog(Shell& s) { s.dos().remove(s.settings.dataPath(sessionLogName)); }
+
+void recordUsage(Shell& s) {
+  int64_t now = nowSeconds(s);
+  if (!s.settings.usageTracking) return;
+  std::optional<std::string> bytes = readSessionLog(s);
+  if (!bytes) return;
+  SessionLogContents c = parseSessionLog(*bytes);
+  // A log without a start time is damaged: a run "since 1970" would only
+  // spoil the usage figures.
+  if (!c.startTime) return;
+  if (c.description == atMenuDescription) return;
+  int64_t start = *c.startTime;
+  int64_t elapsed = now - start;
+  // USAGE.EXE keeps a run's seconds in 32 bits: a span it cannot hold is no run.
+  if (elapsed < 0 || elapsed > INT32_MAX || elapsed <= shortestRecordedRun) return;
+  s.dos().appendFile(s.settings.dataPath(usageFileNameForStart(start)),
+                     encodeUsageRecord(c.operatorLine, c.description, start, elapsed));
+}
+
+}  // namespace shell
