@@ -1,0 +1,133 @@
+#include "admin/BarList.h"
+
+#include "screen/Draw.h"
+
+namespace admin {
+
+using platform::KeyPress;
+
+namespace {
+
+struct MoveKey {
+  uint8_t scan;
+  char digit;
+  BarMove move;
+};
+
+// The six movement keys: navigation scan code, or the digit the keypad key
+// gives with NumLock on.
+constexpr MoveKey moveKeys[] = {
+    {platform::scan::down, '2', BarMove::down},     {platform::scan::up, '8', BarMove::up},
+    {platform::scan::pgDn, '3', BarMove::pageDown}, {platform::scan::pgUp, '9', BarMove::pageUp},
+    {platform::scan::home, '7', BarMove::home},     {platform::scan::end, '1', BarMove::end},
+};
+
+}  // namespace
+
+BarMove barMoveOf(KeyPress k) {
+  for (const MoveKey& m : moveKeys)
+    if (k.ch == static_cast<uint8_t>(m.digit)) return m.move;
+  for (const MoveKey& m : moveKeys)
+    if (k.scan == m.scan) return m.move;
+  return BarMove::none;
+}
+
+void stepDown(BarList& l, const BarSteps& on) {
+  if (l.bar < l.height - 1 && l.top + l.bar < l.count) {
+    ++l.bar;
+  } else if (l.top + l.height < l.count) {
+    ++l.top;
+    if (on.scrolledUp) on.scrolledUp();
+  } else if (l.bar < l.height && l.top + l.bar < l.count) {
+    ++l.bar;
+  }
+}
+
+void stepUp(BarList& l, const BarSteps& on) {
+  if (l.bar > 2) {
+    --l.bar;
+  } else if (l.top > 0) {
+    --l.top;
+    if (on.scrolledDown) on.scrolledDown();
+  } else if (l.bar > 1) {
+    --l.bar;
+  }
+}
+
+void drawBarWindow(screen::Toolkit&, const BarList& l, const BarWindow& w) {
+  if (!w.drawRow) return;
+  for (int b = 1; b <= l.height; ++b) {
+    int entry = l.top + b - 1;
+    w.drawRow(entry, barScreenRow(w, b), b == l.bar && entry < l.count);
+  }
+}
+
+bool moveBar(screen::Toolkit& t, BarList& l, const BarWindow& w, BarMove move) {
+  if (move == BarMove::none) return false;
+  if ((move == BarMove::home || move == BarMove::end) &&
+      (!w.homeAndEnd || (move == BarMove::end && w.end == BarEnd::none)))
+    return false;
+
+  auto draw = [&](int b, bool underBar) {
+    int entry = l.top + b - 1;
+    if (w.drawRow) w.drawRow(entry, barScreenRow(w, b), underBar && entry < l.count);
+  };
+  // scrollArea takes 0-based coordinates.
+  int top0 = w.firstRow - 1, bottom0 = w.firstRow + l.height - 2;
+  int left0 = w.firstColumn - 1, right0 = w.lastColumn - 1;
+  BarSteps steps{
+      [&] {
+        screen::scrollArea(t, false, 1, top0, left0, bottom0, right0, w.scrollBackground);
+        draw(l.height, false);
+      },
+      [&] {
+        screen::scrollArea(t, true, 1, top0, left0, bottom0, right0, w.scrollBackground);
+        draw(1, false);
+      }};
+
+  draw(l.bar, false);
+  int oldTop = l.top;
+  switch (move) {
+    case BarMove::down: stepDown(l, steps); break;
+    case BarMove::up: stepUp(l, steps); break;
+    case BarMove::pageDown:
+      for (int i = 0; i < l.height - 3; ++i) stepDown(l, steps);
+      break;
+    case BarMove::pageUp:
+      for (int i = 0; i < l.height - 3; ++i) stepUp(l, steps);
+      break;
+    case BarMove::home:
+      l.top = 0;
+      l.bar = 1;
+      break;
+    case BarMove::end:
+      if (l.count >= l.height) {
+        l.top = l.count - l.height;
+        l.bar = l.height;
+      } else {
+        l.top = 0;
+        l.bar = l.count > 0 ? l.count : 1;
+      }
+      break;
+    case BarMove::none: break;
+  }
+  bool jump = move == BarMove::home || move == BarMove::end;
+  if (jump && (w.jumpsRedrawWindow || l.top != oldTop)) {
+    // A jump that moves the window must show its new contents.
+    drawBarWindow(t, l, w);
+  } else {
+    draw(l.bar, true);
+  }
+  return true;
+}
+
+void blankPromptLine(screen::Toolkit& t) {
+  screen::repeatCharAt(t, ' ', 80, 25, 1, t.colours.plainText.fg, t.colours.screenBackground);
+}
+
+void showPromptLine(screen::Toolkit& t, std::string_view text) {
+  blankPromptLine(t);
+  screen::writeCentred(t, text, 25, t.colours.messageBox);
+}
+
+}  // namespace admin

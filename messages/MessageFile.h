@@ -1,0 +1,103 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "screen/TextEditor.h"
+#include "shell/Shell.h"
+
+namespace messages {
+
+// The message store: one DOS text file per copy, "%c:%sMESS%02d.%03d" with
+// the recipient's operator number and a sequence number. The directory is the
+// store; a message exists exactly as long as its file does.
+
+inline constexpr int messageLines = 10;
+inline constexpr int messageLineLength = 72;
+inline constexpr int messageStride = 80;
+inline constexpr int recipientLineLength = 64;
+inline constexpr int highestSequence = 999;
+
+// 10 lines of at most 72 characters in 80-byte slots, as the editor edits it.
+struct MessageText : screen::TextBlock {
+  MessageText() : screen::TextBlock(messageLines, messageStride, messageLineLength) {}
+};
+
+// A message copy as read from its file.
+struct StoredMessage {
+  MessageText text;
+  int lineCount = 0;       // text lines read; 0 means there is no message
+  std::string recipients;  // the recipient line, at most 64 characters
+  // The operator number in the header's first two characters; -1 when they
+  // name no operator 00..63 (a damaged file): check before indexing operators.
+  int sender = -1;
+  std::string dateTime;  // the header after the sender, at most 22 characters
+};
+
+// "%c:%sMESS%02d.%03d" in the data directory.
+std::string messageFileName(const shell::ShellSettings& settings, int recipient, int sequence);
+
+// Recipient and sequence number of a found name MESSnn.sss (positions 4-5
+// and 7-9); nothing when the name is not of that form.
+struct MessageName {
+  int recipient = 0;
+  int sequence = 0;
+};
+std::optional<MessageName> parseMessageFileName(std::string_view foundName);
+
+// The file's bytes: header "%02d%s %s" (sender, date text, time text with
+// seconds), the recipient line "%-64.64s", then the text from its first line
+// up to its last line that is not empty; every line ended by CR LF.
+std::string formatMessageFile(const MessageText& text, std::string_view recipientLine, int sender,
+                              const platform::DateTime& when, int dateOrder);
+// Reads a message file's bytes as the reader does: the header whole, the
+// recipient line cut to 64, then up to 10 lines cut to 72. Never fails; bytes
+// that hold no text line give lineCount 0.
+StoredMessage parseMessageFile(std::string_view bytes);
+
+// The text has no line that is not empty.
+bool isEmptyText(const MessageText& text);
+
+enum class WriteOutcome {
+  written,
+  emptyText,     // ten empty lines: nothing is written
+  noFreeNumber,  // the recipient's 000 to 999 are all taken
+  notCreated,    // the file could not be created or written (no directory, full disk)
+};
+struct WriteResult {
+  WriteOutcome outcome = WriteOutcome::notCreated;
+  int sequence = -1;  // the copy's number when written
+  bool sent() const { return outcome == WriteOutcome::written; }
+};
+
+// Writes one copy for `recipient` under the first free sequence number from
+// 000, created exclusively so that two writers never share a number. A copy
+// that could not be written whole is removed again.
+WriteResult writeMessageCopy(shell::Shell& s, const MessageText& text,
+                             std::string_view recipientLine, int recipient, int sender);
+// The same, telling the operator in a message box when the copy was not sent.
+WriteResult writeMessageCopyOrTell(shell::Shell& s, const MessageText& text,
+                                   std::string_view recipientLine, int recipient, int sender);
+// The text of that message box, empty for a copy that was sent.
+std::string notSentText(const WriteResult& result, int recipient);
+
+// Reads one copy; lineCount 0 when it cannot be opened or holds no text line.
+StoredMessage readMessageCopy(shell::Shell& s, int recipient, int sequence);
+// Reads a file of the data directory by the name a search found.
+StoredMessage readMessageFile(shell::Shell& s, std::string_view foundName);
+
+// Every entry "%c:%sMESS%02d.*" finds (mask 0x16), whatever its extension.
+int countWaitingMessages(shell::Shell& s, int operatorNumber);
+// The current operator's count, for the menu's "F4-MESSAGES: %02d".
+int countWaitingMessages(shell::Shell& s);
+
+// The names "%c:%sMESS*.*" finds (mask 0x16), in search order.
+std::vector<std::string> listMessageFiles(shell::Shell& s);
+
+// Removes a copy; a missing file is no error and reports nothing.
+void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);
+void deleteMessageFile(shell::Shell& s, std::string_view foundName);
+
+}  // namespace messages
