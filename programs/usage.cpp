@@ -1,0 +1,17 @@
+// USAGE.EXE: the usage viewer that the key operator starts from the menu with F7.
+#include <string>
+#include <vector>
+
+#include "platform/Terminal.h"
+#include "screen/Toolkit.h"
+#include "shell/UsageViewer.h"
+
+int main(int argc, char** argv) {
+  platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
+  platform::Machine& machine = real.machine();
+  screen::Toolkit ui{machine};
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  shell::UsageViewerSettings settings = shell::usageViewerSettings(
+      machine.dos, argc > 0 ? argv[0] : "", arguments, machine.console.screen().mode());
+  return shell::runUsageViewer(ui, settings);
+}
