@@ -389,6 +389,10 @@ uint8_t HeadlessMachine::charAt(int row1, int column1) const {
   return console_->screen().cell(row1 - 1, column1 - 1).ch;
 }
 
-std::string HeadlessMachine::dump() const { return cp437ToUtf8(console_->screen().text()); }
+std::string HeadlessMachine::dump() const {
+  std::string out;
+  for (int r = 0; r < TextScreen::rows; ++r) out += cp437ToUtf8(console_->screen().rowText(r)) + "\n";
+  return out;
+}
 
 }  // namespace platform
