@@ -67,7 +67,7 @@ std::optional<std::string> creationName(std::string_view component) {
 bool isDiskErrno(int e) {
   switch (e) {
     case EACCES: case EPERM: case EROFS: case EIO: case ENOSPC: case EDQUOT:
-    case ENODEV: case ENXIO: case ESTALE: case ENOMEDIUM:
+    case ENODEV: case ENXIO: case ESTALE: case ENOMEDIUM: case EFBIG:
       return true;
     default:
       return false;
