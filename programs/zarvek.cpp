@@ -1,0 +1,25 @@
+// ZARVEK.EXE: the menu shell. MENU.BAT starts it with the start path and the
+// option string, and again after every menu item has run.
+#include <string>
+#include <vector>
+
+#include "platform/Terminal.h"
+#include "screen/Helpers.h"
+#include "screen/Toolkit.h"
+#include "shell/SessionLoop.h"
+#include "shell/Startup.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The terminal reports the mouse only when the shell is to use it.
+  platform::RealMachine::Options options;
+  options.mouse = arguments.size() > 1 && shell::wantsMouse(arguments[1]);
+  platform::RealMachine real(options);
+  platform::Machine& machine = real.machine();
+
+  screen::Toolkit ui{machine};
+  shell::Shell s{ui};
+  shell::SessionScreens screens;
+  int status = shell::startShell(s, arguments, screens);
+  machine.processes.exit(status);
+}

@@ -1,0 +1,139 @@
+#include "shell/LoginScreen.h"
+
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "screen/Keyboard.h"
+#include "shell/MenuFile.h"
+
+namespace shell {
+
+namespace {
+
+const std::string entryDots(37, '.');
+
+struct LoginLayout {
+  int promptRow = firstPromptRow;
+  int boxTop = 2;  // top row of the clock and date boxes
+  std::string globalMessage;
+};
+
+void drawSmallBoxes(Shell& s, int top) {
+  const auto& c = s.ui.colours;
+  screen::drawShadowPanel(s.ui, 63, 77, top, top + 2, c.clockBox.fg, c.clockBox.bg, c.shadow.fg,
+                          c.shadow.bg);
+  screen::drawShadowPanel(s.ui, 4, 17, top, top + 2, c.dateBox.fg, c.dateBox.bg, c.shadow.fg,
+                          c.shadow.bg);
+}
+
+void drawDateAndTime(Shell& s, int boxTop) {
+  screen::writeAt(s.ui, screen::formatDate(s.ui), boxTop + 1, 6, s.ui.colours.dateBox);
+  screen::writeAt(s.ui, screen::formatTime(s.ui, true), boxTop + 1, 65, s.ui.colours.clockBox);
+}
+
+void drawPromptBox(Shell& s, int row, const char* text) {
+  const auto& c = s.ui.colours;
+  screen::drawShadowPanel(s.ui, 20, 60, row, row + 3, c.messageBox.fg, c.messageBox.bg,
+                          c.shadow.fg, c.shadow.bg);
+  screen::writeAt(s.ui, text, row + 1, 21, c.messageBox);
+  screen::writeAt(s.ui, entryDots, row + 2, firstEntryColumn, c.messageBox);
+}
+
+// The prompt box with the messages above and below it, and the cursor in the field.
+void drawPromptWithMessages(Shell& s, const LoginLayout& l) {
+  const auto& c = s.ui.colours;
+  drawPromptBox(s, l.promptRow, " Please enter your password for access ");
+  screen::writeCentred(s.ui, s.session.logoffMessage, l.promptRow - 1, c.globalMessage);
+  screen::writeCentred(s.ui, l.globalMessage, l.promptRow + 5, c.globalMessage);
+  if (s.operators.unreadable)
+    screen::writeCentred(s.ui, unreadableOperatorsText, l.promptRow + 6, c.alert);
+  else if (s.operators.readOnly)
+    screen::writeCentred(s.ui, readOnlyOperatorsText, l.promptRow + 6, c.alert);
+  screen::placeCursor(s.ui, l.promptRow + 2, firstEntryColumn, true);
+}
+
+void drawWholeLoginScreen(Shell& s, const LoginLayout& l) {
+  const auto& c = s.ui.colours;
+  screen::showCursor(s.ui, false);
+  screen::clearScreen(s.ui, c.screenBackground);
+  screen::drawFrame(s.ui, 1, 80, 1, 25, c.screenFrame.fg, c.screenFrame.bg);
+  screen::writeCentred(s.ui, loginTitle, 1, c.loginTitle);
+  screen::writeCentred(s.ui, loginBanner, 25, c.plainText);
+  drawSmallBoxes(s, l.boxTop);
+  drawDateAndTime(s, l.boxTop);
+  drawPromptWithMessages(s, l);
+}
+
+int secondsLater(int second, int delta) {
+  int target = second + delta;
+  return target > 59 ? target - 60 : target;
+}
+
+// Shows the log-in screen and lets its prompt box wander until a key waits;
+// returns the prompt row the entry happens on.
+int waitAtLoginScreen(Shell& s) {
+  auto& console = s.machine().console;
+  auto& clock = s.machine().clock;
+  for (;;) {
+    LoginLayout l;
+    l.globalMessage = readGlobalMessage(s);
+    drawWholeLoginScreen(s, l);
+    int target = secondsLater(clock.now().second, 30);
+    bool restart = false;
+    while (!restart && !console.keyWaiting()) {
+      drawDateAndTime(s, l.boxTop);
+      int second = clock.now().second;
+      if (second != target) continue;
+      ++l.promptRow;
+      ++l.boxTop;
+      screen::clearScreen(s.ui, s.ui.colours.screenBackground);
+      if (l.promptRow > lastPromptRow) {
+        restart = true;
+        break;
+      }
+      drawSmallBoxes(s, l.boxTop);
+      drawDateAndTime(s, l.boxTop);
+      drawPromptWithMessages(s, l);
+      target = secondsLater(clock.now().second, 10);
+    }
+    if (!restart) return l.promptRow;
+  }
+}
+
+// The masked entry on the field of the prompt box at `row`.
+void enterPassword(Shell& s, int row) {
+  std::string typed;
+  int column = firstEntryColumn;
+  for (;;) {
+    screen::placeCursor(s.ui, row + 2, column, true);
+    platform::KeyPress k = s.machine().console.readKey();
+    if (k.ch == 13) break;
+    if (column < entryColumnLimit) {
+      screen::echoCharAt(s.ui, 'X', row + 2, column, s.ui.colours.editText.fg,
+                         s.ui.colours.editText.bg);
+      typed += static_cast<char>(k.ch);
+      ++column;
+    } else {
+      screen::beep(s.ui);
+    }
+  }
+  // A key without a character is stored as a zero, which ends the text.
+  typed.resize(std::min(typed.size(), typed.find('\0')));
+  for (char& c : typed)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  s.session.enteredPassword = typed;
+}
+
+}  // namespace
+
+void readPassword(Shell& s, PasswordVariant variant) {
+  int row = firstPromptRow;
+  if (variant == PasswordVariant::login) {
+    row = waitAtLoginScreen(s);
+  } else {
+    drawPromptBox(s, row, "    Please enter your OLD password ");
+    screen::placeCursor(s.ui, row + 2, firstEntryColumn, true);
+  }
+  enterPassword(s, row);
+}
+
+}  // namespace shell

@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "shell/Shell.h"
+
+namespace shell {
+
+// A menu file: the heading, then for each of the 16 slots the letter with the
+// description, the allowed mask and 10 command lines: 193 DOS text lines.
+inline constexpr int menuFileLines = 193;
+inline constexpr size_t headingWidth = 50, descriptionWidth = 31, maskWidth = 64,
+                        commandWidth = 127, globalMessageRead = 69, globalMessageWidth = 64;
+
+// The page the bytes of a menu file give, read line by line as fgets reads a
+// text file with the field limits of the format; what the bytes do not reach
+// stays empty. Reads nothing else.
+MenuPage parseMenuPage(std::string_view bytes);
+// The bytes saveMenuPage writes (CR LF line ends).
+std::string encodeMenuPage(const MenuPage& page);
+// The default page of a menu that has no file: A "Previous Menu", open to
+// everyone, leading back with "CM <previous menu>".
+MenuPage previousMenuPage(std::string_view previousMenu);
+// The first line of MENU.GLO, at most 69 characters, without its line end.
+std::string parseGlobalMessage(std::string_view bytes);
+
+// "%c:%s%s.MNU" of the current menu.
+std::string menuFilePath(const Shell& s);
+// Fills s.page from the current menu's file, or with the default page when
+// a menu other than the start menu has no file.
+void loadMenuPage(Shell& s);
+// Writes s.page to the current menu's file whole; a failure is silent.
+void saveMenuPage(Shell& s);
+std::string readGlobalMessage(Shell& s);
+// F9: asks for the new global message; Esc keeps the old one.
+void editGlobalMessage(Shell& s);
+
+}  // namespace shell

@@ -1,0 +1,177 @@
+#include "shell/OperatorFile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "screen/Helpers.h"
+#include "shell/Startup.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int passwordWidth = 20, nameWidth = 29, dateWidth = 6, reservedWidth = 9;
+constexpr int openAttempts = 10;
+
+// Reads `width` bytes of a fixed field from `bytes` at `pos`, as far as the
+// bytes reach; the text ends at its first zero byte.
+std::string fieldAt(std::string_view bytes, size_t pos, size_t width) {
+  if (pos >= bytes.size()) return {};
+  std::string_view field = bytes.substr(pos, width);
+  return std::string(field.substr(0, field.find('\0')));
+}
+
+std::string_view directoryWithoutLastBackslash(std::string_view dir) {
+  if (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
+  return dir;
+}
+
+void clearTable(OperatorTable& table) {
+  for (auto& r : table.records) r = OperatorRecord{};
+  for (auto& e : table.sorted) e.fill(0);
+  table.readOnly = false;
+  table.unreadable = false;
+}
+
+void sortList(OperatorTable& table) { std::sort(table.sorted.begin(), table.sorted.end()); }
+
+std::string readAll(platform::File& f) {
+  std::string bytes;
+  char buffer[operatorFileSize];
+  while (bytes.size() < static_cast<size_t>(operatorFileSize)) {
+    long n = f.read(buffer, operatorFileSize - bytes.size());
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void scramblePassword(std::string& password) {
+  for (size_t i = 0; i < password.size(); ++i) {
+    int shift = static_cast<int>(i) + (i % 2 == 0 ? scrambleEven : scrambleOdd);
+    password[i] = static_cast<char>((static_cast<unsigned char>(password[i]) + shift) & 0xFF);
+  }
+}
+
+void unscramblePassword(std::string& password) {
+  for (size_t i = 0; i < password.size(); ++i) {
+    int shift = static_cast<int>(i) + (i % 2 == 0 ? scrambleEven : scrambleOdd);
+    password[i] = static_cast<char>((static_cast<unsigned char>(password[i]) - shift) & 0xFF);
+  }
+  password.resize(std::min(password.size(), password.find('\0')));
+}
+
+OperatorListEntry operatorListEntry(std::string_view name, int operatorNumber) {
+  OperatorListEntry entry{};
+  std::string text;
+  if (name.empty() || name.front() == ' ')
+    text = "~";
+  else
+    text = screen::nameBeforeAt(name).substr(0, 13);
+  size_t i = 0;
+  for (; i < text.size() && i < 13; ++i) entry[i] = static_cast<uint8_t>(text[i]);
+  entry[i] = static_cast<uint8_t>(operatorNumber + 1);
+  return entry;
+}
+
+void parseOperatorTable(std::string_view bytes, OperatorTable& table) {
+  for (int k = 0; k < operatorCount; ++k) {
+    size_t base = static_cast<size_t>(k) * operatorRecordSize;
+    OperatorRecord& r = table.records[k];
+    if (base < bytes.size()) r.ownPassword = bytes[base];
+    r.password = fieldAt(bytes, base + 1, passwordWidth);
+    unscramblePassword(r.password);
+    r.name = fieldAt(bytes, base + 1 + passwordWidth, nameWidth);
+    r.lastChange = fieldAt(bytes, base + 1 + passwordWidth + nameWidth, dateWidth - 1);
+    table.sorted[k] = operatorListEntry(r.name, k);
+  }
+  sortList(table);
+}
+
+std::string encodeOperatorRecord(const OperatorRecord& record, const platform::DateTime& today) {
+  std::string out(operatorRecordSize, '\0');
+  out[0] = record.ownPassword;
+  std::string password = record.password.substr(0, passwordWidth);
+  scramblePassword(password);
+  out.replace(1, password.size(), password);
+  std::string_view name = std::string_view(record.name).substr(0, nameWidth);
+  out.replace(1 + passwordWidth, name.size(), name);
+  char date[dateWidth + 4];
+  std::snprintf(date, sizeof date, "%02d-%02d", today.month % 100, today.day % 100);
+  out.replace(1 + passwordWidth + nameWidth, 5, date, 5);
+  return out;
+}
+
+void loadOperatorTable(Shell& s) {
+  OperatorTable& table = s.operators;
+  clearTable(table);
+  auto& dos = s.dos();
+  const std::string path = s.settings.dataPath("MENU.DAT");
+
+  platform::File file;
+  bool missing = false;
+  for (int attempt = 0; attempt < openAttempts; ++attempt) {
+    file = dos.open(path, platform::Dos::Access::readWrite);
+    if (file.isOpen()) break;
+    if (!dos.exists(path)) {
+      missing = true;
+      break;
+    }
+  }
+
+  if (missing) {
+    showPleaseWait(s);
+    std::string directory;
+    directory += s.settings.dataDrive;
+    directory += ':';
+    directory += directoryWithoutLastBackslash(s.settings.dataDirectory);
+    dos.makeDirectory(directory);  // fails harmlessly when it exists
+    platform::File created = dos.create(path, platform::Dos::Permissions::ownerOnly);
+    bool written = created.isOpen() && created.write(std::string(operatorFileSize, '\0'));
+    created.close();
+    // Without a file we cannot tell an empty table from one we failed to
+    // reach, so nobody is let in without a password then.
+    if (!written && !dos.exists(path)) table.unreadable = true;
+    return;
+  }
+
+  if (!file.isOpen()) {
+    file = dos.open(path, platform::Dos::Access::read);
+    if (!file.isOpen()) {
+      table.unreadable = true;
+      return;
+    }
+    table.readOnly = true;
+  }
+  std::string bytes = readAll(file);
+  file.close();
+  parseOperatorTable(bytes, table);
+}
+
+void rebuildOperatorList(Shell& s) {
+  OperatorTable& table = s.operators;
+  for (int k = 0; k < operatorCount; ++k) table.sorted[k] = operatorListEntry(table.records[k].name, k);
+  sortList(table);
+}
+
+void writeOperatorRecord(Shell& s, int operatorNumber) {
+  if (operatorNumber < 0 || operatorNumber >= operatorCount) return;
+  platform::File file = s.dos().open(s.settings.dataPath("MENU.DAT"), platform::Dos::Access::readWrite);
+  if (!file.isOpen()) return;
+  std::string record = encodeOperatorRecord(s.operators.records[operatorNumber], s.machine().clock.now());
+  if (file.seek(static_cast<int64_t>(operatorNumber) * operatorRecordSize)) file.write(record);
+  file.close();
+}
+
+int findOperatorByPassword(const Shell& s, std::string_view password) {
+  int found = -1;
+  for (int k = 0; k < operatorCount; ++k) {
+    const std::string& p = s.operators.records[k].password;
+    if (!p.empty() && p == password) found = k;
+  }
+  return found;
+}
+
+}  // namespace shell

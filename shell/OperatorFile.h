@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+#include "shell/Shell.h"
+
+namespace shell {
+
+// MENU.DAT: 64 records of 65 bytes, no header and no line ends.
+inline constexpr int operatorCount = 64;
+inline constexpr int operatorRecordSize = 65;
+inline constexpr int operatorFileSize = operatorCount * operatorRecordSize;  // 4160
+
+// The scramble: the character at position i is stored as its code + i + a
+// constant, one for even and one for odd positions, wrapping at 256.
+inline constexpr int scrambleEven = 19;
+inline constexpr int scrambleOdd = 37;
+void scramblePassword(std::string& password);
+// Undoes scramblePassword; the text ends at a zero byte that unscrambling makes.
+void unscramblePassword(std::string& password);
+
+// Fills the records and the sorted list from the bytes of a MENU.DAT; bytes
+// the file does not reach leave their fields cleared. Reads nothing else.
+void parseOperatorTable(std::string_view bytes, OperatorTable& table);
+// The 65 bytes of one record, with `today` as its last-change date.
+std::string encodeOperatorRecord(const OperatorRecord& record, const platform::DateTime& today);
+// The sorted-list entry of operator k with this name.
+OperatorListEntry operatorListEntry(std::string_view name, int operatorNumber);
+
+// Loads MENU.DAT of the data directory into s.operators, creating it (owner
+// read and write only) behind "PLEASE WAIT" when it does not exist. A file that
+// exists but cannot be opened for reading and writing is never created anew:
+// it is loaded read-only (readOnly), or the table stays empty (unreadable).
+void loadOperatorTable(Shell& s);
+// Builds the sorted operator list again from the names in memory.
+void rebuildOperatorList(Shell& s);
+// Writes record k with today's date; a failure is silent.
+void writeOperatorRecord(Shell& s, int operatorNumber);
+// The highest operator number whose non-empty password equals the text, or -1.
+int findOperatorByPassword(const Shell& s, std::string_view password);
+
+}  // namespace shell

@@ -1,0 +1,307 @@
+#include "shell/SessionLoop.h"
+
+#include <cstdio>
+
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "screen/Keyboard.h"
+#include "screen/Prompt.h"
+#include "shell/LoginScreen.h"
+#include "shell/MenuFile.h"
+#include "shell/MenuScreen.h"
+#include "shell/OperatorFile.h"
+#include "shell/RunCycle.h"
+#include "shell/Startup.h"
+
+namespace shell {
+
+namespace {
+
+using platform::KeyPress;
+namespace scan = platform::scan;
+
+enum class BarMove { none, first, last, next, back, columnOn, columnBack };
+
+// F1..F10 alone or with Alt as 1..10; 0 for any other key.
+int functionKeyOf(KeyPress k) {
+  if (k.ch != 0) return 0;
+  if (k.scan >= scan::f1 && k.scan <= scan::f10) return k.scan - scan::f1 + 1;
+  if (k.scan >= scan::altF1 && k.scan <= scan::altF10) return k.scan - scan::altF1 + 1;
+  return 0;
+}
+
+// The bar keys of the menu: the navigation keys by scan code, the digits of
+// the number pad layout as typed, and Space as Down.
+BarMove barMoveOf(KeyPress k) {
+  struct ByScan { uint8_t scan; BarMove move; };
+  struct ByChar { char ch; BarMove move; };
+  static constexpr ByScan scans[] = {{scan::home, BarMove::first},  {scan::end, BarMove::last},
+                                     {scan::down, BarMove::next},   {scan::up, BarMove::back},
+                                     {scan::right, BarMove::columnOn}, {scan::left, BarMove::columnBack}};
+  static constexpr ByChar chars[] = {{'7', BarMove::first}, {'1', BarMove::last},
+                                     {'2', BarMove::next},  {' ', BarMove::next},
+                                     {'8', BarMove::back},  {'6', BarMove::columnOn},
+                                     {'4', BarMove::columnBack}};
+  if (k.ch == 0) {
+    for (const auto& m : scans)
+      if (m.scan == k.scan) return m.move;
+    return BarMove::none;
+  }
+  for (const auto& m : chars)
+    if (m.ch == static_cast<char>(k.ch)) return m.move;
+  return BarMove::none;
+}
+
+int barTarget(BarMove move, int current, int n) {
+  switch (move) {
+    case BarMove::first: return 1;
+    case BarMove::last: return n;
+    case BarMove::next: return current < n ? current + 1 : current;
+    case BarMove::back: return current > 1 ? current - 1 : current;
+    case BarMove::columnOn: return current + 8 <= n ? current + 8 : current;
+    case BarMove::columnBack: return current - 8 >= 1 ? current - 8 : current;
+    case BarMove::none: break;
+  }
+  return current;
+}
+
+int logoffMinuteFrom(Shell& s) {
+  int minute = s.machine().clock.now().minute + s.settings.logoffMinutes;
+  return minute > 59 ? minute - 60 : minute;
+}
+
+KeyOutcome runItem(Shell& s, int position) {
+  return runSelectedItem(s, position) == RunOutcome::ended ? KeyOutcome::end : KeyOutcome::redraw;
+}
+
+void runUsageProgram(Shell& s) {
+  showPleaseWait(s);
+  std::string program = s.settings.dataPath("USAGE.EXE");
+  s.machine().processes.run(program, {program, s.settings.colourDisplay ? "Y" : "N"});
+}
+
+bool isKeyOperator(const Shell& s) { return s.session.operatorNumber == 0; }
+
+bool hasOwnPasswordFlag(const Shell& s) {
+  int op = s.session.operatorNumber;
+  return op > 0 && op < 64 && s.operators.records[op].ownPassword == 'Y';
+}
+
+KeyOutcome runHook(Shell& s, const std::function<void(Shell&)>& hook) {
+  if (!hook) return KeyOutcome::stay;
+  hook(s);
+  return KeyOutcome::redraw;
+}
+
+KeyOutcome dispatchFunctionKey(Shell& s, const SessionScreens& screens, int f) {
+  bool key = isKeyOperator(s);
+  bool waiting = s.session.waitingCount != 0;
+  switch (f) {
+    case 1:
+      if (key) {
+        if (!screens.operatorEditor) return KeyOutcome::stay;
+        screens.operatorEditor(s);
+        if (!s.operators.keyPassword().empty()) s.session.entryMode = EntryMode::keyPasswordSet;
+        return KeyOutcome::redraw;
+      }
+      if (hasOwnPasswordFlag(s)) {
+        changeOwnPassword(s);
+        return KeyOutcome::redraw;
+      }
+      return KeyOutcome::stay;
+    case 2: return key ? runHook(s, screens.menuItemEditor) : KeyOutcome::stay;
+    case 3: return runHook(s, screens.leaveMessage);
+    case 4:
+    case 6:
+      if (!waiting || !screens.readMessages) return KeyOutcome::stay;
+      screens.readMessages(s, f == 6);
+      return KeyOutcome::redraw;
+    case 5: return runHook(s, screens.messageStatus);
+    case 7:
+      if (!key || !s.settings.usageTracking) return KeyOutcome::stay;
+      runUsageProgram(s);
+      return KeyOutcome::redraw;
+    case 8:
+      if (!key) return KeyOutcome::stay;
+      exitToDos(s);
+      deleteSessionLog(s);
+      return KeyOutcome::end;
+    case 9:
+      if (!key) return KeyOutcome::stay;
+      editGlobalMessage(s);
+      return KeyOutcome::redraw;
+    case 10: showHelpBox(s); return KeyOutcome::stay;
+  }
+  return KeyOutcome::stay;
+}
+
+// Shows the operator's menu and dispatches keys. False when the shell is to end.
+bool runMenuCycle(Shell& s, const SessionScreens& screens) {
+  auto& ss = s.session;
+  auto& console = s.machine().console;
+  const auto& c = s.ui.colours;
+  for (;;) {
+    int remembered = ss.currentItem;
+    int n = drawMenuScreen(s);
+    ss.currentItem = ss.entryMode == EntryMode::typedPassword ? 1 : remembered;
+    if (ss.currentItem < 1 || ss.currentItem > n) ss.currentItem = 1;
+    if (n != 0) highlightItem(s, ss.currentItem, true);
+
+    ss.waitingCount = screens.countWaitingMessages ? screens.countWaitingMessages(s) : 0;
+    if (ss.waitingCount != 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "F4-MESSAGES: %02d", ss.waitingCount);
+      screen::writeAt(s.ui, text, 24, 65, c.alert);
+    }
+    ss.logoffMinute = logoffMinuteFrom(s);
+    screen::writeCentred(s.ui, readGlobalMessage(s), 23, c.globalMessage);
+
+    if (n == 0) {
+      if (isKeyOperator(s)) {
+        if (ss.entryMode == EntryMode::firstUse)
+          screen::writeAt(s.ui, "Add Passwords first ---->", 8, 3, c.messageBox);
+        else if (ss.entryMode != EntryMode::resumed)
+          screen::writeAt(s.ui, "Add Menu Items Next ---->", 9, 3, c.messageBox);
+      }
+      showHelpBox(s);
+      screen::repeatCharAt(s.ui, ' ', 25, 8, 3, c.plainText.fg, c.screenBackground);
+      screen::repeatCharAt(s.ui, ' ', 25, 9, 3, c.plainText.fg, c.screenBackground);
+    }
+
+    for (;;) {
+      if (s.settings.mouseButtons != 0) screen::mouseReset(s.ui);
+      KeyPress k;
+      for (;;) {
+        drawMenuClock(s);
+        screen::writeAt(s.ui, screen::keyboardStatusText(s.ui), 25, 65, c.keyboardStatus);
+        // The poll starts from Esc, so that the log-off minute logs off.
+        k = KeyPress{0, 27};
+        screen::mouseAsKey(s.ui, k);
+        if (k.scan != 0 || k.ch == 13) break;
+        if (console.keyWaiting()) break;
+        if (s.machine().clock.now().minute == ss.logoffMinute) break;
+      }
+      if (console.keyWaiting()) k = screen::readKey(s.ui);
+      ss.logoffMinute = logoffMinuteFrom(s);
+      KeyOutcome outcome = dispatchMenuKey(s, screens, k);
+      if (outcome == KeyOutcome::stay) continue;
+      if (outcome == KeyOutcome::logOff) return true;
+      if (outcome == KeyOutcome::end) return false;
+      break;  // redraw
+    }
+  }
+}
+
+}  // namespace
+
+KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) {
+  auto& ss = s.session;
+  int n = s.view.count;
+  if (k.ch == 13 && n > 0) return runItem(s, ss.currentItem);
+
+  uint8_t ch = k.ch >= 'a' && k.ch <= 'z' ? static_cast<uint8_t>(k.ch - 32) : k.ch;
+  if (n > 0 && ch != 0) {
+    size_t at = s.view.letters.find(static_cast<char>(ch));
+    if (at != std::string::npos) {
+      highlightItem(s, ss.currentItem, false);
+      ss.currentItem = static_cast<int>(at) + 1;
+      highlightItem(s, ss.currentItem, true);
+      return runItem(s, ss.currentItem);
+    }
+  }
+  if (ch == '!') {
+    std::string message;
+    screen::promptBox(s.ui, "Log off Message:", message, 50, true, 1, 254);
+    ss.logoffMessage = message;
+    return KeyOutcome::redraw;
+  }
+  if (ch == 27) {
+    deleteSessionLog(s);
+    return KeyOutcome::logOff;
+  }
+  if (ch == '?' && isKeyOperator(s)) {
+    handOverToInstaller(s);
+    // Back here only when INSTALL.EXE could not be started; the screen was
+    // given back, so the shell's mode and menu come again after a notice.
+    applyTextMode(s);
+    screen::showCursor(s.ui, false);
+    screen::showMessageBox(s.ui, "INSTALL.EXE COULD NOT BE STARTED...PRESS ANY KEY");
+    return KeyOutcome::redraw;
+  }
+  if (int f = functionKeyOf(k)) return dispatchFunctionKey(s, screens, f);
+  BarMove move = barMoveOf(KeyPress{k.scan, ch});
+  if (move == BarMove::none || n == 0) return KeyOutcome::stay;
+  highlightItem(s, ss.currentItem, false);
+  ss.currentItem = barTarget(move, ss.currentItem, n);
+  highlightItem(s, ss.currentItem, true);
+  return KeyOutcome::stay;
+}
+
+void changeOwnPassword(Shell& s) {
+  auto& ss = s.session;
+  std::string kept = ss.enteredPassword;
+  readPassword(s, PasswordVariant::oldPassword);
+  int op = ss.operatorNumber;
+  if (findOperatorByPassword(s, ss.enteredPassword) != op) {
+    ss.enteredPassword = kept;
+    return;
+  }
+  std::string typed;
+  screen::promptBox(s.ui, "Enter New Password:", typed, 20, false, 32, 90);
+  screen::trimTrailingSpaces(typed);
+  bool taken = false;
+  for (int k = 0; k < 64; ++k)
+    if (k != op && s.operators.records[k].password == typed) taken = true;
+  auto& record = s.operators.records[op];
+  if (taken) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, "Invalid Password...Press Enter");
+  } else {
+    record.password = typed;
+  }
+  writeOperatorRecord(s, op);
+  ss.enteredPassword = record.password;
+}
+
+void runSessionLoop(Shell& s, const SessionScreens& screens) {
+  auto& ss = s.session;
+  for (;;) {
+    ss.currentMenu = s.settings.startMenu;
+    loadOperatorTable(s);
+    if (s.settings.colourDisplay) s.machine().console.screen().setBorder(s.ui.colours.border);
+
+    // A table we could not open read-write lets nobody in without a password.
+    auto guarded = [&s] { return s.operators.unreadable || s.operators.readOnly; };
+    ss.entryMode = EntryMode::typedPassword;
+    if (s.operators.keyPassword().empty() && !guarded()) ss.entryMode = EntryMode::firstUse;
+    if (resumeFromSessionLog(s)) ss.entryMode = EntryMode::resumed;
+
+    for (;;) {
+      ss.operatorNumber = 0;
+      if (ss.entryMode == EntryMode::typedPassword) {
+        readPassword(s, PasswordVariant::login);
+        ss.currentItem = 1;
+      }
+      screen::showCursor(s.ui, false);
+      if (s.operators.keyPassword().empty() && !guarded()) break;  // first use: no check
+      int op = findOperatorByPassword(s, ss.enteredPassword);
+      if (op >= 0) {
+        ss.operatorNumber = op;
+        break;
+      }
+      screen::beep(s.ui);
+      ss.entryMode = EntryMode::typedPassword;
+      loadOperatorTable(s);
+    }
+
+    ss.logoffMessage.clear();
+    screen::clearScreen(s.ui, s.ui.colours.screenBackground);
+    if (ss.entryMode == EntryMode::typedPassword && ss.enteredPassword != ss.previousPassword)
+      runLoginBatch(s, ss.operatorNumber);
+    ss.previousPassword = ss.enteredPassword;
+
+    if (!runMenuCycle(s, screens)) return;
+  }
+}
+
+}  // namespace shell
