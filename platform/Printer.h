@@ -16,21 +16,34 @@ class Printer {
   virtual bool ready() = 0;
   // Writes to PRN; a failure raises a device error through the hook and returns false.
   virtual bool write(std::string_view bytes) = 0;
+  // Ends a print job: a "|program" target gets the end of its input and is
+  // waited for (a failing program raises a device error and gives false).
+  // A file target has nothing to finish. Callers end each printout with it.
+  virtual bool endJob() { return true; }
 };
 
+// PRN on the host. The target is a file path, appended to with every write,
+// or "|program args": the program (looked up on PATH, words split at blanks,
+// no shell) starts with the first write of a job and reads the bytes on its
+// standard input; its output goes to /dev/null so it cannot spoil the screen.
 class HostPrinter : public Printer {
  public:
   HostPrinter(std::string target, CriticalErrorHook& hook);
-  ~HostPrinter() override;
+  ~HostPrinter() override;  // ends a running job quietly
+  // ZARVEK_PRN, or PRN.TXT in the machine root.
   static std::string targetFromEnvironment(const std::string& machineRoot);
   bool ready() override;
   bool write(std::string_view bytes) override;
+  bool endJob() override;
 
  private:
   std::string target_;
   CriticalErrorHook& hook_;
   int pipeFd_ = -1;
   int childPid_ = -1;
+  bool startProgram();
+  bool finish(bool report);
+  bool fail(std::string detail);
 };
 
 }  // namespace platform

@@ -1,0 +1,290 @@
+#include "platform/HostProcesses.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Dos.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace host {
+
+void resetSignals() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const SpawnOptions& options) {
+  // Everything the child needs is built before the fork.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  char* const* envp = options.environment.empty() ? environ : env.data();
+
+  int report[2];  // the exec's errno comes back through it; closed by a successful exec
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    close(report[0]);
+    close(report[1]);
+    errno = e;
+    return -1;
+  }
+  if (pid == 0) {
+    close(report[0]);
+    if (options.stdinFd >= 0) dup2(options.stdinFd, 0);
+    if (options.stdoutFd >= 0) dup2(options.stdoutFd, 1);
+    if (options.stderrFd >= 0) dup2(options.stderrFd, 2);
+    int e = 0;
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) e = errno;
+    if (e == 0) {
+      resetSignals();
+      if (options.inChild) options.inChild();
+      execve(file.c_str(), args.data(), envp);
+      e = errno;
+    }
+    ssize_t ignored = write(report[1], &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  int childErrno = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &childErrno, sizeof childErrno);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof childErrno)) {
+    waitFor(pid);
+    errno = childErrno;
+    return -1;
+  }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+namespace {
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) &&
+         access(path.c_str(), X_OK) == 0;
+}
+}  // namespace
+
+std::optional<std::string> findProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    if (isExecutableFile(name)) return name;
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t i = 0;
+  while (i <= dirs.size()) {
+    size_t j = dirs.find(':', i);
+    if (j == std::string::npos) j = dirs.size();
+    std::string dir = dirs.substr(i, j - i);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+    i = j + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j > i) words.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+}  // namespace host
+
+namespace {
+
+bool isStateVariable(std::string_view entry) {
+  size_t eq = entry.find('=');
+  std::string_view key = entry.substr(0, eq);
+  return key == "ZARVEK_CUR_DRIVE" || key == "ZARVEK_STATE_RETURN" || key == "ZARVEK_ROOT" ||
+         key == "ZARVEK_SESSION" || key.substr(0, 11) == "ZARVEK_CWD_" || key.substr(0, 13) == "ZARVEK_DRIVE_";
+}
+
+std::string stateText(const Dos& dos) {
+  std::string text;
+  for (const auto& [key, value] : dos.stateForChild())
+    if (key == "ZARVEK_CUR_DRIVE" || key.rfind("ZARVEK_CWD_", 0) == 0) text += key + "=" + value + "\n";
+  return text;
+}
+
+}  // namespace
+
+HostProcesses::HostProcesses(Dos& dos) : dos_(dos) {}
+
+HostProcesses::~HostProcesses() { returnStateToParent(); }
+
+std::optional<std::string> HostProcesses::programFile(const std::string& dosProgram) {
+  if (dosProgram.empty()) return std::nullopt;
+  std::string file;
+  if (dosProgram[0] == '/') {
+    file = dosProgram;
+  } else {
+    auto host = dos_.hostPath(dosProgram);
+    if (!host) return std::nullopt;
+    file = *host;
+  }
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(file.c_str(), X_OK) != 0) return std::nullopt;
+  return file;
+}
+
+std::vector<std::string> HostProcesses::childEnvironment(const std::string& stateFile) const {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (!isStateVariable(*e)) env.emplace_back(*e);
+  for (const auto& [key, value] : dos_.stateForChild()) env.push_back(key + "=" + value);
+  if (!stateFile.empty()) env.push_back("ZARVEK_STATE_RETURN=" + stateFile);
+  return env;
+}
+
+std::string HostProcesses::hostWorkingDirectory() {
+  char d = dos_.currentDrive();
+  if (!dos_.driveExists(d)) return {};
+  auto host = dos_.hostPath(std::string(1, d) + ":" + dos_.currentDirectory(d));
+  return host ? *host : std::string();
+}
+
+int HostProcesses::run(const std::string& dosProgram, const std::vector<std::string>& args) {
+  auto file = programFile(dosProgram);
+  if (!file) return -1;
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string stateFile = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvek-state-XXXXXX";
+  int fd = mkostemp(stateFile.data(), O_CLOEXEC);
+  if (fd < 0) {
+    stateFile = "/tmp/zarvek-state-XXXXXX";
+    fd = mkostemp(stateFile.data(), O_CLOEXEC);
+  }
+  if (fd >= 0) {
+    close(fd);
+  } else {
+    stateFile.clear();  // the child still runs; its drive changes are then lost
+  }
+
+  std::vector<std::string> argv{*file};
+  argv.insert(argv.end(), args.begin(), args.end());
+  host::SpawnOptions options;
+  options.environment = childEnvironment(stateFile);
+  options.workingDirectory = hostWorkingDirectory();
+  options.inChild = inChild;
+
+  if (beforeRun) beforeRun();
+  pid_t pid = host::spawn(*file, argv, options);
+  int status = pid < 0 ? -1 : host::waitFor(pid);
+  if (afterRun) afterRun();
+
+  if (!stateFile.empty()) {
+    int in = ::open(stateFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+      std::string text;
+      char buf[4096];
+      ssize_t n;
+      while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+      close(in);
+      if (!text.empty()) dos_.takeStateFromChild(text);
+    }
+    unlink(stateFile.c_str());
+  }
+  return status;
+}
+
+bool HostProcesses::replace(const std::string& dosProgram, const std::vector<std::string>& args) {
+  auto file = programFile(dosProgram);
+  if (!file) return false;
+  std::vector<std::string> argv{*file};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argp;
+  for (std::string& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  // The replacement inherits the parent's ZARVEK_STATE_RETURN and reports there.
+  const char* ret = std::getenv("ZARVEK_STATE_RETURN");
+  std::vector<std::string> env = childEnvironment(ret ? ret : "");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string cwd = hostWorkingDirectory();
+  if (beforeExec) beforeExec();
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+    // Runs in the folder it was started from.
+  }
+  execve(file->c_str(), argp.data(), envp.data());
+  if (here >= 0) {
+    if (fchdir(here) != 0) {
+      // Nothing left to restore to.
+    }
+    close(here);
+  }
+  if (afterExecFailed) afterExecFailed();
+  return false;
+}
+
+void HostProcesses::returnStateToParent() {
+  const char* path = std::getenv("ZARVEK_STATE_RETURN");
+  if (!path || !*path) return;
+  // The parent made the file; never create one elsewhere.
+  int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) return;
+  std::string text = stateText(dos_);
+  ssize_t ignored = ::write(fd, text.data(), text.size());
+  (void)ignored;
+  close(fd);
+}
+
+void HostProcesses::exit(int status) {
+  returnStateToParent();
+  if (beforeExit) beforeExit();
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Processes.h"
+
+namespace platform {
+
+class Dos;
+
+// Child programs on the host: fork and execve of the host file that a DOS
+// path names, never through /bin/sh. The child gets the machine (ZARVEK_ROOT,
+// ZARVEK_DRIVE_X, ZARVEK_SESSION), the current drive and directories
+// (ZARVEK_CUR_DRIVE, ZARVEK_CWD_X), starts in the host folder of the current
+// directory, and is told in ZARVEK_STATE_RETURN where to leave its drive and
+// directories when it ends; run takes them over after the wait. The child
+// inherits standard input, output and error, and every signal disposition is
+// reset to the default before exec.
+class HostProcesses : public Processes {
+ public:
+  explicit HostProcesses(Dos& dos);
+  // Hands the state to a parent program, as exit does.
+  ~HostProcesses() override;
+
+  // A program name beginning with '/' is a host path (a program the command
+  // processor found on the host's PATH); every other is a DOS path.
+  int run(const std::string& dosProgram, const std::vector<std::string>& args) override;
+  bool replace(const std::string& dosProgram, const std::vector<std::string>& args) override;
+  [[noreturn]] void exit(int status) override;
+
+  // Set by the terminal: run calls beforeRun before the child starts and
+  // afterRun once it has ended; replace calls beforeExec just before the exec
+  // and afterExecFailed when it returns; exit calls beforeExit last of all.
+  // inChild runs in the child between fork and exec, after the signals are reset.
+  std::function<void()> beforeRun, afterRun, beforeExec, afterExecFailed, beforeExit, inChild;
+
+  // The host file of a program name, when it is an executable file.
+  std::optional<std::string> programFile(const std::string& dosProgram);
+  // Writes the current drive and directories to the file ZARVEK_STATE_RETURN names, if any.
+  void returnStateToParent();
+
+ private:
+  std::vector<std::string> childEnvironment(const std::string& stateFile) const;
+  std::string hostWorkingDirectory();
+  Dos& dos_;
+};
+
+// Process helpers shared with the printer.
+namespace host {
+
+struct SpawnOptions {
+  std::vector<std::string> environment;  // "KEY=VALUE"; empty: this process's own
+  std::string workingDirectory;          // empty: this process's own
+  int stdinFd = -1, stdoutFd = -1, stderrFd = -1;  // -1: inherited
+  std::function<void()> inChild;
+};
+
+// Starts the host file with argv (argv[0] included); the pid, or -1 with errno
+// set when it could not be started (the exec's own failure included).
+pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const SpawnOptions& options);
+// Waits for a child: its exit status, 128 + signal when a signal ended it, -1 on error.
+int waitFor(pid_t pid);
+// Every signal to its default disposition and none blocked (in a child before exec).
+void resetSignals();
+// An executable file of that name along the host's PATH (a name holding '/' as it is).
+std::optional<std::string> findProgram(const std::string& name);
+// Splits "program args" at blanks, without any shell syntax.
+std::vector<std::string> splitWords(const std::string& line);
+
+}  // namespace host
+
+}  // namespace platform
