@@ -1,0 +1,73 @@
+#include "platform/HostClock.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostClock, DateOrderFromTheLocaleFormat) {
+  struct Case {
+    const char* format;
+    int order;
+  } cases[] = {{"%m/%d/%y", 0}, {"%d/%m/%Y", 1}, {"%d.%m.%Y", 1}, {"%e.%m.%Y", 1}, {"%Y-%m-%d", 2},
+               {"%F", 2},       {"%D", 0},       {"%y/%m/%d", 2}, {"%Ey", 2},      {"", 0},
+               {"%", 0},        {"date: %d", 1}};
+  for (const Case& k : cases) EXPECT_EQ(platform::dateOrderFromFormat(k.format), k.order) << k.format;
+  EXPECT_EQ(platform::dateOrderFromFormat(nullptr), 0);
+}
+
+TEST(HostClock, DateOrderVariableWinsAndBadValuesAreIgnored) {
+  const char* saved = std::getenv("ZARVEK_DATE_ORDER");
+  std::string keep = saved ? saved : "";
+  for (const char* v : {"0", "1", "2"}) {
+    setenv("ZARVEK_DATE_ORDER", v, 1);
+    EXPECT_EQ(platform::HostClock().dateOrder(), v[0] - '0');
+  }
+  setenv("ZARVEK_DATE_ORDER", "7", 1);
+  int fromLocale = platform::HostClock().dateOrder();
+  EXPECT_GE(fromLocale, 0);
+  EXPECT_LE(fromLocale, 2);
+  if (saved) {
+    setenv("ZARVEK_DATE_ORDER", keep.c_str(), 1);
+  } else {
+    unsetenv("ZARVEK_DATE_ORDER");
+  }
+}
+
+TEST(HostClock, LocalTimeHonoursTz) {
+  const char* saved = std::getenv("TZ");
+  std::string keep = saved ? saved : "";
+  setenv("TZ", "UTC0", 1);
+  platform::DateTime t = platform::fromSecondsSinceEpochLocal(605872800);  // 1989-03-14 10:00 UTC
+  EXPECT_EQ(t.year, 1989);
+  EXPECT_EQ(t.month, 3);
+  EXPECT_EQ(t.day, 14);
+  EXPECT_EQ(t.hour, 10);
+  EXPECT_EQ(t.weekday, 2);
+  setenv("TZ", "EST5EDT", 1);
+  t = platform::fromSecondsSinceEpochLocal(605872800);
+  EXPECT_EQ(t.hour, 5);
+  t = platform::fromSecondsSinceEpochLocal(962323200);  // 2000-06-30 00:00 UTC, daylight time
+  EXPECT_EQ(t.day, 29);
+  EXPECT_EQ(t.hour, 20);
+  if (saved) {
+    setenv("TZ", keep.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+}
+
+TEST(HostClock, NowAndMonotonic) {
+  platform::HostClock clock;
+  platform::DateTime t = clock.now();
+  EXPECT_GE(t.year, 2020);
+  EXPECT_GE(t.hundredths, 0);
+  EXPECT_LE(t.hundredths, 99);
+  int64_t a = clock.monotonicMs();
+  int64_t b = clock.monotonicMs();
+  EXPECT_LE(a, b);
+}
+
+}  // namespace
