@@ -296,17 +296,30 @@ bool HeadlessMachine::inputPending() const {
   return !keys_.empty() || motionX_ != 0 || motionY_ != 0 || !buttonsSeen_;
 }
 
+bool HeadlessMachine::waitsForInput(const Event& e) const {
+  switch (e.kind) {
+    case Event::Kind::key:
+      return false;  // keys queue up as type-ahead
+    case Event::Kind::move:
+      return !keys_.empty();
+    case Event::Kind::buttons:
+      return !keys_.empty() || !buttonsSeen_;
+    case Event::Kind::call:
+      return inputPending();
+  }
+  return false;
+}
+
 bool HeadlessMachine::blocked(const Event& e) const {
-  return e.kind == Event::Kind::call && inputPending() &&
-         virtualMs_ - std::max(e.at, lastActivityMs_) < idleLimitMs_;
+  return waitsForInput(e) && virtualMs_ - std::max(e.at, lastActivityMs_) < idleLimitMs_;
 }
 
 int64_t HeadlessMachine::nextEventMs() const {
   if (script_.empty()) return INT64_MAX;
   const Event& e = script_.front();
-  // A call held back by untaken input runs at the latest once the program has
-  // left that input alone for the idle limit.
-  if (e.kind == Event::Kind::call && inputPending()) return std::max(e.at, lastActivityMs_) + idleLimitMs_;
+  // An event held back by untaken input runs at the latest once the program
+  // has left that input alone for the idle limit.
+  if (waitsForInput(e)) return std::max(e.at, lastActivityMs_) + idleLimitMs_;
   return e.at;
 }
 

@@ -56,14 +56,17 @@ class HeadlessMachine {
   void addDrive(char drive);                      // makes root/X
   void removeDrive(char drive);
 
-  // Script. Events run in order; `after` moves the virtual time at which the
-  // next event becomes available. Keys become available once the virtual time
-  // reaches them (several at once queue up as type-ahead); keyWaiting and
-  // pauses advance time. A call() runs once its time has come and the program
-  // has taken the input scripted before it (the keys read, the motion and the
-  // button change seen by the mouse driver), so a snapshot shows the screen
-  // the program drew after that input. If the program leaves that input
-  // untaken for the idle limit, the call runs anyway.
+  // Script. Events run in order, each once the virtual time reaches it;
+  // `after` moves the time of the next event on; keyWaiting and pauses advance
+  // time. The program sees the script in its order:
+  //  - keys queue up as type-ahead, several at once if they are due together;
+  //  - a mouse movement or button change waits until the keys before it are
+  //    read, and a button change until the driver has reported the one
+  //    before (so a press and its release are both seen);
+  //  - a call() waits until all input before it is taken (keys read, motion
+  //    and the button change seen by the driver), so a snapshot shows the
+  //    screen the program drew after that input.
+  // An event held back so for the idle limit runs anyway.
   HeadlessMachine& after(int milliseconds);
   HeadlessMachine& key(KeyPress k);
   HeadlessMachine& key(uint8_t scan, uint8_t ch) { return key(KeyPress{scan, ch}); }
@@ -132,6 +135,7 @@ class HeadlessMachine {
   void pumpDue();                      // runs the events due now
   int64_t nextEventMs() const;         // when the first event may run
   bool inputPending() const;
+  bool waitsForInput(const Event& e) const;
   bool blocked(const Event& e) const;
   void apply(Event& e);
   void checkIdle();

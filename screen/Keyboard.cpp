@@ -6,6 +6,8 @@ namespace {
 
 // A movement must pass this many mickeys between two polls to count.
 constexpr int motionThreshold = 8;
+// Poll step while a button is held.
+constexpr int releasePollMs = 10;
 
 // The key each lone button makes when it is let go (bits: left 1, right 2, middle 4).
 struct ButtonKey {
@@ -38,9 +40,9 @@ void mouseAsKey(Toolkit& t, KeyPress& k) {
 
   const int pressed = mouseButtonState(t);
   if (pressed == 0) return;
-  // The key is made on release. keyWaiting sleeps briefly in the input wait,
-  // which is also where the driver learns of the release.
-  while (mouseButtonState(t) != 0) t.machine.console.keyWaiting();
+  // The key is made on release. The wait between polls takes in the input
+  // (where the driver learns of the release) and keeps typed keys queued.
+  while (mouseButtonState(t) != 0) t.machine.console.pause(releasePollMs);
   for (const ButtonKey& b : buttonKeys)
     if (b.state == pressed) k = b.key;
 }

@@ -1,0 +1,149 @@
+#include "screen/Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "screen/tests/ToolkitFixture.h"
+
+namespace screen {
+namespace {
+
+using platform::DateTime;
+namespace flag = platform::shiftFlag;
+
+TEST_F(ToolkitTest, LockIndicatorIsAlwaysFifteenCharacters) {
+  struct Case {
+    uint8_t flags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "               "},
+      {flag::numLock | flag::scrollLock, "NUM      SCROLL"},
+      {flag::capsLock, "    CAPS       "},
+      {flag::numLock | flag::capsLock | flag::scrollLock | 0x0F, "NUM CAPS SCROLL"},
+  };
+  for (const Case& c : cases) {
+    m.setShiftFlags(c.flags);
+    EXPECT_EQ(keyboardStatusText(t), c.text) << int(c.flags);
+  }
+}
+
+TEST(DateText, TheThreeCountryOrders) {
+  struct Case {
+    DateTime date;
+    int order;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{1989, 7, 4}, 0, " 7-04-1989"},  {{1989, 7, 4}, 1, " 4-07-1989"},
+      {{1989, 7, 4}, 2, "1989-07-04"},  {{2001, 12, 25}, 0, "12-25-2001"},
+      {{2001, 12, 25}, 1, "25-12-2001"}, {{2001, 12, 25}, 2, "2001-12-25"},
+      {{1993, 1, 9}, 1, " 9-01-1993"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatDateOf(c.date, c.order), c.text) << c.order;
+}
+
+TEST(TimeText, TwelveHourClock) {
+  struct Case {
+    int hour, minute, second;
+    bool seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 30, 5, true, "12:30:05 am"}, {13, 5, 0, false, " 1:05 pm"},  {9, 5, 0, false, " 9:05 am"},
+      {12, 0, 0, true, "12:00:00 pm"}, {23, 59, 59, true, "11:59:59 pm"}, {12, 30, 0, false, "12:30 pm"},
+      {11, 59, 0, false, "11:59 am"},  {1, 2, 3, true, " 1:02:03 am"},
+  };
+  for (const Case& c : cases) {
+    DateTime d;
+    d.hour = c.hour;
+    d.minute = c.minute;
+    d.second = c.second;
+    EXPECT_EQ(formatTimeOf(d, c.seconds), c.text) << c.hour << ":" << c.minute;
+  }
+}
+
+TEST_F(ToolkitTest, DateAndTimeComeFromTheClockAndItsOrder) {
+  m.setTime(DateTime{1989, 7, 4, 21, 7, 9});
+  for (auto [order, text] : {std::pair{0, " 7-04-1989"}, {1, " 4-07-1989"}, {2, "1989-07-04"}}) {
+    m.setDateOrder(order);
+    EXPECT_EQ(formatDate(t), text);
+  }
+  EXPECT_EQ(formatTime(t, false), " 9:07 pm");
+  EXPECT_EQ(formatTime(t, true), " 9:07:09 pm");
+}
+
+TEST(StringHelpers, Searches) {
+  struct Case {
+    std::string_view text, pattern;
+    int at;
+  };
+  const Case cases[] = {
+      {"/T/M", "/m", 2},  {"/G", "/GM", -1},   {"/a10/t", "/T", 4}, {"abc", "", 0},
+      {"", "", -1},       {"", "a", -1},       {"xAbAB", "ab", 1},  {"/GM", "/M", -1},
+      {"AB", "ABC", -1},  {std::string_view("/X\0/M", 5), "/M", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(findTextNoCase(c.text, c.pattern), c.at) << c.text << " " << c.pattern;
+
+  EXPECT_EQ(findChar("abc@def@", '@'), 3);
+  EXPECT_EQ(findChar("abc", 'x'), -1);
+  EXPECT_EQ(findChar(std::string_view("abc\0", 4), '\0'), -1);  // the terminating zero is never found
+}
+
+TEST(StringHelpers, SubstringOf) {
+  struct Case {
+    std::string_view text;
+    int start, length;
+    std::optional<std::string> result;
+  };
+  const Case cases[] = {
+      {"/A15", 2, 2, "15"},   {"/A15", 4, 2, std::nullopt}, {"/A1", 2, 2, "1"},
+      {"/A15", 3, 0, ""},     {"X", 0, 1, "X"},             {"", 0, 1, std::nullopt},
+      {"abc", -1, 2, std::nullopt},  {"abc", 1, -5, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(substringOf(c.text, c.start, c.length), c.result) << c.text;
+  EXPECT_EQ(substringOf(std::string(400, 'q'), 10, 300)->size(), 255u);  // the result buffer's size
+}
+
+TEST(StringHelpers, NamesBeforeTheAtSign) {
+  EXPECT_EQ(nameBeforeAt("BOB@ACCOUNTS"), "BOB");
+  EXPECT_EQ(nameBeforeAt("NO SIGN"), "NO SIGN");
+  EXPECT_EQ(nameBeforeAt("@HIDDEN"), "");
+  EXPECT_EQ(nameBeforeAt(std::string(80, 'N')), std::string(49, 'N'));
+}
+
+TEST(StringHelpers, TrimmingAndNewlines) {
+  std::string s = "ABC   ";
+  EXPECT_EQ(trimTrailingSpaces(s), 6);
+  EXPECT_EQ(s, "ABC");
+  s = "    ";
+  EXPECT_EQ(trimTrailingSpaces(s), 4);
+  EXPECT_EQ(s, "");
+  s = " A B\t ";
+  trimTrailingSpaces(s);
+  EXPECT_EQ(s, " A B\t");
+
+  for (auto [in, out] : {std::pair{"", ""}, {"\n", ""}, {"LINE\n", "LINE"}, {"LINE\n\n", "LINE\n"},
+                         {"NO END", "NO END"}}) {
+    std::string line = in;
+    stripNewline(line);
+    EXPECT_EQ(line, out);
+  }
+}
+
+TEST(StringHelpers, ClearTextBlockStaysInsideTheBlock) {
+  std::array<char, 32> block;
+  block.fill('x');
+  clearTextBlock(std::span(block).first(30), 10, 2);
+  EXPECT_EQ(std::string(block.data(), 20), std::string(20, '\0'));
+  EXPECT_EQ(block[20], 'x');
+  clearTextBlock(std::span(block).first(30), 10, 1000);  // more lines than the block holds
+  EXPECT_EQ(block[29], '\0');
+  EXPECT_EQ(block[30], 'x');
+  clearTextBlock(std::span(block), SIZE_MAX, 3);  // a product that would overflow
+  EXPECT_EQ(block[31], '\0');
+}
+
+}  // namespace
+}  // namespace screen
