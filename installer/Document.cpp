@@ -1,0 +1,107 @@
+#include "installer/Document.h"
+
+#include <cstdio>
+
+namespace installer {
+
+namespace {
+constexpr char formFeed = 12, ctrlZ = 0x1A;
+constexpr int linesPerPage = 58;
+}  // namespace
+
+void DocumentReader::endLine() {
+  if (!full()) lines_.push_back(line_);
+  line_.clear();
+  open_ = false;
+  zeroSeen_ = false;
+  pieceLength_ = 0;
+}
+
+void DocumentReader::addChar(char c) {
+  afterFullPiece_ = false;
+  open_ = true;
+  if (c == '\0') zeroSeen_ = true;
+  if (!zeroSeen_) line_.push_back(c);
+  if (++pieceLength_ == documentLineLength) {
+    endLine();
+    afterFullPiece_ = true;
+  }
+}
+
+void DocumentReader::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (ended_ || full()) return;
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (c != '\n') {
+        addChar('\r');  // a lone CR is an ordinary character
+        if (full()) return;
+      }
+    }
+    if (c == ctrlZ) {
+      ended_ = true;
+      return;
+    }
+    if (c == '\r') {
+      pendingCr_ = true;
+    } else if (c == '\n') {
+      // The line end after a line of exactly 79 characters makes no empty line.
+      if (afterFullPiece_ && !open_)
+        afterFullPiece_ = false;
+      else
+        endLine();
+    } else {
+      addChar(c);
+    }
+  }
+}
+
+void DocumentReader::finish() {
+  if (pendingCr_ && !ended_ && !full()) addChar('\r');
+  pendingCr_ = false;
+  if (open_) endLine();
+}
+
+std::vector<std::string> documentLines(std::string_view bytes) {
+  DocumentReader reader;
+  reader.feed(bytes);
+  reader.finish();
+  return reader.take();
+}
+
+std::vector<std::string> printedDocument(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  int page = 0, onPage = 0;
+  for (const std::string& line : lines) {
+    if (!line.empty() && line[0] == formFeed) {
+      ++page;
+      if (page > 1) {
+        std::string fill;
+        while (onPage < linesPerPage) {
+          fill += '\n';
+          ++onPage;
+        }
+        char footer[64];
+        std::snprintf(footer, sizeof footer, "%35sPAGE %d\n", "", page);
+        out.push_back(fill + footer);
+      }
+      onPage = 0;
+    }
+    out.push_back(line + "\n");
+    ++onPage;
+  }
+  out.push_back(std::string(1, formFeed));
+  return out;
+}
+
+std::string textModeBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace installer

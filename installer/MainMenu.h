@@ -1,0 +1,21 @@
+#pragma once
+#include <string_view>
+
+#include "installer/Installer.h"
+
+namespace installer {
+
+// The main menu. Returns the character of the choice, '4' to '6', or 27 for
+// Esc. The selection frame starts on the entry chosen last (in.menuEntry).
+int mainMenu(Installer& in);
+
+// The screen row of main menu entry 0, 1 or 2 ("4)", "5)", "6)").
+int menuEntryRow(int entry);
+
+inline constexpr const char* menuBanner = "VANDRELLOCK Installation Program   Version 1.03";
+
+// The farewell banner: 12 nested frames in colour passes around the text,
+// ended early by a key (which is read).
+void farewellBanner(Installer& in, std::string_view text, int passes);
+
+}  // namespace installer
