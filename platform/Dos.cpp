@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -462,7 +463,11 @@ Dos::Options Dos::optionsFromEnvironment() {
       data = x;
     } else {
       const char* home = std::getenv("HOME");
-      data = std::string(home && *home ? home : "/") + "/.local/share";
+      if (!home || !*home) {
+        const passwd* pw = getpwuid(geteuid());
+        home = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "/";
+      }
+      data = std::string(home) + "/.local/share";
     }
     o.root = data + "/zarvek";
   }
@@ -907,7 +912,7 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
   if (hadOld && !S_ISREG(old.st_mode)) return false;
   if (!prepareForCreate(r)) return false;
   std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
-  std::string leaf = r.hostPath.substr(r.hostPath.rfind('/') + 1);
+  std::string leaf = r.hostPath.substr(r.hostPath.rfind('/') + 1).substr(0, 200);  // room for the suffix
   const std::string& name = r.dosNames.back();
   mode_t mode = (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777 : 0666;
 

@@ -1,7 +1,5 @@
 #include "platform/Printer.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +66,8 @@ TEST_F(PrinterTest, PipeTargetFeedsAProgramWithoutAShell) {
   fs::path out = dir_ / "out.txt";
   // Shell syntax in the target is plain text: tee gets the words as file names.
   std::string target = "|tee " + out.string() + " " + (dir_ / "x$(touch").string() + " PWNED);";
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
   {
     HostPrinter p(target, hook_);
     EXPECT_TRUE(p.ready());
@@ -84,7 +83,7 @@ TEST_F(PrinterTest, PipeTargetFeedsAProgramWithoutAShell) {
   EXPECT_TRUE(fs::exists(dir_ / "x$(touch"));
   EXPECT_TRUE(fs::exists(dir_ / "PWNED);"));
   EXPECT_TRUE(errors_.empty());
-  ASSERT_EQ(chdir("/"), 0);
+  fs::current_path(cwd);
 }
 
 TEST_F(PrinterTest, FailingProgramIsADeviceErrorAndDoesNotEndUs) {
