@@ -1,6 +1,7 @@
 #include "platform/Dos.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -177,10 +178,27 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
 // Returns 0 and sets host, ENOENT when there is none, or the listing's errno.
 int findInDirectory(const std::string& dir, std::string_view component, std::string& host) {
   std::string want = upper(component);
+  if (want.size() > 1 && want.back() == '.' && want != "..") want.pop_back();  // "NAME." is NAME
+  bool valid = isValid83(want);
   struct stat st;
-  if (isValid83(want) && lstat(joinHost(dir, want).c_str(), &st) == 0) {
+  if (valid && lstat(joinHost(dir, want).c_str(), &st) == 0) {
     host = want;  // a host name in capitals always shows under itself
     return 0;
+  }
+  if (valid && want.find('~') == std::string::npos) {
+    // No alias can be meant: the name is the first host name that differs
+    // only in case, which needs no sorted listing with aliases.
+    DIR* d = opendir(dir.c_str());
+    if (!d) return errno;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, want.c_str()) == 0 && (!found || host > e->d_name)) {
+        host = e->d_name;
+        found = true;
+      }
+    }
+    closedir(d);
+    return found ? 0 : ENOENT;
   }
   std::vector<NamedEntry> entries;
   if (int e = listDirectory(dir, entries)) return e;
@@ -224,6 +242,13 @@ std::vector<std::string> splitDosDirectory(const std::string& dir) {
 bool isDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A symbolic link to nothing: creating through it would make a file wherever
+// it points, perhaps outside the drive.
+bool isDanglingLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0;
 }
 
 bool hasExtension(std::string_view dosName, std::string_view ext) {
@@ -798,7 +823,7 @@ File Dos::open(std::string_view dosPath, Access access) {
 File Dos::create(std::string_view dosPath, Permissions permissions) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return File();
-  if (r.exists && isDirectory(r.hostPath)) return File();
+  if (r.exists && (isDirectory(r.hostPath) || isDanglingLink(r.hostPath))) return File();
   if (!prepareForCreate(r)) return File();
   const std::string& name = r.dosNames.back();
   mode_t mode = permissions == Permissions::ownerOnly ? 0600
@@ -958,7 +983,7 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
 bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
-  if (r.exists && isDirectory(r.hostPath)) return false;
+  if (r.exists && (isDirectory(r.hostPath) || isDanglingLink(r.hostPath))) return false;
   if (!prepareForCreate(r)) return false;
   int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);

@@ -94,6 +94,7 @@ TEST_F(DosTest, ResolvesComponentsWithoutRegardToCase) {
       {"C:\\", c()},
       {"C:", c()},
       {"C:\\MENUDIR\\.\\SUB\\..\\MENU.DAT", c() / "MenuDir" / "Menu.Dat"},
+      {"C:\\MENUDIR.\\MENU.DAT.", c() / "MenuDir" / "Menu.Dat"},  // "NAME." is NAME
   };
   for (const Case& k : cases) {
     auto host = dos_->hostPath(k.dos);
@@ -492,6 +493,13 @@ TEST_F(DosTest, FileHandlesReadWriteSeekAndRefuseOddFiles) {
   ASSERT_EQ(mkfifo((c() / "PIPE").c_str(), 0600), 0);
   EXPECT_FALSE(dos_->open("C:\\PIPE", Dos::Access::read).isOpen());  // and does not hang
   EXPECT_FALSE(dos_->readFile("C:\\PIPE"));
+
+  // A link to nothing is not followed to make a file where it points.
+  fs::create_symlink(root_ / "outside.txt", c() / "LINK.TXT");
+  EXPECT_FALSE(dos_->create("C:\\LINK.TXT").isOpen());
+  EXPECT_FALSE(dos_->appendFile("C:\\LINK.TXT", "x"));
+  EXPECT_FALSE(dos_->createExclusive("C:\\LINK.TXT").isOpen());
+  EXPECT_FALSE(fs::exists(root_ / "outside.txt"));
 }
 
 TEST_F(DosTest, DirectoriesRenameAndRemove) {
