@@ -735,15 +735,8 @@ void Dos::adoptEnvironmentState() {
     std::string var = std::string("ZARVEK_CWD_") + d;
     const char* v = std::getenv(var.c_str());
     if (!v || !driveExists(d)) continue;
-    std::string dir = "\\";
-    std::string path = std::string(1, d) + ":\\" + v;
-    Resolved r;
-    if (resolve(path, Intent::look, false, r) && r.exists && isDirectory(r.hostPath)) {
-      dir.clear();
-      for (const std::string& n : r.dosNames) dir += "\\" + n;
-      if (dir.empty()) dir = "\\";
-    }
-    currentDirs_[d] = dir;
+    // A directory that is gone leaves the drive at its root.
+    if (!changeDirectory(std::string(1, d) + ":\\" + v)) currentDirs_[d] = "\\";
     handedDown = true;
   }
   if (const char* cur = std::getenv("ZARVEK_CUR_DRIVE"); cur && cur[0]) {
@@ -789,10 +782,8 @@ void Dos::takeStateFromChild(std::string_view stateText) {
       newDrive = upperChar(value[0]);
     } else if (key.size() == 12 && key.substr(0, 11) == "ZARVEK_CWD_") {
       char d = upperChar(key[11]);
-      if (d < 'A' || d > 'Z' || value.find('\0') != std::string_view::npos) continue;
-      std::string dir;
-      for (const std::string& p : normalizeComponents({}, value)) dir += "\\" + upper(p);
-      currentDirs_[d] = dir.empty() ? "\\" : dir;
+      if (d < 'A' || d > 'Z' || !driveExists(d)) continue;
+      if (!changeDirectory(std::string(1, d) + ":\\" + std::string(value))) currentDirs_[d] = "\\";
     }
   }
   if (newDrive) setCurrentDrive(newDrive);

@@ -543,10 +543,13 @@ TEST_F(DosTest, StateGoesToAChildAndComesBack) {
   EXPECT_EQ(m["ZARVEK_SESSION"], "test");
   EXPECT_EQ(m["ZARVEK_ROOT"], root_.string());
 
+  fs::create_directories(c() / "x" / "Y");
   dos_->takeStateFromChild("ZARVEK_CUR_DRIVE=d\nZARVEK_CWD_D=\\install\nZARVEK_CWD_C=\\..\\..\\x/y\nJUNK\n");
   EXPECT_EQ(dos_->currentDrive(), 'D');
   EXPECT_EQ(dos_->currentDirectory('D'), "\\INSTALL");
   EXPECT_EQ(dos_->currentDirectory('C'), "\\X\\Y");
+  dos_->takeStateFromChild("ZARVEK_CWD_C=\\GONE\r\n");
+  EXPECT_EQ(dos_->currentDirectory('C'), "\\");
   dos_->takeStateFromChild("ZARVEK_CUR_DRIVE=Q\n");  // no such drive: stays
   EXPECT_EQ(dos_->currentDrive(), 'D');
 }
