@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/CommandProcessor.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Prompt.h"
@@ -229,7 +230,9 @@ void handOverToInstaller(Shell& s) {
   dos.changeDirectory(std::string(1, drive) + ":" + directory);
 
   restoreScreen(s);
-  s.machine().processes.replace("INSTALL.EXE", {"INSTALL"});
+  // The host layer starts a program with its own file as argument zero; the
+  // installer gets no other argument.
+  s.machine().processes.replace("INSTALL.EXE", {});
 }
 
 void runLoginBatch(Shell& s, int operatorNumber) {
@@ -237,7 +240,8 @@ void runLoginBatch(Shell& s, int operatorNumber) {
   std::snprintf(name, sizeof name, "MENU%02d.BAT", operatorNumber);
   std::string path = s.settings.dataPath(name);
   if (!s.dos().exists(path)) return;
-  s.machine().processes.run(path, {});
+  // Through the command processor, as a batch file is no program of its own.
+  s.machine().processes.run(platform::commandProcessorPath(), {"/C", path});
 }
 
 }  // namespace shell

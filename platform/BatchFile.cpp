@@ -1,0 +1,229 @@
+#include "platform/BatchFile.h"
+
+#include <algorithm>
+#include <array>
+
+namespace platform {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isWordEnd(char c) {
+  return isBlank(c) || c == '/' || c == ',' || c == ';' || c == '=' || c == '+';
+}
+
+constexpr std::array<std::string_view, 25> internalCommands = {
+    "CALL", "CD",   "CHDIR", "CLS",  "DEL",   "DIR",   "ECHO",  "ERASE", "EXIT",
+    "GOTO", "IF",   "MD",    "MKDIR", "PATH", "PAUSE", "PROMPT", "RD",   "REM",
+    "REN",  "RENAME", "RMDIR", "SET",  "SHIFT", "TYPE",  "VER"};
+
+}  // namespace
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upperChar(c);
+  return out;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::string> batchLineAt(std::string_view bytes, size_t index) {
+  if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  size_t pos = 0;
+  for (size_t i = 0; i < index; ++i) {
+    size_t lf = bytes.find('\n', pos);
+    if (lf == std::string_view::npos) return std::nullopt;
+    pos = lf + 1;
+  }
+  if (pos >= bytes.size()) return std::nullopt;
+  size_t lf = bytes.find('\n', pos);
+  std::string_view line = bytes.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return std::string(line);
+}
+
+std::string expandBatchLine(std::string_view line, const std::vector<std::string>& parameters,
+                            const VariableLookup& variable) {
+  std::string out;
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c != '%' || i + 1 >= line.size()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    char next = line[i + 1];
+    if (next == '%') {
+      out += '%';
+      i += 2;
+    } else if (next >= '0' && next <= '9') {
+      size_t k = static_cast<size_t>(next - '0');
+      if (k < parameters.size()) out += parameters[k];
+      i += 2;
+    } else {
+      size_t close = line.find('%', i + 1);
+      std::string_view name =
+          close == std::string_view::npos ? std::string_view() : line.substr(i + 1, close - i - 1);
+      bool plausible = !name.empty() &&
+                       std::none_of(name.begin(), name.end(), [](char ch) { return isBlank(ch); });
+      if (!plausible) {
+        out += c;
+        ++i;
+        continue;
+      }
+      if (variable) {
+        if (std::optional<std::string> value = variable(upperCase(name))) out += *value;
+      }
+      i = close + 1;
+    }
+  }
+  return out;
+}
+
+CommandLine parseCommandLine(std::string_view line) {
+  CommandLine result;
+  std::string_view rest = trimBlanks(line);
+  while (!rest.empty() && rest.front() == '@') {
+    result.quiet = true;
+    rest = trimBlanks(rest.substr(1));
+  }
+  if (rest.empty()) return result;
+  if (rest.front() == ':') {
+    result.label = true;
+    return result;
+  }
+
+  PipelineStage stage;
+  bool quoted = false;
+  size_t i = 0;
+  auto finishStage = [&]() {
+    std::string_view text = trimBlanks(stage.command);
+    if (text.empty()) result.syntaxError = true;
+    stage.command = std::string(text);
+    result.stages.push_back(std::move(stage));
+    stage = PipelineStage{};
+  };
+  while (i < rest.size()) {
+    char c = rest[i];
+    if (c == '"') {
+      quoted = !quoted;
+      stage.command += c;
+      ++i;
+      continue;
+    }
+    if (quoted || (c != '<' && c != '>' && c != '|')) {
+      stage.command += c;
+      ++i;
+      continue;
+    }
+    if (c == '|') {
+      finishStage();
+      ++i;
+      continue;
+    }
+    Redirection r;
+    if (c == '<') {
+      r.kind = Redirection::Kind::input;
+      ++i;
+    } else if (i + 1 < rest.size() && rest[i + 1] == '>') {
+      r.kind = Redirection::Kind::append;
+      i += 2;
+    } else {
+      r.kind = Redirection::Kind::output;
+      ++i;
+    }
+    while (i < rest.size() && isBlank(rest[i])) ++i;
+    bool targetQuoted = false;
+    while (i < rest.size()) {
+      char t = rest[i];
+      if (t == '"') {
+        targetQuoted = !targetQuoted;
+        ++i;
+        continue;
+      }
+      if (!targetQuoted && (isBlank(t) || t == '<' || t == '>' || t == '|')) break;
+      r.target += t;
+      ++i;
+    }
+    if (r.target.empty()) result.syntaxError = true;
+    stage.redirections.push_back(std::move(r));
+    stage.command += ' ';  // the redirection separates what stands around it
+  }
+  finishStage();
+  return result;
+}
+
+bool isInternalCommand(std::string_view upperName) {
+  return std::find(internalCommands.begin(), internalCommands.end(), upperName) !=
+         internalCommands.end();
+}
+
+CommandWord splitCommandWord(std::string_view command) {
+  size_t i = 0;
+  while (i < command.size() && (isBlank(command[i]) || command[i] == ',' || command[i] == ';' ||
+                                command[i] == '='))
+    ++i;
+  size_t start = i;
+  while (i < command.size() && !isWordEnd(command[i])) {
+    if (command[i] == '"') {  // a quoted program name keeps its blanks
+      size_t close = command.find('"', i + 1);
+      i = close == std::string_view::npos ? command.size() : close + 1;
+      continue;
+    }
+    ++i;
+  }
+  std::string_view word = command.substr(start, i - start);
+  for (size_t k = 1; k < word.size(); ++k) {
+    if (word[k] != '.' && word[k] != '\\') continue;
+    if (isInternalCommand(upperCase(word.substr(0, k))))
+      return CommandWord{std::string(word.substr(0, k)), std::string(command.substr(start + k))};
+    break;
+  }
+  std::string name;
+  for (char c : word)
+    if (c != '"') name += c;
+  return CommandWord{name, std::string(command.substr(i))};
+}
+
+std::vector<std::string> splitArguments(std::string_view tail) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && isBlank(tail[i])) ++i;
+    if (i >= tail.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < tail.size() && (quoted || !isBlank(tail[i]))) {
+      if (tail[i] == '"')
+        quoted = !quoted;
+      else
+        word += tail[i];
+      ++i;
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string_view echoText(std::string_view tail) {
+  if (!tail.empty() &&
+      (isBlank(tail.front()) || tail.front() == '.' || tail.front() == '/' ||
+       tail.front() == ',' || tail.front() == ';' || tail.front() == '=' || tail.front() == '+'))
+    tail.remove_prefix(1);
+  return tail;
+}
+
+std::string_view commandArgument(std::string_view tail) {
+  while (!tail.empty() && (isBlank(tail.front()) || tail.front() == ',' || tail.front() == ';' ||
+                           tail.front() == '='))
+    tail.remove_prefix(1);
+  return trimBlanks(tail);
+}
+
+}  // namespace platform

@@ -1,0 +1,1008 @@
+#include "platform/CommandProcessor.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/Dos.h"
+#include "platform/HostProcesses.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view badCommand = "Bad command or file name";
+constexpr size_t maxBatchNesting = 32;
+constexpr size_t maxInputLine = 4096;
+constexpr size_t maxBatchFile = 1 << 20;
+
+char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upperChar(a[i]) != upperChar(b[i])) return false;
+  return true;
+}
+
+bool isMachineVariable(std::string_view key) {
+  return key == "ZARVEK_CUR_DRIVE" || key == "ZARVEK_STATE_RETURN" || key == "ZARVEK_ROOT" ||
+         key == "ZARVEK_SESSION" || key.rfind("ZARVEK_CWD_", 0) == 0 ||
+         key.rfind("ZARVEK_DRIVE_", 0) == 0;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The extension of the last component of a DOS name, in capitals, without the dot.
+std::string extensionOf(std::string_view name) {
+  size_t cut = name.find_last_of("\\:");
+  std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return upperCase(last.substr(dot + 1));
+}
+
+// The directory part of a DOS path with its backslash ("C:\X\" of "C:\X\*.BAT").
+std::string directoryPartOf(std::string_view path) {
+  size_t cut = path.find_last_of("\\:");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+volatile sig_atomic_t interruptedFlag = 0;
+extern "C" void onInterrupt(int) { interruptedFlag = 1; }
+
+void setDisposition(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a Ctrl-C ends the read of a prompt line
+  sigaction(sig, &sa, nullptr);
+}
+
+std::string firstWord(std::string_view& text) {
+  text = trimBlanks(text);
+  size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  std::string word(text.substr(0, end));
+  text = trimBlanks(text.substr(end));
+  return word;
+}
+
+std::string twoDigits(int n) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", n % 100);
+  return b;
+}
+
+}  // namespace
+
+struct CommandProcessor::SavedTerminal {
+  struct termios modes;
+};
+
+CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), options_(std::move(options)) {
+  if (options_.terminal && isatty(options_.inputFd)) {
+    savedTerminal_ = new SavedTerminal;
+    if (tcgetattr(options_.inputFd, &savedTerminal_->modes) != 0) {
+      delete savedTerminal_;
+      savedTerminal_ = nullptr;
+    }
+  }
+  if (options_.signals) {
+    // A menu shell that Ctrl-C could leave at a prompt would be no protection:
+    // the command processor itself never ends or stops on these keys.
+    setDisposition(SIGINT, SIG_IGN);
+    setDisposition(SIGQUIT, SIG_IGN);
+    setDisposition(SIGTSTP, SIG_IGN);
+    setDisposition(SIGTTOU, SIG_IGN);
+    setDisposition(SIGTTIN, SIG_IGN);
+  }
+  // A reader that goes away must not end the writer of a pipe.
+  if (options_.signals) setDisposition(SIGPIPE, SIG_IGN);
+}
+
+CommandProcessor::~CommandProcessor() { delete savedTerminal_; }
+
+// --------------------------------------------------------------- environment
+
+void CommandProcessor::loadEnvironment(const std::vector<std::string>& hostEnvironment) {
+  env_.clear();
+  std::string dosPath;
+  for (const std::string& entry : hostEnvironment) {
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::string key = entry.substr(0, eq), value = entry.substr(eq + 1);
+    if (key == "PATH") {
+      hostSearchPath_ = value;
+    } else if (key == "ZARVEK_DOS_PATH") {
+      dosPath = value;
+    } else if (!isMachineVariable(key)) {
+      env_.emplace_back(key, value);
+    }
+  }
+  if (!dosPath.empty()) setVariable("PATH", dosPath);
+  if (!variable("COMSPEC") && !options_.selfFile.empty()) {
+    std::optional<std::string> dosName = dos_.dosPathOfHost(options_.selfFile);
+    setVariable("COMSPEC", dosName ? *dosName : options_.selfFile);
+  }
+}
+
+std::optional<std::string> CommandProcessor::variable(std::string_view name) const {
+  for (const auto& [k, v] : env_)
+    if (k == name) return v;
+  for (const auto& [k, v] : env_)
+    if (equalNoCase(k, name)) return v;
+  return std::nullopt;
+}
+
+void CommandProcessor::setVariable(std::string_view name, std::string_view value) {
+  std::string key = upperCase(name);
+  for (size_t i = 0; i < env_.size(); ++i) {
+    if (!equalNoCase(env_[i].first, key)) continue;
+    if (value.empty())
+      env_.erase(env_.begin() + static_cast<long>(i));
+    else
+      env_[i] = {key, std::string(value)};
+    return;
+  }
+  if (!value.empty()) env_.emplace_back(key, std::string(value));
+}
+
+std::vector<std::string> CommandProcessor::childEnvironment(const std::string& stateFile) const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : env_) {
+    if (equalNoCase(k, "PATH"))
+      out.push_back("ZARVEK_DOS_PATH=" + v);
+    else
+      out.push_back(k + "=" + v);
+  }
+  out.push_back("PATH=" + hostSearchPath_);
+  for (const auto& [k, v] : dos_.stateForChild()) out.push_back(k + "=" + v);
+  if (!stateFile.empty()) out.push_back("ZARVEK_STATE_RETURN=" + stateFile);
+  return out;
+}
+
+// ------------------------------------------------------------------- output
+
+void CommandProcessor::write(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string CommandProcessor::currentDirectoryText(char drive) const {
+  return std::string(1, drive) + ":" + dos_.currentDirectory(drive);
+}
+
+std::string CommandProcessor::promptText() const {
+  std::string spec = variable("PROMPT").value_or("$P$G");
+  std::string out;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  for (size_t i = 0; i < spec.size(); ++i) {
+    if (spec[i] != '$' || i + 1 >= spec.size()) {
+      out += spec[i];
+      continue;
+    }
+    switch (upperChar(spec[++i])) {
+      case 'P': out += currentDirectoryText(dos_.currentDrive()); break;
+      case 'N': out += dos_.currentDrive(); break;
+      case 'G': out += '>'; break;
+      case 'L': out += '<'; break;
+      case 'B': out += '|'; break;
+      case 'Q': out += '='; break;
+      case '$': out += '$'; break;
+      case '_': out += '\n'; break;
+      case 'E': out += '\x1b'; break;
+      case 'H': out += '\b'; break;
+      case 'V': out += "ZARVEK command processor 1.0"; break;
+      case 'D':
+        out += twoDigits(tm.tm_mon + 1) + "-" + twoDigits(tm.tm_mday) + "-" +
+               std::to_string(tm.tm_year + 1900);
+        break;
+      case 'T':
+        out += twoDigits(tm.tm_hour) + ":" + twoDigits(tm.tm_min) + ":" + twoDigits(tm.tm_sec);
+        break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ running
+
+int CommandProcessor::runLine(std::string_view line) {
+  size_t floor = batches_.size();
+  executeLine(line, false);
+  runBatches(floor);
+  if (batches_.empty()) echo_ = true;
+  return errorLevel_;
+}
+
+int CommandProcessor::runBatch(std::string_view dosPath, const std::vector<std::string>& arguments) {
+  size_t floor = batches_.size();
+  std::vector<std::string> parameters{std::string(dosPath)};
+  parameters.insert(parameters.end(), arguments.begin(), arguments.end());
+  startBatch(std::string(dosPath), std::move(parameters), true);
+  runBatches(floor);
+  if (batches_.empty()) echo_ = true;
+  return errorLevel_;
+}
+
+void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::string> parameters,
+                                  bool call) {
+  Batch b{dos_.fullDosPath(dosPath), std::move(parameters), 0};
+  if (!call && !batches_.empty()) {
+    batches_.back() = std::move(b);  // a batch file started from a batch file does not return
+  } else if (batches_.size() < maxBatchNesting) {
+    batches_.push_back(std::move(b));
+  } else {
+    complain({options_.inputFd, options_.outputFd, options_.errorFd}, "Batch files nested too deep");
+  }
+}
+
+std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
+  // Read afresh for every line, as DOS does: a batch file may be rewritten while
+  // it runs (INSTALL rewrites MENU.BAT), and MTMP.BAT is new on every pass.
+  std::optional<std::string> bytes = dos_.readFile(batch.dosPath, maxBatchFile);
+  if (!bytes) {
+    complain({options_.inputFd, options_.outputFd, options_.errorFd}, "Batch file missing");
+    return std::nullopt;
+  }
+  std::optional<std::string> line = batchLineAt(*bytes, batch.nextLine);
+  if (line) ++batch.nextLine;
+  return line;
+}
+
+void CommandProcessor::runBatches(size_t floor) {
+  while (batches_.size() > floor && !exitRequested_) {
+    std::optional<std::string> line = readBatchLine(batches_.back());
+    if (!line) {
+      batches_.pop_back();
+      continue;
+    }
+    executeLine(*line, true);
+  }
+}
+
+void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
+  std::string text(line);
+  if (fromBatch && !batches_.empty()) {
+    text = expandBatchLine(text, batches_.back().parameters,
+                           [this](std::string_view name) { return variable(name); });
+  }
+  CommandLine parsed = parseCommandLine(text);
+  if (parsed.label) return;
+  Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
+  if (fromBatch && echo_ && !parsed.quiet && !parsed.stages.empty())
+    say(io, promptText() + std::string(trimBlanks(text)));
+  if (parsed.stages.empty()) return;
+  if (parsed.syntaxError) {
+    complain(io, "Syntax error");
+    return;
+  }
+  if (parsed.stages.size() == 1)
+    executeStage(parsed.stages[0], io, false);
+  else
+    runPipeline(parsed.stages);
+}
+
+bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirections, Streams& io,
+                                        std::vector<int>& opened) {
+  for (const Redirection& r : redirections) {
+    std::string upper = upperCase(r.target);
+    if (upper.size() > 1 && upper.back() == ':') upper.pop_back();
+    std::string file;
+    if (upper == "NUL") {
+      file = "/dev/null";
+    } else if (upper == "CON") {
+      if (r.kind == Redirection::Kind::input)
+        io.in = options_.inputFd;
+      else
+        io.out = options_.outputFd;
+      continue;
+    } else {
+      std::optional<std::string> host = dos_.hostPath(r.target);
+      if (!host) {
+        complain(io, r.kind == Redirection::Kind::input ? "File not found" : "File creation error");
+        return false;
+      }
+      file = *host;
+    }
+    int flags = O_CLOEXEC | O_NOCTTY;
+    if (r.kind == Redirection::Kind::input)
+      flags |= O_RDONLY;
+    else if (r.kind == Redirection::Kind::append)
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+    else
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    int fd = ::open(file.c_str(), flags, 0666);
+    if (fd < 0) {
+      complain(io, r.kind == Redirection::Kind::input ? "File not found" : "File creation error");
+      return false;
+    }
+    opened.push_back(fd);
+    if (r.kind == Redirection::Kind::input)
+      io.in = fd;
+    else
+      io.out = fd;
+  }
+  return true;
+}
+
+void CommandProcessor::executeStage(const PipelineStage& stage, const Streams& base, bool inChild) {
+  Streams io = base;
+  std::vector<int> opened;
+  if (openRedirections(stage.redirections, io, opened)) executeCommand(stage.command, io, inChild);
+  for (int fd : opened) close(fd);
+}
+
+void CommandProcessor::executeCommand(std::string_view command, const Streams& io, bool inChild) {
+  CommandWord word = splitCommandWord(command);
+  if (word.name.empty()) return;
+  std::string upper = upperCase(word.name);
+
+  if (upper.size() == 2 && upper[1] == ':' && isLetter(upper[0]) && trimBlanks(word.tail).empty()) {
+    if (!dos_.setCurrentDrive(upper[0])) complain(io, "Invalid drive specification");
+    return;
+  }
+  if (internalCommand(upper, word.tail, io)) return;
+
+  std::optional<Program> program = findProgram(word.name);
+  if (!program && (upper == "COMMAND" || upper == "COMMAND.COM") && !options_.selfFile.empty())
+    program = Program{Program::Kind::system, variable("COMSPEC").value_or(""), options_.selfFile};
+  if (!program) {
+    complain(io, badCommand);
+    return;
+  }
+  if (program->kind == Program::Kind::batch) {
+    std::vector<std::string> parameters{word.name};
+    for (std::string& a : splitArguments(word.tail)) parameters.push_back(std::move(a));
+    startBatch(program->dosPath, std::move(parameters), inChild && batches_.empty());
+    return;
+  }
+  errorLevel_ = runProgram(*program, word.name, word.tail, io);
+}
+
+void CommandProcessor::runPipeline(const std::vector<PipelineStage>& stages) {
+  std::vector<int> pids;
+  int previousRead = -1;
+  int last = 0;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    int p[2] = {-1, -1};
+    bool more = i + 1 < stages.size();
+    if (more && pipe2(p, O_CLOEXEC) != 0) break;
+    Streams io{previousRead >= 0 ? previousRead : options_.inputFd, more ? p[1] : options_.outputFd,
+               options_.errorFd};
+    pid_t pid = fork();
+    if (pid == 0) {
+      // A copy of the command processor runs this stage, so that internal
+      // commands and batch files can feed a pipe too.
+      if (more) close(p[0]);
+      batches_.clear();
+      executeStage(stages[i], io, true);
+      runBatches(0);
+      if (io.out != options_.outputFd) close(io.out);
+      _exit(errorLevel_ & 0xFF);
+    }
+    if (pid > 0) pids.push_back(pid);
+    if (previousRead >= 0) close(previousRead);
+    if (more) close(p[1]);
+    previousRead = more ? p[0] : -1;
+  }
+  if (previousRead >= 0) close(previousRead);
+  for (size_t i = 0; i < pids.size(); ++i) last = waitChild(pids[i]);
+  restoreTerminal();
+  errorLevel_ = last;
+}
+
+int CommandProcessor::waitChild(int pid) {
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WUNTRACED);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (WIFSTOPPED(status)) {
+      // Ctrl-Z stopped the program: there is no job control to come back to, so
+      // it goes on at once, with whatever it started.
+      kill(pid, SIGCONT);
+      kill(0, SIGCONT);
+      continue;
+    }
+    break;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void CommandProcessor::restoreTerminal() {
+  if (savedTerminal_) tcsetattr(options_.inputFd, TCSADRAIN, &savedTerminal_->modes);
+}
+
+std::vector<std::string> CommandProcessor::hostArguments(const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  for (const std::string& w : words) {
+    if (w.size() >= 3 && isLetter(w[0]) && w[1] == ':' && w[2] == '\\') {
+      if (std::optional<std::string> host = dos_.hostPath(w)) {
+        out.push_back(*host);
+        continue;
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+int CommandProcessor::runProgram(const Program& program, std::string_view typedName,
+                                 std::string_view tail, const Streams& io) {
+  std::vector<std::string> argv;
+  if (program.kind == Program::Kind::system) {
+    argv.push_back(program.dosPath.empty() ? program.hostFile : program.dosPath);
+    std::string upper = upperCase(typedName);
+    bool isCommandProcessor = upper == "COMMAND" || upper == "COMMAND.COM" ||
+                              (upper.size() > 8 && upper.substr(upper.size() - 8) == "\\COMMAND") ||
+                              (upper.size() > 12 && upper.substr(upper.size() - 12) == "\\COMMAND.COM");
+    std::string_view rest = tail;
+    std::string sw = firstWord(rest);
+    if (isCommandProcessor && (upperCase(sw) == "/C" || upperCase(sw) == "/K")) {
+      argv.push_back(upperCase(sw));  // the command line after /C goes on exactly as written
+      if (!rest.empty()) argv.emplace_back(rest);
+    } else {
+      for (std::string& a : splitArguments(tail)) argv.push_back(std::move(a));
+    }
+  } else {
+    argv.emplace_back(typedName);
+    for (std::string& a : hostArguments(splitArguments(tail))) argv.push_back(std::move(a));
+  }
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string stateFile = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvek-state-XXXXXX";
+  int sfd = mkostemp(stateFile.data(), O_CLOEXEC);
+  if (sfd >= 0)
+    close(sfd);
+  else
+    stateFile.clear();
+
+  host::SpawnOptions spawn;
+  spawn.environment = childEnvironment(stateFile);
+  char drive = dos_.currentDrive();
+  if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
+    spawn.workingDirectory = *dir;
+  spawn.stdinFd = io.in;
+  spawn.stdoutFd = io.out;
+  spawn.stderrFd = io.err;
+  pid_t pid = host::spawn(program.hostFile, argv, spawn);
+  int status;
+  if (pid < 0) {
+    complain(io, badCommand);
+    status = errorLevel_;
+  } else {
+    status = waitChild(pid);
+    restoreTerminal();
+  }
+  if (!stateFile.empty()) {
+    int in = ::open(stateFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+      std::string text;
+      char buf[4096];
+      ssize_t n;
+      while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+      close(in);
+      if (!text.empty()) dos_.takeStateFromChild(text);
+    }
+    unlink(stateFile.c_str());
+  }
+  return status;
+}
+
+// ------------------------------------------------------------------ lookup
+
+std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const std::string& dosName) {
+  auto hostFileOf = [this](const std::string& name) -> std::optional<std::string> {
+    std::optional<std::string> host = dos_.hostPath(name);
+    if (!host || !isRegularFile(*host)) return std::nullopt;
+    return host;
+  };
+  std::string ext = extensionOf(dosName);
+  if (ext.empty()) {
+    for (std::string_view e : {".COM", ".EXE", ".BAT"}) {
+      std::string candidate = dosName + std::string(e);
+      if (std::optional<std::string> host = hostFileOf(candidate)) {
+        Program p{e == ".BAT" ? Program::Kind::batch : Program::Kind::system,
+                  dos_.fullDosPath(candidate), *host};
+        return p;
+      }
+    }
+  }
+  std::optional<std::string> host = hostFileOf(dosName);
+  if (!host) return std::nullopt;
+  if (ext == "BAT") return Program{Program::Kind::batch, dos_.fullDosPath(dosName), *host};
+  if (ext == "COM" || ext == "EXE") return Program{Program::Kind::system, dos_.fullDosPath(dosName), *host};
+  if (isExecutableFile(*host)) return Program{Program::Kind::host, dos_.fullDosPath(dosName), *host};
+  return std::nullopt;
+}
+
+std::optional<CommandProcessor::Program> CommandProcessor::findProgram(std::string_view name) {
+  std::string n(name);
+  if (n.empty() || n.find('\0') != std::string::npos) return std::nullopt;
+  bool hasPlace = n.find_first_of(":\\") != std::string::npos;
+  if (std::optional<Program> p = tryProgramName(n)) return p;
+  if (hasPlace) return std::nullopt;
+  std::string dosPath = variable("PATH").value_or("");
+  size_t i = 0;
+  while (i < dosPath.size()) {
+    size_t j = dosPath.find(';', i);
+    if (j == std::string::npos) j = dosPath.size();
+    std::string dir(trimBlanks(std::string_view(dosPath).substr(i, j - i)));
+    i = j + 1;
+    if (dir.empty()) continue;
+    if (dir.back() != '\\' && dir.back() != ':') dir += '\\';
+    if (std::optional<Program> p = tryProgramName(dir + n)) return p;
+  }
+  // The host's PATH last: programs of the host (an editor, a monitor) by their
+  // host names, as typed or in small letters.
+  if (n.find('/') != std::string::npos) return std::nullopt;
+  std::string lower = n;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  i = 0;
+  while (i <= hostSearchPath_.size()) {
+    size_t j = hostSearchPath_.find(':', i);
+    if (j == std::string::npos) j = hostSearchPath_.size();
+    std::string dir = hostSearchPath_.substr(i, j - i);
+    i = j + 1;
+    if (dir.empty() || dir[0] != '/') continue;  // never the working directory by accident
+    for (const std::string& candidate : {dir + "/" + n, dir + "/" + lower})
+      if (isExecutableFile(candidate)) return Program{Program::Kind::host, {}, candidate};
+  }
+  return std::nullopt;
+}
+
+// -------------------------------------------------------- internal commands
+
+bool CommandProcessor::internalCommand(const std::string& upper, std::string_view tail,
+                                       const Streams& io) {
+  std::string_view argument = commandArgument(tail);
+  if (upper == "REM") return true;
+  if (upper == "ECHO") {
+    echoCommand(tail, io);
+  } else if (upper == "CLS") {
+    if (isatty(io.out)) write(io.out, "\x1b[H\x1b[2J");
+  } else if (upper == "PAUSE") {
+    pauseCommand(io);
+  } else if (upper == "CD" || upper == "CHDIR") {
+    changeDirectoryCommand(argument, io);
+  } else if (upper == "SET") {
+    setCommand(argument, io);
+  } else if (upper == "PATH") {
+    pathCommand(argument, io);
+  } else if (upper == "PROMPT") {
+    setVariable("PROMPT", argument);
+  } else if (upper == "EXIT") {
+    exitRequested_ = true;
+    std::string_view rest = argument;
+    std::string number = firstWord(rest);
+    exitStatus_ = number.empty() ? errorLevel_ : std::atoi(number.c_str());
+  } else if (upper == "VER") {
+    say(io, "");
+    say(io, "ZARVEK command processor 1.0");
+    say(io, "");
+  } else if (upper == "CALL") {
+    CommandWord inner = splitCommandWord(argument);
+    std::optional<Program> p = inner.name.empty() ? std::nullopt : findProgram(inner.name);
+    if (p && p->kind == Program::Kind::batch) {
+      std::vector<std::string> parameters{inner.name};
+      for (std::string& a : splitArguments(inner.tail)) parameters.push_back(std::move(a));
+      startBatch(p->dosPath, std::move(parameters), true);
+    } else {
+      executeCommand(argument, io, false);
+    }
+  } else if (upper == "IF") {
+    ifCommand(argument, io);
+  } else if (upper == "GOTO") {
+    gotoCommand(argument, io);
+  } else if (upper == "SHIFT") {
+    if (!batches_.empty() && !batches_.back().parameters.empty())
+      batches_.back().parameters.erase(batches_.back().parameters.begin());
+  } else if (upper == "TYPE") {
+    typeCommand(argument, io);
+  } else if (upper == "DIR") {
+    dirCommand(argument, io);
+  } else if (upper == "DEL" || upper == "ERASE") {
+    deleteCommand(argument, io);
+  } else if (upper == "MD" || upper == "MKDIR") {
+    if (argument.empty() || !dos_.makeDirectory(argument)) complain(io, "Unable to create directory");
+  } else if (upper == "RD" || upper == "RMDIR") {
+    if (argument.empty() || !dos_.removeDirectory(argument))
+      complain(io, "Invalid path, not directory,\nor directory not empty");
+  } else if (upper == "REN" || upper == "RENAME") {
+    renameCommand(argument, io);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CommandProcessor::echoCommand(std::string_view tail, const Streams& io) {
+  std::string_view trimmed = trimBlanks(tail);
+  bool plain = tail.empty() || tail.front() == ' ' || tail.front() == '\t';
+  if (plain && trimmed.empty()) {
+    say(io, echo_ ? "ECHO is on" : "ECHO is off");
+  } else if (plain && equalNoCase(trimmed, "ON")) {
+    echo_ = true;
+  } else if (plain && equalNoCase(trimmed, "OFF")) {
+    echo_ = false;
+  } else {
+    say(io, echoText(tail));
+  }
+}
+
+void CommandProcessor::changeDirectoryCommand(std::string_view argument, const Streams& io) {
+  if (argument.empty()) {
+    say(io, currentDirectoryText(dos_.currentDrive()));
+    return;
+  }
+  if (argument.size() == 2 && argument[1] == ':' && isLetter(argument[0])) {
+    char d = upperChar(argument[0]);
+    if (!dos_.driveExists(d))
+      complain(io, "Invalid drive specification");
+    else
+      say(io, currentDirectoryText(d));
+    return;
+  }
+  if (!dos_.changeDirectory(argument)) complain(io, "Invalid directory");
+}
+
+void CommandProcessor::setCommand(std::string_view argument, const Streams& io) {
+  if (argument.empty()) {
+    for (const auto& [k, v] : env_) say(io, k + "=" + v);
+    return;
+  }
+  size_t eq = argument.find('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    complain(io, "Syntax error");
+    return;
+  }
+  setVariable(argument.substr(0, eq), argument.substr(eq + 1));
+}
+
+void CommandProcessor::pathCommand(std::string_view argument, const Streams& io) {
+  if (argument.empty()) {
+    std::optional<std::string> path = variable("PATH");
+    say(io, path ? "PATH=" + *path : "No Path");
+  } else if (argument == ";") {
+    setVariable("PATH", "");
+  } else {
+    setVariable("PATH", upperCase(argument));
+  }
+}
+
+void CommandProcessor::pauseCommand(const Streams& io) {
+  write(io.out, "Press any key to continue . . .");
+  struct termios saved;
+  bool raw = options_.terminal && isatty(io.in) && tcgetattr(io.in, &saved) == 0;
+  if (raw) {
+    struct termios t = saved;
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(io.in, TCSANOW, &t);
+  }
+  char c;
+  for (;;) {
+    ssize_t n = ::read(io.in, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (raw) tcsetattr(io.in, TCSANOW, &saved);
+  say(io, "");
+}
+
+void CommandProcessor::ifCommand(std::string_view argument, const Streams& io) {
+  std::string_view rest = argument;
+  std::string word = firstWord(rest);
+  bool negate = false;
+  if (equalNoCase(word, "NOT")) {
+    negate = true;
+    word = firstWord(rest);
+  }
+  bool condition = false;
+  if (equalNoCase(word, "ERRORLEVEL")) {
+    std::string number = firstWord(rest);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      complain(io, "Syntax error");
+      return;
+    }
+    condition = errorLevel_ >= std::atoi(number.substr(0, 9).c_str());
+  } else if (equalNoCase(word, "EXIST")) {
+    std::string file = firstWord(rest);
+    FindState state;
+    FindData found;
+    condition = !file.empty() && dos_.findFirst(file, 0, state, found);
+  } else {
+    // string1==string2: the first word may hold the "==" or be followed by it.
+    std::string left = word;
+    std::string right;
+    size_t eq = left.find("==");
+    if (eq != std::string::npos) {
+      right = left.substr(eq + 2);
+      left.resize(eq);
+      if (right.empty()) right = firstWord(rest);
+    } else {
+      if (rest.substr(0, 2) != "==") {
+        complain(io, "Syntax error");
+        return;
+      }
+      rest.remove_prefix(2);
+      right = firstWord(rest);
+    }
+    condition = left == right;
+  }
+  if (rest.empty()) {
+    complain(io, "Syntax error");
+    return;
+  }
+  if (condition != negate) executeCommand(rest, io, false);
+}
+
+void CommandProcessor::gotoCommand(std::string_view argument, const Streams& io) {
+  if (batches_.empty()) return;
+  std::string_view rest = argument;
+  std::string label = firstWord(rest);
+  if (!label.empty() && label[0] == ':') label.erase(0, 1);
+  label = upperCase(label.substr(0, 8));
+  Batch& b = batches_.back();
+  std::optional<std::string> bytes = dos_.readFile(b.dosPath, maxBatchFile);
+  for (size_t i = 0; bytes; ++i) {
+    std::optional<std::string> line = batchLineAt(*bytes, i);
+    if (!line) break;
+    std::string_view t = trimBlanks(*line);
+    if (t.empty() || t[0] != ':') continue;
+    t.remove_prefix(1);
+    std::string name = firstWord(t);
+    if (upperCase(name.substr(0, 8)) == label) {
+      b.nextLine = i + 1;
+      return;
+    }
+  }
+  complain(io, "Label not found");
+  batches_.pop_back();
+}
+
+void CommandProcessor::typeCommand(std::string_view argument, const Streams& io) {
+  std::string_view rest = argument;
+  std::string file = firstWord(rest);
+  std::optional<std::string> bytes = file.empty() ? std::nullopt : dos_.readFile(file);
+  if (!bytes) {
+    complain(io, "File not found");
+    return;
+  }
+  std::string_view text = *bytes;
+  if (size_t eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
+  write(io.out, text);
+}
+
+void CommandProcessor::dirCommand(std::string_view argument, const Streams& io) {
+  std::string_view rest = argument;
+  std::string pattern = firstWord(rest);
+  if (pattern.empty()) pattern = "*.*";
+  FindState probe;
+  FindData entry;
+  bool isDirectory = pattern.find_first_of("*?") == std::string::npos &&
+                     dos_.findFirst(pattern, attr::directory | attr::hidden | attr::system, probe, entry) &&
+                     (entry.attributes & attr::directory) && probe.matches.size() == 1;
+  if (isDirectory || pattern.back() == '\\' || pattern.back() == ':')
+    pattern += (pattern.back() == '\\' || pattern.back() == ':') ? "*.*" : "\\*.*";
+  std::string where = dos_.fullDosPath(directoryPartOf(pattern).empty() ? "." : directoryPartOf(pattern));
+  if (where.size() > 3 && where.back() == '\\') where.pop_back();
+  say(io, "");
+  say(io, " Directory of " + where);
+  say(io, "");
+  FindState state;
+  size_t files = 0;
+  uint64_t bytes = 0;
+  for (bool more = dos_.findFirst(pattern, attr::directory, state, entry); more;
+       more = dos_.findNext(state, entry)) {
+    std::string name = entry.name, ext;
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0 && name != "..") {
+      ext = name.substr(dot + 1);
+      name.resize(dot);
+    }
+    char line[96];
+    int month = (entry.dosDate >> 5) & 15, day = entry.dosDate & 31,
+        year = ((entry.dosDate >> 9) + 1980) % 100;
+    int hour = entry.dosTime >> 11, minute = (entry.dosTime >> 5) & 63;
+    char half = hour >= 12 ? 'p' : 'a';
+    int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    if (entry.attributes & attr::directory) {
+      std::snprintf(line, sizeof line, "%-8.8s %-3.3s   <DIR>    %2d-%02d-%02d %2d:%02d%c",
+                    name.c_str(), ext.c_str(), month, day, year, hour12, minute, half);
+    } else {
+      std::snprintf(line, sizeof line, "%-8.8s %-3.3s %9lu  %2d-%02d-%02d %2d:%02d%c", name.c_str(),
+                    ext.c_str(), static_cast<unsigned long>(entry.size), month, day, year, hour12,
+                    minute, half);
+      bytes += entry.fullSize;
+    }
+    say(io, line);
+    ++files;
+  }
+  if (files == 0) {
+    complain(io, "File not found");
+    return;
+  }
+  say(io, "       " + std::to_string(files) + " File(s)  " + std::to_string(bytes) + " bytes");
+}
+
+void CommandProcessor::deleteCommand(std::string_view argument, const Streams& io) {
+  std::string_view rest = argument;
+  std::string pattern = firstWord(rest);
+  if (pattern.empty()) {
+    complain(io, "Required parameter missing");
+    return;
+  }
+  std::string directory = directoryPartOf(pattern);
+  std::string last = upperCase(pattern.substr(directory.size()));
+  if (last == "*.*" || last == "*") {
+    write(io.out, "All files in directory will be deleted!\nAre you sure (Y/N)?");
+    std::string answer;
+    char c;
+    while (::read(io.in, &c, 1) == 1 && c != '\n') answer += c;
+    if (upperCase(trimBlanks(answer)) != "Y") return;
+  }
+  FindState state;
+  FindData entry;
+  std::vector<std::string> names;
+  for (bool more = dos_.findFirst(pattern, 0, state, entry); more; more = dos_.findNext(state, entry))
+    names.push_back(entry.name);
+  if (names.empty()) {
+    complain(io, "File not found");
+    return;
+  }
+  for (const std::string& n : names)
+    if (!dos_.remove(directory + n)) complain(io, "Access denied");
+}
+
+void CommandProcessor::renameCommand(std::string_view argument, const Streams& io) {
+  std::string_view rest = argument;
+  std::string from = firstWord(rest);
+  std::string to = firstWord(rest);
+  if (from.empty() || to.empty() || to.find_first_of(":\\") != std::string::npos) {
+    complain(io, "Invalid parameter");
+    return;
+  }
+  if (!dos_.rename(from, directoryPartOf(from) + to)) complain(io, "Duplicate file name or File not found");
+}
+
+// ------------------------------------------------------------------ prompt
+
+std::optional<std::string> CommandProcessor::readInputLine(bool& interrupted) {
+  interrupted = false;
+  std::string line;
+  if (options_.signals) {
+    interruptedFlag = 0;
+    setDisposition(SIGINT, onInterrupt);
+  }
+  bool gotAny = false;
+  for (;;) {
+    char c;
+    ssize_t n = ::read(options_.inputFd, &c, 1);
+    if (n < 0 && errno == EINTR) {
+      if (interruptedFlag) {
+        interrupted = true;
+        break;
+      }
+      continue;
+    }
+    if (n <= 0) break;
+    gotAny = true;
+    if (c == '\n') break;
+    if (line.size() < maxInputLine) line += c;
+  }
+  if (options_.signals) setDisposition(SIGINT, SIG_IGN);
+  if (interrupted) return std::string();
+  if (!gotAny) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int CommandProcessor::runPrompt() {
+  Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
+  while (!exitRequested_) {
+    write(io.out, promptText());
+    bool interrupted = false;
+    std::optional<std::string> line = readInputLine(interrupted);
+    if (interrupted) {
+      say(io, "");
+      continue;
+    }
+    if (!line) {
+      say(io, "");
+      break;
+    }
+    runLine(*line);
+    if (!exitRequested_) say(io, "");
+  }
+  return exitRequested_ ? exitStatus_ : errorLevel_;
+}
+
+std::string commandProcessorPath() {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec && *comspec) return comspec;
+  return "C:\\COMMAND.COM";
+}
+
+}  // namespace platform
+
+// ------------------------------------------------------------------- main
+
+extern "C" char** environ;
+
+namespace platform {
+
+int commandProcessorMain(int argc, char** argv) {
+  CriticalErrorHook hook;
+  Dos dos(Dos::optionsFromEnvironment(), hook);
+  // Its destructor hands the current drive and directories back to a parent program.
+  HostProcesses processes(dos);
+
+  CommandProcessor::Options options;
+  options.terminal = isatty(0) == 1;
+  options.signals = true;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) options.selfFile.assign(self, static_cast<size_t>(n));
+  CommandProcessor processor(dos, options);
+  std::vector<std::string> environment;
+  for (char** e = environ; e && *e; ++e) environment.emplace_back(*e);
+  processor.loadEnvironment(environment);
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto joined = [&](size_t from) {
+    std::string line;
+    for (size_t i = from; i < args.size(); ++i) line += (i > from ? " " : "") + args[i];
+    return line;
+  };
+  int status = 0;
+  if (args.empty()) {
+    status = processor.runPrompt();
+  } else if (args[0] == "--boot") {
+    char boot = 'C';
+    if (std::optional<std::string> own = dos.dosPathOfHost(options.selfFile)) boot = (*own)[0];
+    std::string autoexec = std::string(1, boot) + ":\\AUTOEXEC.BAT";
+    if (dos.exists(autoexec)) processor.runBatch(autoexec, {});
+    status = processor.exitRequested() ? processor.errorLevel() : processor.runPrompt();
+  } else if (upperCase(args[0]) == "/C") {
+    status = processor.runLine(joined(1));
+  } else if (upperCase(args[0]) == "/K") {
+    processor.runLine(joined(1));
+    status = processor.exitRequested() ? processor.errorLevel() : processor.runPrompt();
+  } else {
+    status = processor.runLine(joined(0));
+  }
+  return status & 0xFF;
+}
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/BatchFile.h"
+
+namespace platform {
+
+class Dos;
+
+// COMMAND.COM, the command processor of the machine. It runs batch files
+// (MENU.BAT, MTMP.BAT, AUTOEXEC.BAT) and command lines as DOS's does: the
+// internal commands, programs looked up as .COM, .EXE, .BAT or executable in
+// the current directory, then along the DOS PATH, then along the host's PATH;
+// a batch file started from a batch file replaces it; "<", ">", ">>" and "|"
+// redirect. No line is ever handed to a host shell.
+//
+// Programs under a .COM or .EXE name are programs of the system and get their
+// arguments as written (DOS paths); every other program is a host program, and
+// an argument of the form X:\... reaches it as the host path of that file.
+class CommandProcessor {
+ public:
+  struct Options {
+    int inputFd = 0, outputFd = 1, errorFd = 2;
+    // The input is the operator's terminal: its modes are put back after every
+    // child (a crashed full-screen program leaves none behind) and PAUSE reads
+    // a single key.
+    bool terminal = false;
+    // The real program: Ctrl-C, Ctrl-\ and Ctrl-Z are ignored (at the prompt
+    // Ctrl-C drops the line typed so far); children get default dispositions.
+    bool signals = false;
+    // The host file of COMMAND.COM itself, run for "COMMAND" when no other is found.
+    std::string selfFile;
+  };
+
+  CommandProcessor(Dos& dos, Options options);
+  ~CommandProcessor();
+  CommandProcessor(const CommandProcessor&) = delete;
+  CommandProcessor& operator=(const CommandProcessor&) = delete;
+
+  // The DOS environment from the host's ("KEY=VALUE"): PATH there is the host's
+  // search path, kept apart; the DOS PATH comes from ZARVEK_DOS_PATH. The
+  // machine's own variables (drive map, current directories) are not kept:
+  // children get them fresh.
+  void loadEnvironment(const std::vector<std::string>& hostEnvironment);
+  std::optional<std::string> variable(std::string_view name) const;
+  // Sets a variable, the name in capitals; an empty value removes it.
+  void setVariable(std::string_view name, std::string_view value);
+  const std::vector<std::pair<std::string, std::string>>& environment() const { return env_; }
+  // The environment a child gets.
+  std::vector<std::string> childEnvironment(const std::string& stateFile) const;
+
+  // One command line as typed at the prompt; a batch file it starts runs to
+  // its end (and whatever it chains to). Returns the error level.
+  int runLine(std::string_view line);
+  // Runs a batch file to its end; %0 is its name, %1.. the arguments.
+  int runBatch(std::string_view dosPath, const std::vector<std::string>& arguments);
+  // The DOS prompt: reads lines from the input until its end or EXIT.
+  int runPrompt();
+  // The prompt text, "C:\MENUDIR>" by default ($P$G).
+  std::string promptText() const;
+
+  bool exitRequested() const { return exitRequested_; }
+  int errorLevel() const { return errorLevel_; }
+
+  // Program lookup.
+  struct Program {
+    enum class Kind { batch, system, host };
+    Kind kind = Kind::host;
+    std::string dosPath;   // empty for a program of the host's PATH
+    std::string hostFile;  // the file to execute (not for a batch file)
+  };
+  std::optional<Program> findProgram(std::string_view name);
+
+ private:
+  struct Batch {
+    std::string dosPath;
+    std::vector<std::string> parameters;  // %0, %1, ...
+    size_t nextLine = 0;
+  };
+  struct Streams {
+    int in, out, err;
+  };
+
+  void executeLine(std::string_view line, bool fromBatch);
+  void executeStage(const PipelineStage& stage, const Streams& io, bool inChild);
+  void executeCommand(std::string_view command, const Streams& io, bool inChild);
+  void runPipeline(const std::vector<PipelineStage>& stages);
+  bool internalCommand(const std::string& upperName, std::string_view tail, const Streams& io);
+  void runBatches(size_t floor);
+  void startBatch(const std::string& dosPath, std::vector<std::string> parameters, bool call);
+  int runProgram(const Program& program, std::string_view typedName, std::string_view tail,
+                 const Streams& io);
+  bool openRedirections(const std::vector<Redirection>& redirections, Streams& io,
+                        std::vector<int>& opened);
+  std::optional<Program> tryProgramName(const std::string& dosName);
+  std::vector<std::string> hostArguments(const std::vector<std::string>& words);
+
+  // Internal commands.
+  void echoCommand(std::string_view tail, const Streams& io);
+  void changeDirectoryCommand(std::string_view argument, const Streams& io);
+  void setCommand(std::string_view argument, const Streams& io);
+  void pathCommand(std::string_view argument, const Streams& io);
+  void pauseCommand(const Streams& io);
+  void ifCommand(std::string_view argument, const Streams& io);
+  void gotoCommand(std::string_view argument, const Streams& io);
+  void typeCommand(std::string_view argument, const Streams& io);
+  void dirCommand(std::string_view argument, const Streams& io);
+  void deleteCommand(std::string_view argument, const Streams& io);
+  void renameCommand(std::string_view argument, const Streams& io);
+
+  void write(int fd, std::string_view text);
+  void say(const Streams& io, std::string_view line) { write(io.out, std::string(line) + "\n"); }
+  void complain(const Streams& io, std::string_view line) { write(io.err, std::string(line) + "\n"); }
+  std::optional<std::string> readBatchLine(Batch& batch);
+  std::optional<std::string> readInputLine(bool& interrupted);
+  void restoreTerminal();
+  int waitChild(int pid);
+  std::string currentDirectoryText(char drive) const;
+
+  Dos& dos_;
+  Options options_;
+  std::vector<std::pair<std::string, std::string>> env_;  // DOS environment, PATH included
+  std::string hostSearchPath_;                            // the host's PATH
+  std::vector<Batch> batches_;                            // the running batch file last
+  bool echo_ = true;
+  bool exitRequested_ = false;
+  int exitStatus_ = 0;
+  int errorLevel_ = 0;
+  struct SavedTerminal;
+  SavedTerminal* savedTerminal_ = nullptr;
+};
+
+// The command processor that runs a batch file for a program of the system:
+// COMSPEC as COMMAND.COM hands it down (a DOS path, or a host path beginning
+// with "/"), else C:\COMMAND.COM.
+std::string commandProcessorPath();
+
+// The program COMMAND.COM: no arguments gives the DOS prompt; "--boot" first
+// runs AUTOEXEC.BAT of the drive COMMAND.COM lies on (C when it lies on none);
+// "/C line" runs the line and ends; "/K line" runs it and gives the prompt.
+int commandProcessorMain(int argc, char** argv);
+
+}  // namespace platform
