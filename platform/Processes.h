@@ -9,7 +9,9 @@ class Dos;
 // DOS process services: run a child and wait, replace the program, end it.
 // Programs are named by DOS paths; our own are stored under their DOS names
 // (ZARVEK.EXE, INSTALL.EXE, USAGE.EXE, COMMAND.COM). The current drive and
-// directories go to the child and come back from it.
+// directories go to the child and come back from it. A program name that
+// begins with '/' is a host file (one found on the host's PATH). A batch file
+// is no program: run it through COMMAND.COM /C.
 class Processes {
  public:
   virtual ~Processes() = default;
