@@ -1,0 +1,59 @@
+#include "platform/Terminal.h"
+
+#include "platform/HostClock.h"
+#include "platform/HostProcesses.h"
+#include "platform/Printer.h"
+#include "platform/TerminalConsole.h"
+#include "platform/TerminalSignals.h"
+
+namespace platform {
+
+struct RealMachine::Impl {
+  CriticalErrorHook hook;
+  std::unique_ptr<Dos> dos;
+  std::unique_ptr<TerminalConsole> console;
+  HostClock clock;
+  std::unique_ptr<HostPrinter> printer;
+  std::unique_ptr<HostProcesses> processes;
+  std::unique_ptr<Machine> machine;
+};
+
+RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.dos = std::make_unique<Dos>(Dos::optionsFromEnvironment(), m.hook);
+  m.dos->adoptEnvironmentState();
+  m.printer = std::make_unique<HostPrinter>(
+      HostPrinter::targetFromEnvironment(m.dos->options().root), m.hook);
+  m.console = std::make_unique<TerminalConsole>(TerminalConsole::Options{options.mouse});
+  m.processes = std::make_unique<HostProcesses>(*m.dos);
+
+  TerminalConsole* console = m.console.get();
+  // A child gets the terminal in the modes the shell had, and the page is
+  // drawn again when it has ended.
+  m.processes->beforeRun = [console] { console->suspend(); };
+  m.processes->afterRun = [console] { console->resume(); };
+  m.processes->beforeExec = [console] {
+    console->suspend();
+    terminalSignals::releaseForExec();
+  };
+  m.processes->afterExecFailed = [console] {
+    terminalSignals::install();
+    console->resume();
+  };
+  m.processes->beforeExit = [console] { console->restore(); };
+
+  m.machine = std::make_unique<Machine>(
+      Machine{m.hook, *m.dos, *m.console, m.clock, *m.printer, *m.processes});
+}
+
+RealMachine::~RealMachine() {
+  Impl& m = *impl_;
+  m.machine.reset();
+  m.processes.reset();  // hands the drive state to a parent program
+  m.console.reset();    // the terminal back as found
+  m.printer.reset();
+}
+
+Machine& RealMachine::machine() { return *impl_->machine; }
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/KeyDecoder.h"
+#include "platform/TextScreen.h"
+
+namespace platform {
+
+// The console of the real machine: the text page shown on this terminal
+// through ncursesw, keys and mouse reports decoded from its bytes. Sets the
+// terminal up on construction and hands it back as found by restore(), which
+// the destructor, a normal exit and fatal signals all reach.
+//
+// Debug switches: ZARVEK_TRACE_INPUT=file appends the decoded input (typed
+// characters masked), ZARVEK_SCREEN_DUMP=file writes the page on exit.
+class TerminalConsole : public Console {
+ public:
+  struct Options {
+    bool mouse = true;  // the mouse driver may answer (reports are asked for at the first reset)
+  };
+  explicit TerminalConsole(Options options);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  TextScreen& screen() override { return screen_; }
+  bool keyWaiting() override;
+  KeyPress readKey() override;
+  uint8_t shiftFlags() override;
+  int mouseReset() override;
+  int mouseButtonState() override;
+  void mouseMotion(int16_t& dx, int16_t& dy) override;
+  void bell() override;
+  void pause(int milliseconds) override;
+  void present() override;
+
+  // Leaves the terminal to a child program (shell modes, main screen, no
+  // mouse reports) and takes it back afterwards, drawing the page again.
+  void suspend();
+  void resume();
+  // Hands the terminal back as it was found; idempotent.
+  void restore();
+
+  // What the terminal was found to offer.
+  bool colours() const;
+  bool utf8() const;
+  bool mouseAvailable() const;
+
+  // Called when the terminal has gone away (hang-up, end of input); by
+  // default the terminal is restored and the program ends with status 129.
+  void onHangUp(void (*handler)());
+
+ private:
+  struct Curses;
+  void pump(int timeoutMs);
+  void decodeBuffered(bool waitedOut);
+  void takeMouse(const MouseReport& report);
+  void handleSignals();
+  void hangUp();
+  void draw(bool everything);
+  void drawEnlargeRequest();
+  void writeModes(bool on);
+  void trace(std::string_view bytes, const KeyDecoder::Result& r);
+  void dumpScreen();
+
+  Options options_;
+  TextScreen screen_;
+  KeyDecoder decoder_;
+  std::unique_ptr<Curses> curses_;
+  std::string input_;       // bytes read and not yet decoded
+  int64_t lastInputMs_ = 0;  // when the last byte arrived
+  std::deque<KeyPress> keys_;
+  bool mouseWanted_ = false;  // reports asked for
+  int buttons_ = 0;
+  bool havePosition_ = false;
+  int lastColumn_ = 0, lastRow_ = 0;
+  int motionX_ = 0, motionY_ = 0;
+  bool suspended_ = false;
+  bool restored_ = false;
+  bool hungUp_ = false;
+  void (*hangUpHandler_)() = nullptr;
+  int traceFd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#include "platform/TerminalSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform::terminalSignals {
+
+namespace {
+
+// Everything the handlers touch is plain static data set up before they are armed.
+struct Armed {
+  volatile sig_atomic_t active = 0;
+  int fd = -1;
+  char bytes[1024] = {};
+  size_t length = 0;
+  struct termios shellMode {};
+  bool haveShellMode = false;
+};
+Armed armed;
+
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t hangUp = 0;
+bool installed = false;
+
+constexpr int fatalSignals[] = {SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+                                SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr int ignoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE};
+
+void wake() {
+  if (wakePipe[1] < 0) return;
+  const int saved = errno;
+  const char b = 0;
+  [[maybe_unused]] ssize_t n = write(wakePipe[1], &b, 1);
+  errno = saved;
+}
+
+void onFatal(int sig) {
+  handBack();
+  // End as the signal would, so that the parent sees the real cause.
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+void onNote(int sig) {
+  if (sig == SIGWINCH) resized = 1;
+  if (sig == SIGCONT) continued = 1;
+  if (sig == SIGHUP) hangUp = 1;
+  wake();
+}
+
+void setHandler(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void install() {
+  if (!installed) {
+    installed = true;
+    if (pipe(wakePipe) == 0) {
+      for (int fd : wakePipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
+    } else {
+      wakePipe[0] = wakePipe[1] = -1;
+    }
+  }
+  for (int sig : ignoredSignals) setHandler(sig, SIG_IGN, 0);
+  for (int sig : fatalSignals) setHandler(sig, onFatal, SA_RESETHAND | SA_NODEFER);
+  setHandler(SIGWINCH, onNote, SA_RESTART);
+  setHandler(SIGCONT, onNote, SA_RESTART);
+  setHandler(SIGHUP, onNote, SA_RESTART);
+}
+
+void arm(int fd, std::string_view bytes, const struct termios* shellMode) {
+  armed.active = 0;
+  armed.fd = fd;
+  armed.length = bytes.size() < sizeof armed.bytes ? bytes.size() : sizeof armed.bytes;
+  std::memcpy(armed.bytes, bytes.data(), armed.length);
+  armed.haveShellMode = shellMode != nullptr;
+  if (shellMode) armed.shellMode = *shellMode;
+  armed.active = 1;
+}
+
+void disarm() { armed.active = 0; }
+
+void handBack() {
+  if (!armed.active) return;
+  armed.active = 0;
+  size_t done = 0;
+  while (done < armed.length) {
+    const ssize_t n = write(armed.fd, armed.bytes + done, armed.length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (armed.haveShellMode) tcsetattr(armed.fd, TCSANOW, &armed.shellMode);
+}
+
+int wakeFd() { return wakePipe[0]; }
+
+void drain() {
+  if (wakePipe[0] < 0) return;
+  char buffer[64];
+  while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool takeResized() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+bool takeContinued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
+
+bool hungUp() { return hangUp != 0; }
+
+void releaseForExec() {
+  for (int sig : ignoredSignals) setHandler(sig, SIG_DFL, 0);
+}
+
+}  // namespace platform::terminalSignals

@@ -1,0 +1,35 @@
+#pragma once
+#include <string_view>
+
+struct termios;
+
+namespace platform::terminalSignals {
+
+// Signal dispositions of a program of the system on a terminal. Ctrl-C,
+// Ctrl-\ and Ctrl-Z are ignored; a fatal signal hands the terminal back (the
+// armed reset bytes and terminal modes) and then ends the program as the
+// signal would; a resize, a continue after a stop and a hang-up are noted and
+// wake the input wait through wakeFd(). May be called again.
+void install();
+
+// Arms the hand-back for fatal signals: `bytes` go to `fd` and `shellMode`
+// (when not null) is set on it again. Copied; at most 1 KiB of bytes.
+void arm(int fd, std::string_view bytes, const struct termios* shellMode);
+void disarm();
+// Writes the armed bytes and restores the modes now (async-signal-safe).
+void handBack();
+
+// The read end of the pipe that signal handlers write to; drain() empties it.
+int wakeFd();
+void drain();
+
+bool takeResized();    // SIGWINCH since the last call
+bool takeContinued();  // SIGCONT since the last call
+bool hungUp();         // SIGHUP was received
+
+// Before this process is replaced by another program: the ignored signals
+// back to their defaults (handlers are reset by the exec itself). install()
+// again when the exec failed.
+void releaseForExec();
+
+}  // namespace platform::terminalSignals
