@@ -52,9 +52,18 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const
   }
   if (pid == 0) {
     close(report[0]);
-    if (options.stdinFd >= 0) dup2(options.stdinFd, 0);
-    if (options.stdoutFd >= 0) dup2(options.stdoutFd, 1);
-    if (options.stderrFd >= 0) dup2(options.stderrFd, 2);
+    // Pre: no wanted descriptor is 0, 1 or 2 unless it is that one itself.
+    auto place = [](int fd, int target) {
+      if (fd < 0) return;
+      if (fd == target) {
+        fcntl(target, F_SETFD, 0);  // keep it open across the exec
+      } else {
+        dup2(fd, target);
+      }
+    };
+    place(options.stdinFd, 0);
+    place(options.stdoutFd, 1);
+    place(options.stderrFd, 2);
     int e = 0;
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) e = errno;
     if (e == 0) {
