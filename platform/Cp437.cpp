@@ -11,6 +11,7 @@ namespace {
 
 // The glyph of every byte, sixteen to a row as the code chart shows them.
 // 0x00 and 0xFF show as blanks; 0x20..0x7E are ASCII.
+// clang-format off
 constexpr std::array<char32_t, 256> glyphs = {
     // 0x00
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -45,6 +46,7 @@ constexpr std::array<char32_t, 256> glyphs = {
     // 0xF0
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U' ',
 };
+// clang-format on
 
 // Other code points that stand for the same glyph in other tables and fonts.
 constexpr std::pair<char32_t, uint8_t> aliases[] = {
@@ -83,7 +85,9 @@ const std::vector<Entry>& reverseTable() {
 
 }  // namespace
 
-char32_t cp437ToUnicode(uint8_t ch) { return glyphs[ch]; }
+char32_t cp437ToUnicode(uint8_t ch) {
+  return glyphs[ch];
+}
 
 void appendUtf8(std::string& out, char32_t u) {
   if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) u = 0xFFFD;

@@ -61,7 +61,8 @@ DateTime dateTimeOf(int64_t ms) {
 
 std::string makeTemporaryRoot() {
   const char* tmp = getenv("TMPDIR");
-  std::string pattern = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/zarvek-test-XXXXXX";
+  std::string pattern =
+      (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/zarvek-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) throw std::runtime_error("headless machine: cannot make " + pattern);
@@ -94,7 +95,8 @@ class HeadlessMachine::HConsole : public Console {
         return k;
       }
       // Nothing can arrive before the next event may run, so jump there.
-      const int64_t next = m_.script_.empty() ? m_.lastActivityMs_ + m_.idleLimitMs_ : m_.nextEventMs();
+      const int64_t next =
+          m_.script_.empty() ? m_.lastActivityMs_ + m_.idleLimitMs_ : m_.nextEventMs();
       m_.advance(std::max<int64_t>(next - m_.virtualMs_, pollStepMs));
       m_.checkIdle();
     }
@@ -220,7 +222,9 @@ HeadlessMachine::~HeadlessMachine() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-TextScreen& HeadlessMachine::screen() { return console_->screen(); }
+TextScreen& HeadlessMachine::screen() {
+  return console_->screen();
+}
 
 std::string HeadlessMachine::hostPathOfDrive(char drive) const {
   return root_ + "/" + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
@@ -375,9 +379,13 @@ void HeadlessMachine::checkIdle() {
 
 // --- Machine state ---
 
-void HeadlessMachine::setTime(const DateTime& t) { baseMs_ = msOf(t) - virtualMs_; }
+void HeadlessMachine::setTime(const DateTime& t) {
+  baseMs_ = msOf(t) - virtualMs_;
+}
 
-DateTime HeadlessMachine::now() const { return dateTimeOf(baseMs_ + virtualMs_); }
+DateTime HeadlessMachine::now() const {
+  return dateTimeOf(baseMs_ + virtualMs_);
+}
 
 // --- Screen helpers ---
 
@@ -404,7 +412,8 @@ uint8_t HeadlessMachine::charAt(int row1, int column1) const {
 
 std::string HeadlessMachine::dump() const {
   std::string out;
-  for (int r = 0; r < TextScreen::rows; ++r) out += cp437ToUtf8(console_->screen().rowText(r)) + "\n";
+  for (int r = 0; r < TextScreen::rows; ++r)
+    out += cp437ToUtf8(console_->screen().rowText(r)) + "\n";
   return out;
 }
 

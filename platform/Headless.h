@@ -73,7 +73,7 @@ class HeadlessMachine {
   // Characters with US scan codes; "\r" (and, for convenience, "\n") Enter, "\x1b" Esc.
   HeadlessMachine& type(std::string_view text);
   HeadlessMachine& mouseMove(int16_t dxMickeys, int16_t dyMickeys);
-  HeadlessMachine& mouseButtons(int state);        // new button state (bits: left 1, right 2, middle 4)
+  HeadlessMachine& mouseButtons(int state);  // new button state (bits: left 1, right 2, middle 4)
   HeadlessMachine& call(std::function<void(HeadlessMachine&)> action);  // e.g. take a snapshot
   // Virtual time the program may idle after the last event before HeadlessStop{idle}.
   void setIdleLimit(int64_t milliseconds) { idleLimitMs_ = milliseconds; }

@@ -20,7 +20,7 @@ struct Box {
 
 Box clipped(int top, int left, int bottom, int right) {
   return Box{std::max(top, 0), std::max(left, 0), std::min(bottom, TextScreen::rows - 1),
-              std::min(right, TextScreen::columns - 1)};
+             std::min(right, TextScreen::columns - 1)};
 }
 
 }  // namespace

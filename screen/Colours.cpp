@@ -51,18 +51,12 @@ struct InstallerSingle {
 };
 
 constexpr InstallerSingle installerSingles[] = {
-    {&InstallerColours::background, 0, 0},
-    {&InstallerColours::menuText, 15, 15},
-    {&InstallerColours::unused3, 14, 7},
-    {&InstallerColours::unused4, 13, 7},
-    {&InstallerColours::unused5, 1, 7},
-    {&InstallerColours::promptBackground, 4, 0},
-    {&InstallerColours::menuFrame, 13, 7},
-    {&InstallerColours::unused8, 13, 7},
-    {&InstallerColours::featureText, 15, 0},
-    {&InstallerColours::featureBox1, 1, 7},
-    {&InstallerColours::featureBox2, 4, 7},
-    {&InstallerColours::featureBox3, 2, 7},
+    {&InstallerColours::background, 0, 0},   {&InstallerColours::menuText, 15, 15},
+    {&InstallerColours::unused3, 14, 7},     {&InstallerColours::unused4, 13, 7},
+    {&InstallerColours::unused5, 1, 7},      {&InstallerColours::promptBackground, 4, 0},
+    {&InstallerColours::menuFrame, 13, 7},   {&InstallerColours::unused8, 13, 7},
+    {&InstallerColours::featureText, 15, 0}, {&InstallerColours::featureBox1, 1, 7},
+    {&InstallerColours::featureBox2, 4, 7},  {&InstallerColours::featureBox3, 2, 7},
 };
 
 constexpr ColourPair installerTitleColour{15, 1}, installerTitleMonochrome{0, 7};

@@ -8,7 +8,9 @@ namespace screen {
 
 namespace {
 
-platform::TextScreen& page(Toolkit& t) { return t.machine.console.screen(); }
+platform::TextScreen& page(Toolkit& t) {
+  return t.machine.console.screen();
+}
 
 // The line characters of a frame in code page 437.
 struct FrameChars {
@@ -17,7 +19,9 @@ struct FrameChars {
 constexpr FrameChars singleLine{218, 196, 191, 179, 192, 217};  // ┌ ─ ┐ │ └ ┘
 constexpr FrameChars doubleLine{201, 205, 187, 186, 200, 188};  // ╔ ═ ╗ ║ ╚ ╝
 
-const FrameChars& frameOf(const Toolkit& t) { return t.doubleFrames ? doubleLine : singleLine; }
+const FrameChars& frameOf(const Toolkit& t) {
+  return t.doubleFrames ? doubleLine : singleLine;
+}
 
 constexpr uint8_t shade = 176;  // ░
 
@@ -27,7 +31,8 @@ void frameTopRow(Toolkit& t, const FrameChars& f, int left, int right, int top, 
   repeatCharAt(t, f.topRight, 1, top, right, fg, bg);
 }
 
-void frameBottomRow(Toolkit& t, const FrameChars& f, int left, int right, int bottom, int fg, int bg) {
+void frameBottomRow(Toolkit& t, const FrameChars& f, int left, int right, int bottom, int fg,
+                    int bg) {
   repeatCharAt(t, f.bottomLeft, 1, bottom, left, fg, bg);
   repeatCharAt(t, f.horizontal, right - left, bottom, left + 1, fg, bg);
   repeatCharAt(t, f.bottomRight, 1, bottom, right, fg, bg);
@@ -77,7 +82,9 @@ void showCursor(Toolkit& t, bool visible) {
     page(t).setCursorShape(0x20, 0);
 }
 
-void setCursorShape(Toolkit& t, uint8_t start, uint8_t end) { page(t).setCursorShape(start, end); }
+void setCursorShape(Toolkit& t, uint8_t start, uint8_t end) {
+  page(t).setCursorShape(start, end);
+}
 
 void readCursorShape(Toolkit& t, uint8_t& start, uint8_t& end) {
   start = page(t).cursorStart();
@@ -142,7 +149,8 @@ void drawFrame(Toolkit& t, int left, int right, int top, int bottom, int fg, int
 
 void drawPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg) {
   drawFrame(t, left, right, top, bottom, fg, bg);
-  for (int r = top + 1; r <= bottom - 1; ++r) repeatCharAt(t, ' ', right - left - 1, r, left + 1, fg, bg);
+  for (int r = top + 1; r <= bottom - 1; ++r)
+    repeatCharAt(t, ' ', right - left - 1, r, left + 1, fg, bg);
 }
 
 void drawShadowPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg,
@@ -164,6 +172,8 @@ platform::TextScreen::Saved saveRect(Toolkit& t, int left, int right, int top, i
   return page(t).save(top - 1, left - 1, bottom - 1, right - 1);
 }
 
-void restoreRect(Toolkit& t, const platform::TextScreen::Saved& saved) { page(t).restore(saved); }
+void restoreRect(Toolkit& t, const platform::TextScreen::Saved& saved) {
+  page(t).restore(saved);
+}
 
 }  // namespace screen

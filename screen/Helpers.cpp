@@ -19,7 +19,9 @@ constexpr LockPiece lockPieces[] = {
     {platform::shiftFlag::scrollLock, " SCROLL"},
 };
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 // The result buffers of substringOf and nameBeforeAt hold 255 and 49 characters.
 constexpr size_t substringLimit = 255;
@@ -83,7 +85,9 @@ std::string formatDate(Toolkit& t) {
   return formatDateOf(t.machine.clock.now(), t.machine.clock.dateOrder());
 }
 
-std::string formatTime(Toolkit& t, bool seconds) { return formatTimeOf(t.machine.clock.now(), seconds); }
+std::string formatTime(Toolkit& t, bool seconds) {
+  return formatTimeOf(t.machine.clock.now(), seconds);
+}
 
 int findChar(std::string_view text, char ch) {
   text = untilZero(text);

@@ -21,7 +21,8 @@ std::string formatTimeOf(const platform::DateTime& d, bool seconds);
 
 int findChar(std::string_view text, char ch);
 int findTextNoCase(std::string_view text, std::string_view pattern);
-// None when the text has fewer than start + 1 characters; else at most length characters from start.
+// None when the text has fewer than start + 1 characters; else at most length characters from
+// start.
 std::optional<std::string> substringOf(std::string_view text, int start, int length);
 std::string nameBeforeAt(std::string_view text);
 // Removes trailing blanks in place; returns the length before trimming.

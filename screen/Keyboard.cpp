@@ -15,18 +15,24 @@ struct ButtonKey {
   KeyPress key;
 };
 constexpr ButtonKey buttonKeys[] = {
-    {1, {0, 13}},                   // left: Enter
-    {2, {platform::scan::end, 0}},  // right: End
-    {4, {platform::scan::home, 0}}, // middle: Home
+    {1, {0, 13}},                    // left: Enter
+    {2, {platform::scan::end, 0}},   // right: End
+    {4, {platform::scan::home, 0}},  // middle: Home
 };
 
 }  // namespace
 
-int mouseReset(Toolkit& t) { return t.machine.console.mouseReset(); }
+int mouseReset(Toolkit& t) {
+  return t.machine.console.mouseReset();
+}
 
-int mouseButtonState(Toolkit& t) { return t.machine.console.mouseButtonState(); }
+int mouseButtonState(Toolkit& t) {
+  return t.machine.console.mouseButtonState();
+}
 
-void mouseMotion(Toolkit& t, int16_t& dx, int16_t& dy) { t.machine.console.mouseMotion(dx, dy); }
+void mouseMotion(Toolkit& t, int16_t& dx, int16_t& dy) {
+  t.machine.console.mouseMotion(dx, dy);
+}
 
 void mouseAsKey(Toolkit& t, KeyPress& k) {
   if (t.mouseButtons == 0) return;
@@ -59,10 +65,16 @@ KeyPress readKey(Toolkit& t) {
   }
 }
 
-uint8_t waitKey(Toolkit& t) { return readKey(t).ch; }
+uint8_t waitKey(Toolkit& t) {
+  return readKey(t).ch;
+}
 
-void beep(Toolkit& t) { t.machine.console.bell(); }
+void beep(Toolkit& t) {
+  t.machine.console.bell();
+}
 
-KeyPress readKeyNoMouse(Toolkit& t) { return t.machine.console.readKey(); }
+KeyPress readKeyNoMouse(Toolkit& t) {
+  return t.machine.console.readKey();
+}
 
 }  // namespace screen

@@ -60,16 +60,17 @@ int inputField(Toolkit& t, std::string& buffer, int row, int column, int maxLeng
   }
 }
 
-int promptBox(Toolkit& t, std::string_view prompt, std::string& buffer, int maxLength, bool keepCase,
-              int lowest, int highest) {
+int promptBox(Toolkit& t, std::string_view prompt, std::string& buffer, int maxLength,
+              bool keepCase, int lowest, int highest) {
   prompt = untilZero(prompt);
   const CentreBox box{(static_cast<int>(prompt.size()) + maxLength) / 2};
   const auto saved = openBox(t, box);
   writeAt(t, prompt, 12, box.textColumn(), t.colours.messageBox);
   beep(t);  // the bell character after the prompt sounds and draws nothing
   showCursor(t, true);
-  const int c = inputField(t, buffer, 12, box.textColumn() + static_cast<int>(prompt.size()), maxLength,
-                           keepCase, lowest, highest, t.colours.messageBox.fg, t.colours.messageBox.bg);
+  const int c =
+      inputField(t, buffer, 12, box.textColumn() + static_cast<int>(prompt.size()), maxLength,
+                 keepCase, lowest, highest, t.colours.messageBox.fg, t.colours.messageBox.bg);
   showCursor(t, false);
   restoreRect(t, saved);
   return c;

@@ -96,11 +96,20 @@ TEST(Headless, IdleAfterTheScriptStopsTheProgram) {
   // A polling loop stops the same way, and so does one that only pauses.
   HeadlessMachine polling;
   polling.setIdleLimit(500);
-  EXPECT_EQ(polling.run([&] { while (!polling.machine().console.keyWaiting()) {} })->why,
+  EXPECT_EQ(polling
+                .run([&] {
+                  while (!polling.machine().console.keyWaiting()) {
+                  }
+                })
+                ->why,
             HeadlessStop::Why::idle);
   HeadlessMachine pausing;
   pausing.setIdleLimit(500);
-  EXPECT_EQ(pausing.run([&] { for (;;) pausing.machine().console.pause(100); })->why,
+  EXPECT_EQ(pausing
+                .run([&] {
+                  for (;;) pausing.machine().console.pause(100);
+                })
+                ->why,
             HeadlessStop::Why::idle);
 }
 
@@ -162,7 +171,8 @@ TEST(Headless, ClockStartsAtItsDateAndMovesWithVirtualTime) {
   m.setTime(DateTime{1999, 12, 31, 23, 59, 59, 50, 0});
   m.machine().console.pause(1500);
   t = m.machine().clock.now();
-  EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second, t.hundredths, t.weekday}),
+  EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second, t.hundredths,
+                              t.weekday}),
             (std::vector<int>{2000, 1, 1, 0, 0, 1, 0, 6}));  // a Saturday
   EXPECT_EQ(m.machine().clock.monotonicMs(), m.elapsedMs());
 

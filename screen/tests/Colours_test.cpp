@@ -7,7 +7,9 @@
 namespace screen {
 namespace {
 
-bool operator==(ColourPair a, ColourPair b) { return a.fg == b.fg && a.bg == b.bg; }
+bool operator==(ColourPair a, ColourPair b) {
+  return a.fg == b.fg && a.bg == b.bg;
+}
 
 TEST(Colours, ColourValuesAreTheTablesInitialContents) {
   const ColourScheme fresh{};
@@ -26,12 +28,18 @@ TEST(Colours, MonochromeValuesAndTheBorderThatKeepsItsValue) {
     ColourPair actual, expected;
   };
   const Case cases[] = {
-      {"menuHeading", mono.menuHeading, {15, 0}},   {"messageBox", mono.messageBox, {0, 7}},
-      {"screenFrame", mono.screenFrame, {7, 0}},    {"columnHeading", mono.columnHeading, {0, 7}},
-      {"alert", mono.alert, {0, 15}},               {"keyboardStatus", mono.keyboardStatus, {15, 0}},
-      {"highlightBar", mono.highlightBar, {0, 7}},  {"shadow", mono.shadow, {7, 0}},
-      {"clockBox", mono.clockBox, {0, 7}},          {"selectionArrow", mono.selectionArrow, {0, 15}},
-      {"operatorGrid", mono.operatorGrid, {15, 0}}, {"windowFrame", mono.windowFrame, {0, 7}},
+      {"menuHeading", mono.menuHeading, {15, 0}},
+      {"messageBox", mono.messageBox, {0, 7}},
+      {"screenFrame", mono.screenFrame, {7, 0}},
+      {"columnHeading", mono.columnHeading, {0, 7}},
+      {"alert", mono.alert, {0, 15}},
+      {"keyboardStatus", mono.keyboardStatus, {15, 0}},
+      {"highlightBar", mono.highlightBar, {0, 7}},
+      {"shadow", mono.shadow, {7, 0}},
+      {"clockBox", mono.clockBox, {0, 7}},
+      {"selectionArrow", mono.selectionArrow, {0, 15}},
+      {"operatorGrid", mono.operatorGrid, {15, 0}},
+      {"windowFrame", mono.windowFrame, {0, 7}},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.actual == c.expected) << c.name;
 }

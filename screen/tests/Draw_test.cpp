@@ -142,7 +142,8 @@ TEST_F(DrawTest, ShadowPanelCoversExactlyItsPanelAndShadowCells) {
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       const bool panel = r >= 11 && r <= 13 && c >= 30 && c <= 50;
-      const bool shadow = (r >= 12 && r <= 13 && (c == 51 || c == 52)) || (r == 14 && c >= 32 && c <= 52);
+      const bool shadow =
+          (r >= 12 && r <= 13 && (c == 51 || c == 52)) || (r == 14 && c >= 32 && c <= 52);
       SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
       if (shadow) {
         EXPECT_EQ(m.charAt(r, c), 176);
@@ -194,7 +195,7 @@ TEST_F(DrawTest, CursorShapeAndCharacterRuns) {
   placeCursor(t, 4, 8, true);
   putCharAttr(t, '*', 3, 12, 0);
   EXPECT_EQ(m.textAt(4, 8, 4), "*** ");
-  EXPECT_EQ(page().cursorColumn(), 7);  // the cursor does not move
+  EXPECT_EQ(page().cursorColumn(), 7);   // the cursor does not move
   repeatCharAt(t, '=', 2, 4, 80, 7, 0);  // a run off the row's end goes on to the next row
   EXPECT_EQ(m.charAt(5, 1), '=');
   EXPECT_FALSE(page().cursorVisible());

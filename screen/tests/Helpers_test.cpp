@@ -36,8 +36,8 @@ TEST(DateText, TheThreeCountryOrders) {
     const char* text;
   };
   const Case cases[] = {
-      {{1989, 7, 4}, 0, " 7-04-1989"},  {{1989, 7, 4}, 1, " 4-07-1989"},
-      {{1989, 7, 4}, 2, "1989-07-04"},  {{2001, 12, 25}, 0, "12-25-2001"},
+      {{1989, 7, 4}, 0, " 7-04-1989"},   {{1989, 7, 4}, 1, " 4-07-1989"},
+      {{1989, 7, 4}, 2, "1989-07-04"},   {{2001, 12, 25}, 0, "12-25-2001"},
       {{2001, 12, 25}, 1, "25-12-2001"}, {{2001, 12, 25}, 2, "2001-12-25"},
       {{1993, 1, 9}, 1, " 9-01-1993"},
   };
@@ -51,9 +51,10 @@ TEST(TimeText, TwelveHourClock) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 30, 5, true, "12:30:05 am"}, {13, 5, 0, false, " 1:05 pm"},  {9, 5, 0, false, " 9:05 am"},
-      {12, 0, 0, true, "12:00:00 pm"}, {23, 59, 59, true, "11:59:59 pm"}, {12, 30, 0, false, "12:30 pm"},
-      {11, 59, 0, false, "11:59 am"},  {1, 2, 3, true, " 1:02:03 am"},
+      {0, 30, 5, true, "12:30:05 am"},   {13, 5, 0, false, " 1:05 pm"},
+      {9, 5, 0, false, " 9:05 am"},      {12, 0, 0, true, "12:00:00 pm"},
+      {23, 59, 59, true, "11:59:59 pm"}, {12, 30, 0, false, "12:30 pm"},
+      {11, 59, 0, false, "11:59 am"},    {1, 2, 3, true, " 1:02:03 am"},
   };
   for (const Case& c : cases) {
     DateTime d;
@@ -80,15 +81,19 @@ TEST(StringHelpers, Searches) {
     int at;
   };
   const Case cases[] = {
-      {"/T/M", "/m", 2},  {"/G", "/GM", -1},   {"/a10/t", "/T", 4}, {"abc", "", 0},
-      {"", "", -1},       {"", "a", -1},       {"xAbAB", "ab", 1},  {"/GM", "/M", -1},
-      {"AB", "ABC", -1},  {std::string_view("/X\0/M", 5), "/M", -1},
+      {"/T/M", "/m", 2},   {"/G", "/GM", -1},
+      {"/a10/t", "/T", 4}, {"abc", "", 0},
+      {"", "", -1},        {"", "a", -1},
+      {"xAbAB", "ab", 1},  {"/GM", "/M", -1},
+      {"AB", "ABC", -1},   {std::string_view("/X\0/M", 5), "/M", -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(findTextNoCase(c.text, c.pattern), c.at) << c.text << " " << c.pattern;
+  for (const Case& c : cases)
+    EXPECT_EQ(findTextNoCase(c.text, c.pattern), c.at) << c.text << " " << c.pattern;
 
   EXPECT_EQ(findChar("abc@def@", '@'), 3);
   EXPECT_EQ(findChar("abc", 'x'), -1);
-  EXPECT_EQ(findChar(std::string_view("abc\0", 4), '\0'), -1);  // the terminating zero is never found
+  EXPECT_EQ(findChar(std::string_view("abc\0", 4), '\0'),
+            -1);  // the terminating zero is never found
 }
 
 TEST(StringHelpers, SubstringOf) {
@@ -98,9 +103,14 @@ TEST(StringHelpers, SubstringOf) {
     std::optional<std::string> result;
   };
   const Case cases[] = {
-      {"/A15", 2, 2, "15"},   {"/A15", 4, 2, std::nullopt}, {"/A1", 2, 2, "1"},
-      {"/A15", 3, 0, ""},     {"X", 0, 1, "X"},             {"", 0, 1, std::nullopt},
-      {"abc", -1, 2, std::nullopt},  {"abc", 1, -5, ""},
+      {"/A15", 2, 2, "15"},
+      {"/A15", 4, 2, std::nullopt},
+      {"/A1", 2, 2, "1"},
+      {"/A15", 3, 0, ""},
+      {"X", 0, 1, "X"},
+      {"", 0, 1, std::nullopt},
+      {"abc", -1, 2, std::nullopt},
+      {"abc", 1, -5, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(substringOf(c.text, c.start, c.length), c.result) << c.text;
   EXPECT_EQ(substringOf(std::string(400, 'q'), 10, 300)->size(), 255u);  // the result buffer's size
@@ -124,7 +134,10 @@ TEST(StringHelpers, TrimmingAndNewlines) {
   trimTrailingSpaces(s);
   EXPECT_EQ(s, " A B\t");
 
-  for (auto [in, out] : {std::pair{"", ""}, {"\n", ""}, {"LINE\n", "LINE"}, {"LINE\n\n", "LINE\n"},
+  for (auto [in, out] : {std::pair{"", ""},
+                         {"\n", ""},
+                         {"LINE\n", "LINE"},
+                         {"LINE\n\n", "LINE\n"},
                          {"NO END", "NO END"}}) {
     std::string line = in;
     stripNewline(line);

@@ -28,9 +28,9 @@ TEST_F(MouseTest, QuickMovementsBecomeCursorKeys) {
     KeyPress expected;
   };
   const Case cases[] = {
-      {-9, 0, {left, 0}},  {9, 0, {right, 0}},   {0, -9, {up, 0}},   {0, 9, {down, 0}},
-      {-9, 9, {down, 0}},  {30, -12, {up, 0}},   {8, 0, {}},         {-8, 0, {}},
-      {0, 8, {}},          {0, -8, {}},          {8, -8, {}},        {9, 8, {right, 0}},
+      {-9, 0, {left, 0}}, {9, 0, {right, 0}}, {0, -9, {up, 0}}, {0, 9, {down, 0}},
+      {-9, 9, {down, 0}}, {30, -12, {up, 0}}, {8, 0, {}},       {-8, 0, {}},
+      {0, 8, {}},         {0, -8, {}},        {8, -8, {}},      {9, 8, {right, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);

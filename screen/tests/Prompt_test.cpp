@@ -14,44 +14,51 @@ using platform::KeyPress;
 TEST_F(PromptTest, FieldEditing) {
   struct Case {
     const char* name;
-    std::vector<KeyPress> keys;  // the last one ends the field
+    std::string_view typed;  // the last key ends the field
     int maxLength;
     bool keepCase;
     int lowest, highest;
     int result;
-    std::string buffer;
+    std::string_view buffer;
     int bells;
   };
-  const KeyPress enter{28, 13}, esc{1, 27}, bs{14, 8}, f1{platform::scan::f1, 0}, up{platform::scan::up, 0};
-  auto ch = [](char c) { return KeyPress{0, static_cast<uint8_t>(c)}; };
+  // clang-format off
   const Case cases[] = {
-      {"small letters become capitals", {ch('a'), ch('b'), enter}, 10, false, 32, 90, 13, "AB", 0},
-      {"keep case keeps them", {ch('a'), ch('B'), enter}, 10, true, 1, 254, 13, "aB", 0},
-      {"above the range rings", {ch('{'), ch('x'), enter}, 10, false, 32, 90, 13, "X", 1},
-      {"below the range rings", {ch('1'), ch('/'), enter}, 2, false, 48, 57, 13, "1", 1},
-      {"a letter is no digit", {ch('1'), ch('a'), ch('2'), enter}, 2, false, 48, 57, 13, "12", 1},
-      {"backspace in an empty field is silent", {bs, bs, enter}, 5, false, 32, 90, 13, "", 0},
-      {"backspace takes the last character", {ch('a'), ch('b'), bs, ch('c'), enter}, 5, false, 32, 90, 13,
-       "AC", 0},
-      {"a full field rings for everything", {ch('a'), ch('b'), ch('c'), ch('{'), enter}, 2, false, 32, 90,
-       13, "AB", 2},
-      {"esc keeps what was typed", {ch('a'), ch('b'), esc}, 10, false, 32, 90, 27, "AB", 0},
-      {"enter on an empty field", {enter}, 10, false, 32, 90, 13, "", 0},
-      {"keys without a character are ignored", {f1, up, ch('q'), enter}, 10, false, 32, 90, 13, "Q", 0},
-      {"the upper half of the code page", {KeyPress{0, 0xE1}, KeyPress{0, 0xFF}, enter}, 10, true, 1, 254,
-       13, "\xE1", 1},
+      {"small letters become capitals",         "ab\r",      10, false, 32, 90,  13, "AB", 0},
+      {"keep case keeps them",                  "aB\r",      10, true,  1,  254, 13, "aB", 0},
+      {"above the range rings",                 "{x\r",      10, false, 32, 90,  13, "X",  1},
+      {"below the range rings",                 "1/\r",      2,  false, 48, 57,  13, "1",  1},
+      {"a letter is no digit",                  "1a2\r",     2,  false, 48, 57,  13, "12", 1},
+      {"backspace in an empty field is silent", "\b\b\r",    5,  false, 32, 90,  13, "",   0},
+      {"backspace takes the last character",    "ab\bc\r",   5,  false, 32, 90,  13, "AC", 0},
+      {"a full field rings for everything",     "abc{\r",    2,  false, 32, 90,  13, "AB", 2},
+      {"esc keeps what was typed",              "ab\x1b",    10, false, 32, 90,  27, "AB", 0},
+      {"enter on an empty field",               "\r",        10, false, 32, 90,  13, "",   0},
+      {"the upper half of the code page",       "\xE1\xFF\r", 10, true,  1,  254, 13, "\xE1", 1},
+      {"a zero-length field takes nothing",     "a\r",       0,  false, 32, 90,  13, "",   1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::HeadlessMachine h;
     Toolkit tk{h.machine(), shellColours(true)};
-    for (const KeyPress& k : c.keys) h.key(k);
+    h.type(c.typed);
     std::string buffer = "left over";
-    EXPECT_EQ(inputField(tk, buffer, 20, 10, c.maxLength, c.keepCase, c.lowest, c.highest, 15, 5), c.result);
+    EXPECT_EQ(inputField(tk, buffer, 20, 10, c.maxLength, c.keepCase, c.lowest, c.highest, 15, 5),
+              c.result);
     EXPECT_EQ(buffer, c.buffer);
     EXPECT_EQ(h.bells(), c.bells);
     EXPECT_TRUE(h.scriptDone());
   }
+}
+
+TEST_F(PromptTest, KeysWithoutACharacterAreIgnoredWithoutABell) {
+  m.key(platform::scan::f1, 0).key(platform::scan::up, 0).type("q").key(platform::scan::del, 0);
+  m.type("\r");
+  std::string buffer;
+  EXPECT_EQ(inputField(t, buffer, 20, 10, 8, false, 32, 90, 15, 5), 13);
+  EXPECT_EQ(buffer, "Q");
+  EXPECT_EQ(m.bells(), 0);
 }
 
 TEST_F(PromptTest, FieldEchoesInItsColoursAndBlanksOnBackspace) {
@@ -126,7 +133,10 @@ TEST_F(PromptTest, MessageBoxGeometryAndTheKeyItReturns) {
     KeyPress key;
     int result;
   };
-  const Case cases[] = {{{21, 'y'}, 'Y'}, {{21, 'Y'}, 'Y'}, {{platform::scan::up, 0}, 0}, {{28, 13}, 13},
+  const Case cases[] = {{{21, 'y'}, 'Y'},
+                        {{21, 'Y'}, 'Y'},
+                        {{platform::scan::up, 0}, 0},
+                        {{28, 13}, 13},
                         {{2, '1'}, '1'}};
   for (const Case& c : cases) {
     fillPattern();
@@ -140,12 +150,14 @@ TEST_F(PromptTest, MessageBoxGeometryAndTheKeyItReturns) {
   fillPattern();
   std::string shown;
   bool panelLeft = false, panelRight = false, outside = false;
-  m.after(10).call([&](platform::HeadlessMachine& h) {
-     shown = h.textAt(12, 24, 30);
-     panelLeft = h.charAt(11, 22) == 218 && h.charAt(12, 23) == ' ';
-     panelRight = h.charAt(11, 56) == 191 && h.charAt(13, 57) == 176 && h.charAt(14, 58) == 176;
-     outside = h.attrAt(12, 21) == 0x2A && h.attrAt(12, 59) == 0x2A && h.attrAt(15, 40) == 0x2A;
-   }).type(" ");
+  m.after(10)
+      .call([&](platform::HeadlessMachine& h) {
+        shown = h.textAt(12, 24, 30);
+        panelLeft = h.charAt(11, 22) == 218 && h.charAt(12, 23) == ' ';
+        panelRight = h.charAt(11, 56) == 191 && h.charAt(13, 57) == 176 && h.charAt(14, 58) == 176;
+        outside = h.attrAt(12, 21) == 0x2A && h.attrAt(12, 59) == 0x2A && h.attrAt(15, 40) == 0x2A;
+      })
+      .type(" ");
   EXPECT_EQ(showMessageBox(t, text), ' ');
   EXPECT_EQ(shown, text);
   EXPECT_TRUE(panelLeft);
@@ -156,10 +168,12 @@ TEST_F(PromptTest, MessageBoxGeometryAndTheKeyItReturns) {
 
 TEST_F(PromptTest, BoxesUseTheMonochromeMessageColours) {
   t.colours = shellColours(false);
-  m.after(10).call([](platform::HeadlessMachine& h) {
-     EXPECT_EQ(h.attrAt(12, 32), 0x70);  // 0 on 7
-     EXPECT_EQ(h.attrAt(12, 48), 0x07);  // the shadow, 7 on 0
-   }).type("n");
+  m.after(10)
+      .call([](platform::HeadlessMachine& h) {
+        EXPECT_EQ(h.attrAt(12, 32), 0x70);  // 0 on 7
+        EXPECT_EQ(h.attrAt(12, 48), 0x07);  // the shadow, 7 on 0
+      })
+      .type("n");
   EXPECT_EQ(showMessageBox(t, "ARE YOU SURE?"), 'N');
 }
 
