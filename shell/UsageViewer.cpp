@@ -82,24 +82,29 @@ UsageViewerSettings usageViewerSettings(platform::Dos& dos, std::string_view pro
                                         int videoMode) {
   UsageViewerSettings s;
   s.colourDisplay = videoMode != 7 && videoMode != 2 && videoMode != 0;
+  // A host path (a parent that turned the argument into one, or argv[0] of
+  // a start from a Linux shell) stands for the DOS path of its file.
+  auto asDosPath = [&](std::string_view p) -> std::optional<std::string> {
+    if (p.empty()) return std::nullopt;
+    if (looksLikeDosPath(p) || p.find('/') == std::string_view::npos) return std::string(p);
+    return dos.dosPathOfHost(p);
+  };
   std::optional<std::string> ownPath;
+  bool pathGiven = false;
   for (const std::string& a : arguments) {
     if (isColourFlag(a)) {
       s.colourDisplay = upper(a[0]) == 'Y';
-    } else if (!ownPath && !a.empty()) {
-      ownPath = a;
+    } else if (!pathGiven && !a.empty()) {
+      pathGiven = true;
+      ownPath = asDosPath(a);
     }
   }
-  if (!ownPath) {
-    if (looksLikeDosPath(programName)) {
-      ownPath = std::string(programName);
-    } else if (!programName.empty() && programName[0] == '/') {
-      ownPath = dos.dosPathOfHost(programName);
-    }
+  // argv[0] counts only as a path: a bare program name says nothing of its directory.
+  if (!pathGiven && (looksLikeDosPath(programName) || programName.find('/') != std::string_view::npos)) {
+    ownPath = asDosPath(programName);
   }
-  std::string full;
   if (ownPath) {
-    full = dos.fullDosPath(*ownPath);
+    std::string full = dos.fullDosPath(*ownPath);
     size_t slash = full.rfind('\\');
     if (looksLikeDosPath(full) && slash != std::string::npos && slash >= 2) {
       s.drive = upper(full[0]);
@@ -119,9 +124,10 @@ UsageMonthSummary summarizeUsage(UsageMonth month, std::string_view bytes) {
   UsageMonthSummary summary;
   summary.month = month;
   Accumulator acc;
-  summary.skippedLines = forEachUsageRecord(bytes, [&](const UsageRecord& r) {
+  size_t damaged = 0;
+  size_t skipped = forEachUsageRecord(bytes, [&](const UsageRecord& r) {
     if (r.seconds < 0) {
-      summary.skippedLines += 4;
+      damaged += 4;
       return;
     }
     int64_t seconds = std::min(r.seconds, longestRun);
@@ -137,6 +143,7 @@ UsageMonthSummary summarizeUsage(UsageMonth month, std::string_view bytes) {
     project.key = r.project;
     add(project, seconds);
   });
+  summary.skippedLines = skipped + damaged;
   summary.byOperator = valuesOf(acc.operators);
   summary.byItem = valuesOf(acc.items);
   summary.byProject = valuesOf(acc.projects);
@@ -163,6 +170,7 @@ std::vector<UsageMonthSummary> loadUsageMonths(platform::Dos& dos,
     UsageMonthSummary summary = summarizeUsage(month, bytes ? std::string_view(*bytes) : "");
     summary.fileName = name;
     summary.readable = bytes.has_value();
+    summary.truncated = bytes && bytes->size() >= usageFileLimit;
     months.push_back(std::move(summary));
   }
   std::sort(months.begin(), months.end(),
@@ -219,7 +227,7 @@ namespace {
 constexpr int listTop = 5;        // first list row of the report
 constexpr int reportRows = 16;    // rows 5..20
 constexpr int monthListTop = 6;   // first list row of the month panel
-constexpr int monthRows = 15;     // rows 6..20
+constexpr int monthRows = 14;     // rows 6..19
 constexpr int rowWidth = 76;      // columns 3..78
 
 struct ViewInfo {
@@ -351,7 +359,7 @@ class Viewer {
   void drawMonthScreen() {
     drawScreenFrame(" USAGE TRACKING ");
     screen::writeAt(t_, fitted("Usage files in " + settings_.path(""), 76), 2, 3, c_.plainText);
-    screen::drawShadowPanel(t_, 19, 59, 4, 21, c_.windowFrame.fg, c_.windowFrame.bg,
+    screen::drawShadowPanel(t_, 19, 59, 4, 20, c_.windowFrame.fg, c_.windowFrame.bg,
                             c_.shadow.fg, c_.shadow.bg);
     screen::writeCentred(t_, " MONTHS ", 4, c_.screenTitle);
     screen::writeAt(t_, " MONTH            RUNS           TIME  ", 5, 20, c_.columnHeading);
@@ -450,6 +458,7 @@ class Viewer {
 
     std::string info = "File " + month.fileName;
     if (!month.readable) info += "   cannot be read";
+    if (month.truncated) info += "   only its first 32 MB read";
     if (month.skippedLines > 0) {
       info += "   " + std::to_string(month.skippedLines) + " damaged lines passed over";
     }

@@ -29,7 +29,7 @@ struct UsageViewerSettings {
 // (argv[0]) is used when it is a DOS path or a host path on a drive, else the
 // current directory; without "Y" or "N", colour follows the screen's mode
 // (monochrome in mode 7 or 2). A relative path is taken from the current
-// drive and directory.
+// drive and directory; a host path stands for the DOS path of its file.
 UsageViewerSettings usageViewerSettings(platform::Dos& dos, std::string_view programName,
                                         const std::vector<std::string>& arguments,
                                         int videoMode);
@@ -50,6 +50,7 @@ struct UsageMonthSummary {
   UsageMonth month;
   std::string fileName;  // as the directory search shows it
   bool readable = true;
+  bool truncated = false;  // too long: only its first part was read
   int64_t runs = 0;
   int64_t seconds = 0;
   size_t skippedLines = 0;
