@@ -136,7 +136,9 @@ void drawMenuClock(Shell& s) {
   screen::writeAt(s.ui, screen::formatTime(s.ui, true), 3, 65, s.ui.colours.clockBox);
 }
 
-void showHelpBox(Shell& s) {
+namespace {
+
+void helpBoxWhile(Shell& s, int logoffMinute) {
   const auto& c = s.ui.colours;
   int top = 0, bottom = 0;
   helpBoxRows(s, top, bottom);
@@ -146,8 +148,19 @@ void showHelpBox(Shell& s) {
   screen::writeAt(s.ui, " Help Menu ", top, 35, c.columnHeading);
   int row = top + 2;
   for (const std::string& line : helpBoxLines(s)) screen::writeAt(s.ui, line, row++, 31, c.helpMenu);
-  while (!s.machine().console.keyWaiting()) drawMenuClock(s);
+  while (!s.machine().console.keyWaiting()) {
+    drawMenuClock(s);
+    if (logoffMinute >= 0 && s.machine().clock.now().minute == logoffMinute) break;
+  }
   screen::restoreRect(s.ui, saved);
+}
+
+}  // namespace
+
+void showHelpBox(Shell& s) { helpBoxWhile(s, -1); }
+
+void showHelpBoxUntilMinute(Shell& s, int logoffMinute) {
+  helpBoxWhile(s, logoffMinute);  // a minute outside 0..59 never comes
 }
 
 }  // namespace shell

@@ -40,6 +40,10 @@ void helpBoxRows(const Shell& s, int& top, int& bottom);
 // Shows the help box until a key is waiting (the key stays unread) and puts
 // the screen under it back.
 void showHelpBox(Shell& s);
+// The same for the waiting menu: it closes as well when the clock reaches
+// the log-off minute, so that the inactivity timer logs off an operator
+// who leaves the help box open.
+void showHelpBoxUntilMinute(Shell& s, int logoffMinute);
 
 // The date and the time with seconds in the boxes of the menu screen.
 void drawMenuClock(Shell& s);

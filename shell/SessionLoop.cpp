@@ -130,7 +130,7 @@ KeyOutcome dispatchFunctionKey(Shell& s, const SessionScreens& screens, int f) {
       if (!key) return KeyOutcome::stay;
       editGlobalMessage(s);
       return KeyOutcome::redraw;
-    case 10: showHelpBox(s); return KeyOutcome::stay;
+    case 10: showHelpBoxUntilMinute(s, s.session.logoffMinute); return KeyOutcome::stay;
   }
   return KeyOutcome::stay;
 }
@@ -163,7 +163,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
         else if (ss.entryMode != EntryMode::resumed)
           screen::writeAt(s.ui, "Add Menu Items Next ---->", 9, 3, c.messageBox);
       }
-      showHelpBox(s);
+      showHelpBoxUntilMinute(s, ss.logoffMinute);
       screen::repeatCharAt(s.ui, ' ', 25, 8, 3, c.plainText.fg, c.screenBackground);
       screen::repeatCharAt(s.ui, ' ', 25, 9, 3, c.plainText.fg, c.screenBackground);
     }
