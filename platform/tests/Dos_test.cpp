@@ -364,7 +364,7 @@ TEST_F(DosTest, ReplaceFileKeepsTheOldFileWhenTheWriteFails) {
   EXPECT_EQ(errors_[0].drive, 'C');
 }
 
-TEST_F(DosTest, ReadOnlyDirectoryRaisesADiskErrorWhenNotRoot) {
+TEST_F(DosTest, PermissionFailuresAreDiskErrorsWhenNotRoot) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   writeHost(c() / "RO" / "MENU.MNU", "old");
   fs::permissions(c() / "RO", fs::perms::owner_read | fs::perms::owner_exec);
@@ -372,6 +372,17 @@ TEST_F(DosTest, ReadOnlyDirectoryRaisesADiskErrorWhenNotRoot) {
   EXPECT_EQ(readHost(c() / "RO" / "MENU.MNU"), "old");
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_TRUE(errors_[0].writing);
+
+  // A folder that cannot be read: its search and its files fail as disk errors.
+  writeHost(c() / "SHUT" / "A.TXT", "a");
+  fs::permissions(c() / "SHUT", fs::perms::none);
+  errors_.clear();
+  EXPECT_EQ(find("C:\\SHUT\\*.*", 0x16), Names{});
+  EXPECT_FALSE(dos_->readFile("C:\\SHUT\\A.TXT"));
+  EXPECT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(find("C:\\*.*", 0x16), (Names{"RO", "SHUT"}));  // the folder above still lists
+  fs::permissions(c() / "SHUT", fs::perms::owner_all);
+  fs::permissions(c() / "RO", fs::perms::owner_all);
 }
 
 TEST_F(DosTest, ExclusiveCreateNeverTakesAnExistingName) {
