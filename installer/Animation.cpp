@@ -12,7 +12,7 @@ constexpr int sweepTop = 3, sweepBottom = 15;
 constexpr int sweepLeft = 1, sweepRight = 78;
 
 std::optional<KeyPress> takeWaitingKey(Installer& in) {
-  if (!in.machine().console.keyWaiting()) return std::nullopt;
+  if (!keyArrived(in)) return std::nullopt;
   return screen::readKeyNoMouse(in.toolkit);
 }
 
@@ -40,6 +40,14 @@ void verticalEdge(Installer& in, int column, int from, int to, int attributeBase
 }
 
 }  // namespace
+
+bool keyArrived(Installer& in) {
+  platform::Clock& clock = in.machine().clock;
+  if (clock.monotonicMs() - in.lastKeyCheckMs < keyCheckIntervalMs) return false;
+  const bool waiting = in.machine().console.keyWaiting();
+  in.lastKeyCheckMs = clock.monotonicMs();
+  return waiting;
+}
 
 int nextSweepColour(int colour) {
   ++colour;

@@ -22,6 +22,13 @@ int nextFrameColour(int colour, bool colourDisplay);
 // 2 (after 11 to 6 without colour).
 int nextPassColour(int colour, bool colourDisplay);
 
+// Whether a key is waiting, asked at most every keyCheckIntervalMs of the
+// clock: the console's key test may wait up to tens of milliseconds when no
+// key is there, which would slow every animation step; keys typed meanwhile
+// stay queued and are found at the next check.
+inline constexpr int keyCheckIntervalMs = 20;
+bool keyArrived(Installer& in);
+
 // Sets the attribute of one cell, keeping its character.
 void setCellAttribute(Installer& in, int row, int column, uint8_t attribute);
 

@@ -31,6 +31,7 @@ struct Installer {
   int runningColour = 0;        // the colour a frame pass is laying down
   int menuEntry = 0;            // the main menu's selection frame: 0, 1, 2 for "4)", "5)", "6)"
   int menuFrameColour = 2;      // frame colour of the main menu's passes, running on
+  int64_t lastKeyCheckMs = -1000000;  // when the animations last asked for a waiting key
 
   platform::Machine& machine() { return toolkit.machine; }
 };

@@ -93,7 +93,7 @@ void farewellBanner(Installer& in, std::string_view text, int passes) {
     for (int j = 1; j <= frames; ++j) {
       const CellRect frame{2 * j - 2, 81 - 2 * j, j - 1, 25 - j};
       framePass(in, frame, t.installer.background * 16, frameColour[j], j % 2 == 1 ? 1 : 0);
-      if (in.machine().console.keyWaiting()) {
+      if (keyArrived(in)) {
         screen::readKeyNoMouse(t);
         return;
       }

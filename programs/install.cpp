@@ -1,0 +1,49 @@
+// INSTALL.EXE: the installer. Run from the distribution disk (or from the
+// installed directory, also by the menu shell's "?"), it shows the manual,
+// installs or configures the menu shell, and leaves DOS on the installed drive.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "installer/Installer.h"
+#include "platform/Terminal.h"
+#include "screen/Toolkit.h"
+
+namespace {
+
+// The program's own path as DOS would pass it ("A:\INSTALL.EXE"): a DOS path
+// given by the caller as it is, a host path turned into the drive that holds it.
+std::string programDosPath(platform::Dos& dos, const char* argv0) {
+  std::string given = argv0 ? argv0 : "";
+  if (given.find(':') != std::string::npos) return given;
+  std::string host = given;
+  if (given.find('/') == std::string::npos) {
+    std::error_code error;
+    host = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  }
+  if (auto dosPath = dos.dosPathOfHost(host)) return *dosPath;
+  return given;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string hint;
+  {
+    platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
+    platform::Machine& machine = real.machine();
+    screen::Toolkit ui{machine};
+    ui.centreColumn = 41;
+    ui.doubleFrames = true;
+    ui.mouseButtons = 0;
+    const std::string self = programDosPath(machine.dos, argc > 0 ? argv[0] : nullptr);
+    hint = installer::runInstaller(ui, self, arguments);
+  }
+  // The terminal is handed back and the drive passed to the parent: the hint
+  // stays on the screen the user returns to.
+  std::cout << hint << std::flush;
+  return 0;
+}
