@@ -67,7 +67,10 @@ class File {
 // The DOS of one machine: the drive map, current drive and directories, path
 // resolution, files and directory search. DOS paths are resolved component by
 // component without regard to case; new names are created in capitals; ".."
-// never leaves a drive; MENU.LOG and MTMP.BAT are kept per terminal session.
+// never leaves a drive; MENU.LOG and MTMP.BAT are kept per terminal session
+// (in <dir>/.session/<session>/). A host name that is no valid 8.3 name is
+// shown and found under a VFAT-like alias (LONGNA~1.TXT), numbered in the byte
+// order of the directory's host names; it is found by its whole name too.
 class Dos {
  public:
   struct Options {
@@ -139,19 +142,24 @@ class Dos {
 
   // Directory search with DOS wildcards (* and ?, 8.3 rules) and an attribute
   // mask: files with hidden, system or directory attributes are found only when
-  // the mask includes them. Returns false when nothing (more) matches.
+  // the mask includes them. "." and ".." come first below a drive's root, then
+  // the entries in host-name order; this session's MENU.LOG and MTMP.BAT stand
+  // in place of any shared ones. Entries that cannot be read are left out.
+  // Returns false when nothing (more) matches.
   bool findFirst(std::string_view pattern, uint8_t attributeMask, FindState& state, FindData& out);
   bool findNext(FindState& state, FindData& out);
 
   // Reports a host failure on a drive's folder through the hook.
   void raiseDiskError(char drive, bool writing, std::string detail);
 
-  // Environment to hand the current drive and directories to a child program,
-  // and to take them back from it (see Processes).
+  // Environment to hand the machine to a child program: ZARVEK_ROOT,
+  // ZARVEK_DRIVE_X, ZARVEK_SESSION, ZARVEK_CUR_DRIVE and ZARVEK_CWD_X.
   std::vector<std::pair<std::string, std::string>> stateForChild() const;
+  // Takes back what a child left: "ZARVEK_CUR_DRIVE=X" and "ZARVEK_CWD_X=\DIR"
+  // lines; a drive or directory that does not exist is not taken (the root instead).
   void takeStateFromChild(std::string_view stateText);
 
- // The session name from ZARVEK_SESSION, else the controlling terminal
+  // The session name from ZARVEK_SESSION, else the controlling terminal
   // ("/dev/pts/3" gives "pts-3"), else "console"; safe as one host file name.
   static std::string sessionFromEnvironment();
   static std::string sanitizeSessionName(std::string_view name);
@@ -170,7 +178,7 @@ class Dos {
   std::map<char, std::string> currentDirs_;  // DOS form, "\X\Y"
 };
 
-// DOS date and time words from host seconds, and back.
+// DOS date and time words of a date and time, clamped to 1980..2107.
 uint16_t dosDateOf(const DateTime& t);
 uint16_t dosTimeOf(const DateTime& t);
 
