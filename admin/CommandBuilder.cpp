@@ -72,7 +72,8 @@ std::string formatWithMask(uint64_t number, std::string_view mask) {
 }
 
 std::string sizeField(uint64_t size) {
-  if (size < 1000000000ULL) return formatWithMask(size, "###,###,###");
+  std::string masked = formatWithMask(size, "###,###,###");
+  if (masked.size() <= 10) return masked;
   std::string digits = std::to_string(size);
   if (digits.size() <= 10) return digits;
   // Over ten digits: whole units, so the field keeps its width.
@@ -153,8 +154,8 @@ class Builder {
 
     screen::showCursor(t_, true);
     screen::restoreRect(t_, saved);
-    dos_.setCurrentDrive(drive);
-    dos_.changeDirectory(remembered);
+    // A drive that has gone meanwhile has nothing to put back.
+    if (dos_.setCurrentDrive(drive)) dos_.changeDirectory(remembered);
     if (!chosen_) return std::nullopt;
     std::string path = path_;
     if (path.size() > 3) path += '\\';

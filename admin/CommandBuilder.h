@@ -20,9 +20,9 @@ inline constexpr int builderMaxEntries = 59;
 // characters copied, stopping when the digits run out.
 std::string formatWithMask(uint64_t number, std::string_view mask);
 
-// The size field of a file's line, at most 10 characters: the mask form
-// below 1,000,000,000, all ten digits up to 9,999,999,999, and beyond that
-// the size in whole K, M or G so that the columns after it stay in place.
+// The size field of a file's line, at most 10 characters so that the columns
+// after it stay in place: the mask form while it fits (below 100,000,000),
+// then the plain digits (up to 9,999,999,999), beyond that whole K, M or G.
 std::string sizeField(uint64_t size);
 
 // One line of the file list, "%c%-8s %-3s%10s  %02d-%02d-%02d  %02d:%02d:%02d  [%5s]",
