@@ -1,0 +1,539 @@
+// The real terminal machine in tmux: the toolkit demo drawn on a real
+// terminal, its keys, signals, resizes and every way out.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string demo = std::string(ZARVEK_BINARY_DIR) + "/programs/toolkit_demo";
+
+// Runs a program without a shell; its standard output, and its status.
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+
+Ran runProgram(const std::vector<std::string>& argv) {
+  Ran ran;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return ran;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+bool haveTmux() { return runProgram({"tmux", "-V"}).status == 0; }
+
+std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// One cell of a captured pane: its character (UTF-8) and SGR state.
+struct Cell {
+  std::string ch = " ";
+  int fg = -1, bg = -1;  // 0..15, -1 the terminal's default
+  bool bold = false, blink = false, reverse = false;
+};
+
+// The screen of a pane from `capture-pane -e -p`.
+std::vector<std::vector<Cell>> parseCapture(const std::string& text) {
+  std::vector<std::vector<Cell>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<Cell> row;
+    Cell pen;
+    for (size_t i = 0; i < line.size();) {
+      const unsigned char b = static_cast<unsigned char>(line[i]);
+      if (b == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
+        size_t j = i + 2;
+        while (j < line.size() && line[j] != 'm') ++j;
+        std::vector<int> params;
+        std::stringstream ps(line.substr(i + 2, j - i - 2));
+        std::string p;
+        while (std::getline(ps, p, ';')) params.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+        if (params.empty()) params.push_back(0);
+        for (size_t k = 0; k < params.size(); ++k) {
+          const int v = params[k];
+          if (v == 0) pen = Cell{};
+          else if (v == 1) pen.bold = true;
+          else if (v == 5) pen.blink = true;
+          else if (v == 7) pen.reverse = true;
+          else if (v == 22) pen.bold = false;
+          else if (v == 25) pen.blink = false;
+          else if (v == 27) pen.reverse = false;
+          else if (v >= 30 && v <= 37) pen.fg = v - 30;
+          else if (v == 39) pen.fg = -1;
+          else if (v >= 40 && v <= 47) pen.bg = v - 40;
+          else if (v == 49) pen.bg = -1;
+          else if (v >= 90 && v <= 97) pen.fg = v - 90 + 8;
+          else if (v >= 100 && v <= 107) pen.bg = v - 100 + 8;
+          else if ((v == 38 || v == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            (v == 38 ? pen.fg : pen.bg) = params[k + 2];
+            k += 2;
+          }
+        }
+        i = j + 1;
+        continue;
+      }
+      if (b == 0x0e || b == 0x0f) {  // charset shifts
+        ++i;
+        continue;
+      }
+      size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      Cell c = pen;
+      c.ch = line.substr(i, length);
+      row.push_back(c);
+      i += length;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// PC colours as the terminal shows them (ANSI order) and back.
+constexpr int ansiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+class Tmux {
+ public:
+  explicit Tmux(const std::string& name)
+      : socket_("zarvek-e2e-" + name + "-" + std::to_string(getpid())) {}
+  ~Tmux() { tmux({"kill-server"}); }
+
+  Ran tmux(std::vector<std::string> args) {
+    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv);
+  }
+
+  // Starts `command` (run by sh) in a detached session of the given size.
+  void start(const std::string& command, int width = 80, int height = 25) {
+    setenv("LANG", "C.UTF-8", 1);
+    tmux({"new-session", "-d", "-s", "e2e", "-x", std::to_string(width), "-y",
+          std::to_string(height), command});
+    tmux({"set-option", "-t", "e2e", "remain-on-exit", "on"});
+  }
+
+  // The demo with its environment; its status is written to `statusFile` when it ends.
+  void startDemo(const std::string& env = "", int width = 80, int height = 25,
+                 const std::string& args = "") {
+    statusFile_ = testing::TempDir() + "/" + socket_ + ".status";
+    unlink(statusFile_.c_str());
+    const std::string root = testing::TempDir() + "/" + socket_ + ".root";
+    mkdir(root.c_str(), 0700);
+    const std::string command = "ulimit -c 0; trap '' HUP; env TERM=xterm-256color LANG=C.UTF-8 "
+                                "ZARVEK_ROOT=" + shellQuote(root) + " " + env + " " +
+                                shellQuote(demo) + " " + args + "; echo $? > " +
+                                shellQuote(statusFile_) + "; sleep 30";
+    start(command, width, height);
+  }
+
+  std::string plain() { return tmux({"capture-pane", "-p", "-t", "e2e"}).out; }
+  std::vector<std::vector<Cell>> cells() {
+    return parseCapture(tmux({"capture-pane", "-e", "-p", "-t", "e2e"}).out);
+  }
+  std::string format(const std::string& f) {
+    std::string s = tmux({"display-message", "-p", "-t", "e2e", f}).out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  void keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    tmux(args);
+  }
+  void literal(const std::string& text) { tmux({"send-keys", "-t", "e2e", "-l", text}); }
+
+  // Waits up to five seconds for the pane text to satisfy `ok`.
+  bool waitFor(const std::function<bool(const std::string&)>& ok) {
+    for (int i = 0; i < 250; ++i) {
+      if (ok(plain())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  bool waitForText(const std::string& text) {
+    return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+
+  // The demo's process (the shell's child).
+  pid_t demoPid() {
+    const std::string shellPid = format("#{pane_pid}");
+    std::ifstream children("/proc/" + shellPid + "/task/" + shellPid + "/children");
+    pid_t pid = 0;
+    children >> pid;
+    return pid;
+  }
+
+  // The demo's exit status as the shell saw it, once it has ended (-1 while running).
+  int demoStatus(int waitMs = 5000) {
+    for (int i = 0; i < waitMs / 20; ++i) {
+      std::ifstream in(statusFile_);
+      int status = -1;
+      if (in >> status) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  std::string socket_;
+  std::string statusFile_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// The characters of a captured row from a 1-based column, as UTF-8.
+std::string textAt(const std::vector<std::vector<Cell>>& cells, int row1, int column1, int count) {
+  std::string s;
+  if (row1 < 1 || row1 > static_cast<int>(cells.size())) return s;
+  const auto& row = cells[row1 - 1];
+  for (int c = column1; c < column1 + count && c <= static_cast<int>(row.size()); ++c)
+    s += row[c - 1].ch;
+  return s;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+char processState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+}
+
+#define REQUIRE_TMUX() \
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed"
+
+TEST(TerminalE2e, DrawsFrameShadowedPanelShadesAndColours) {
+  REQUIRE_TMUX();
+  Tmux t("draw");
+  t.startDemo();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  const auto c = t.cells();
+  ASSERT_GE(c.size(), 25u);
+  // The frame round the page and the title on it.
+  EXPECT_EQ(textAt(c, 1, 1, 1), "┌");
+  EXPECT_EQ(textAt(c, 1, 80, 1), "┐");
+  EXPECT_EQ(textAt(c, 25, 1, 1), "└");
+  EXPECT_EQ(textAt(c, 25, 80, 1), "┘");
+  EXPECT_EQ(textAt(c, 13, 1, 1), "│");
+  EXPECT_EQ(textAt(c, 1, 33, 14), " TOOLKIT DEMO ");
+  // The panel, columns 20..60 and rows 4..9, with its shadow.
+  EXPECT_EQ(textAt(c, 4, 20, 41), "┌" + repeat("─", 39) + "┐");
+  EXPECT_EQ(textAt(c, 5, 20, 43), "│" + std::string(39, ' ') + "│░░");
+  EXPECT_EQ(textAt(c, 9, 20, 43), "└" + repeat("─", 39) + "┘░░");
+  EXPECT_EQ(textAt(c, 10, 22, 41), repeat("░", 41));
+  EXPECT_EQ(textAt(c, 4, 61, 2), "  ");  // no shadow beside the top row
+  EXPECT_EQ(textAt(c, 10, 20, 2), "  ");
+  EXPECT_EQ(textAt(c, 12, 14, 24), repeat("░", 6) + repeat("▒", 6) + repeat("▓", 6) + repeat("█", 6));
+
+  // Colours: the frame 9 on 3, the panel 15 on 5, the shadow black on black.
+  EXPECT_EQ(c[0][0].fg, ansiOfPc[9]);
+  EXPECT_EQ(c[0][0].bg, ansiOfPc[3]);
+  EXPECT_EQ(c[3][19].fg, ansiOfPc[15]);
+  EXPECT_EQ(c[3][19].bg, ansiOfPc[5]);
+  EXPECT_EQ(c[4][60].fg, 0);
+  EXPECT_EQ(c[4][60].bg, 0);
+  EXPECT_EQ(c[1][1].bg, ansiOfPc[1]);  // the blue background of the page
+  for (int fg = 0; fg < 16; ++fg) {
+    const Cell& swatch = c[13][13 + fg * 3];
+    EXPECT_EQ(swatch.ch, "█") << fg;
+    EXPECT_EQ(swatch.fg, ansiOfPc[fg]) << fg;
+  }
+  for (int bg = 0; bg < 8; ++bg) EXPECT_EQ(c[14][14 + bg * 5].bg, ansiOfPc[bg]) << bg;
+  // The alert: background 12 is red with the blink bit.
+  const Cell& alert = c[16][14];
+  EXPECT_EQ(alert.ch, "P");
+  EXPECT_TRUE(alert.blink);
+  EXPECT_EQ(alert.bg, ansiOfPc[4]);
+  EXPECT_EQ(alert.fg, ansiOfPc[15]);
+  EXPECT_FALSE(c[16][30].blink);  // the highlight bar, 4 on 7
+  EXPECT_EQ(c[16][30].fg, ansiOfPc[4]);
+  EXPECT_EQ(c[16][30].bg, ansiOfPc[7]);
+  // The cursor is hidden, as the demo asked.
+  EXPECT_EQ(t.format("#{cursor_flag}"), "0");
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+}
+
+TEST(TerminalE2e, EightColourTerminalShowsBrightColoursAsBold) {
+  REQUIRE_TMUX();
+  Tmux t("eight");
+  t.startDemo("TERM=screen");
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  const auto c = t.cells();
+  EXPECT_EQ(c[0][0].fg, ansiOfPc[1]);  // 9 is bright blue: blue in bold
+  EXPECT_TRUE(c[0][0].bold);
+  EXPECT_EQ(c[13][13 + 2 * 3].fg, ansiOfPc[2]);
+  EXPECT_FALSE(c[13][13 + 2 * 3].bold);
+  EXPECT_TRUE(c[16][14].blink);
+}
+
+TEST(TerminalE2e, NoColorGivesMonochromeMode) {
+  REQUIRE_TMUX();
+  Tmux t("mono");
+  t.startDemo("NO_COLOR=1");
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  const auto c = t.cells();
+  for (const auto& row : c)
+    for (const Cell& cell : row) {
+      EXPECT_EQ(cell.fg, -1);
+      EXPECT_EQ(cell.bg, -1);
+    }
+  // The monochrome scheme's bar is 0 on 7: reverse video; its alert blinks.
+  EXPECT_TRUE(c[16][30].reverse);
+  EXPECT_TRUE(c[16][14].blink);
+  EXPECT_TRUE(c[16][14].reverse);
+}
+
+TEST(TerminalE2e, LargerTerminalShowsThePageAtTheTopLeft) {
+  REQUIRE_TMUX();
+  Tmux t("large");
+  t.startDemo("", 120, 40);
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  const auto rows = lines(t.plain());
+  ASSERT_GE(rows.size(), 25u);
+  const auto c = t.cells();
+  EXPECT_EQ(textAt(c, 1, 1, 1), "┌");
+  EXPECT_EQ(textAt(c, 1, 80, 1), "┐");
+  EXPECT_EQ(textAt(c, 25, 80, 1), "┘");
+  for (size_t r = 25; r < rows.size(); ++r)
+    EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos) << r;
+  for (int r = 1; r <= 25; ++r)
+    EXPECT_EQ(textAt(c, r, 81, 40).find_first_not_of(' '), std::string::npos) << r;
+}
+
+TEST(TerminalE2e, KeysArriveDecoded) {
+  REQUIRE_TMUX();
+  Tmux t("keys");
+  t.startDemo();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+  struct Case {
+    std::vector<std::string> keys;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"F1"}, "scan  59 char   0"},   {{"F10"}, "scan  68 char   0"},
+      {{"M-F1"}, "scan 104 char   0"}, {{"Up"}, "scan  72 char   0"},
+      {{"Home"}, "scan  71 char   0"}, {{"NPage"}, "scan  81 char   0"},
+      {{"DC"}, "scan  83 char   0"},   {{"a"}, "scan  30 char  97"},
+      {{"C-d"}, "scan  32 char   4"},  {{"Tab"}, "scan  15 char   9"},
+      {{"Enter"}, "scan  28 char  13"}, {{"BSpace"}, "scan  14 char   8"},
+  };
+  int count = 0;
+  for (const Case& c : cases) {
+    t.keys(c.keys);
+    ++count;
+    const std::string expected = c.shown + "  keys " + std::to_string(count);
+    EXPECT_TRUE(t.waitForText(expected)) << c.keys[0] << "\n" << t.plain();
+  }
+}
+
+TEST(TerminalE2e, InterruptQuitAndSuspendKeysDoNotStopTheProgram) {
+  REQUIRE_TMUX();
+  Tmux t("signals");
+  t.startDemo();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+  const pid_t pid = t.demoPid();
+  ASSERT_GT(pid, 0);
+  t.keys({"C-c"});
+  EXPECT_TRUE(t.waitForText("scan  46 char   3  keys 1")) << t.plain();
+  t.keys({"C-\\"});
+  EXPECT_TRUE(t.waitForText("scan  43 char  28  keys 2")) << t.plain();
+  t.keys({"C-z"});
+  EXPECT_TRUE(t.waitForText("scan  44 char  26  keys 3")) << t.plain();
+  // The signals themselves, sent from outside, are ignored too.
+  kill(pid, SIGINT);
+  kill(pid, SIGQUIT);
+  kill(pid, SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(processState(pid), 'T');
+  t.keys({"x"});
+  EXPECT_TRUE(t.waitForText("scan  45 char 120  keys 4")) << t.plain();
+  EXPECT_EQ(t.demoStatus(100), -1);  // still running
+}
+
+TEST(TerminalE2e, SmallTerminalAsksToBeEnlargedThenDrawsAfterResize) {
+  REQUIRE_TMUX();
+  Tmux t("small");
+  t.startDemo("", 60, 20);
+  ASSERT_TRUE(t.waitForText("enlarge")) << t.plain();
+  const std::string shown = t.plain();
+  EXPECT_NE(shown.find("at least 80 columns by 25 rows"), std::string::npos);
+  EXPECT_NE(shown.find("60 columns by 20 rows"), std::string::npos);
+  EXPECT_EQ(shown.find("TOOLKIT"), std::string::npos);
+  EXPECT_EQ(shown.find("┌"), std::string::npos);  // nothing of the page is drawn
+  t.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  EXPECT_EQ(t.plain().find("enlarge"), std::string::npos);
+  t.tmux({"resize-window", "-t", "e2e", "-x", "70", "-y", "25"});
+  EXPECT_TRUE(t.waitForText("70 columns by 25 rows")) << t.plain();
+}
+
+TEST(TerminalE2e, EscEndsAndHandsTheTerminalBack) {
+  REQUIRE_TMUX();
+  Tmux t("esc");
+  const std::string before = testing::TempDir() + "/zarvek-e2e-stty-before";
+  const std::string after = testing::TempDir() + "/zarvek-e2e-stty-after";
+  t.start("stty -g > " + shellQuote(before) + "; env TERM=xterm-256color " + shellQuote(demo) +
+          " --mouse; stty -g > " + shellQuote(after) + "; echo ENDED $?; sleep 30");
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+  EXPECT_EQ(t.format("#{mouse_any_flag}"), "1");
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitForText("ENDED 0")) << t.plain();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  EXPECT_EQ(t.format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(t.format("#{keypad_cursor_flag}"), "0");
+  std::ifstream b(before), a(after);
+  std::string sb, sa;
+  std::getline(b, sb);
+  std::getline(a, sa);
+  EXPECT_FALSE(sb.empty());
+  EXPECT_EQ(sb, sa);
+}
+
+TEST(TerminalE2e, ExitThroughTheProcessServiceHandsTheTerminalBack) {
+  REQUIRE_TMUX();
+  Tmux t("exit");
+  t.startDemo();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+  t.keys({"q"});
+  EXPECT_EQ(t.demoStatus(), 0);
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+}
+
+TEST(TerminalE2e, FatalSignalHandsTheTerminalBack) {
+  REQUIRE_TMUX();
+  for (int sig : {SIGTERM, SIGSEGV}) {
+    Tmux t("fatal" + std::to_string(sig));
+    t.startDemo("", 80, 25, "--mouse");
+    ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+    const pid_t pid = t.demoPid();
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    EXPECT_EQ(t.demoStatus(), 128 + sig);  // ended by the signal itself
+    EXPECT_EQ(t.format("#{alternate_on}"), "0") << sig;
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1") << sig;
+    EXPECT_EQ(t.format("#{mouse_any_flag}"), "0") << sig;
+  }
+}
+
+TEST(TerminalE2e, HangUpEndsTheProgramCleanly) {
+  REQUIRE_TMUX();
+  Tmux t("hangup");
+  t.startDemo();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+  const pid_t pid = t.demoPid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGHUP);
+  EXPECT_EQ(t.demoStatus(), 129);  // a normal exit, no crash
+}
+
+TEST(TerminalE2e, KillingThePaneEndsTheProgram) {
+  REQUIRE_TMUX();
+  Tmux t("killpane");
+  t.start("sleep 30");
+  const std::string statusFile =
+      testing::TempDir() + "/zarvek-e2e-killpane-" + std::to_string(getpid());
+  unlink(statusFile.c_str());
+  // The demo in a second window, under a shell that outlives the hang-up to tell its status.
+  t.tmux({"new-window", "-d", "-t", "e2e", "-n", "demo",
+          "ulimit -c 0; trap '' HUP; env TERM=xterm-256color " + shellQuote(demo) +
+              "; echo $? > " + shellQuote(statusFile)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  t.tmux({"kill-pane", "-t", "e2e:demo"});
+  int status = -1;
+  for (int i = 0; i < 250 && status < 0; ++i) {
+    std::ifstream in(statusFile);
+    if (!(in >> status)) status = -1;
+    if (status < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, 129);  // ended by its own exit, not by a crash
+  unlink(statusFile.c_str());
+}
+
+TEST(TerminalE2e, ChildProgramGetsTheTerminalAndThePageComesBack) {
+  REQUIRE_TMUX();
+  Tmux t("child");
+  t.startDemo();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+  t.keys({"r"});
+  ASSERT_TRUE(t.waitForText("CHILD RUNNING")) << t.plain();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  t.literal("typed line");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitForText("child ended")) << t.plain();
+  EXPECT_TRUE(t.waitForText("TOOLKIT DEMO"));
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+  // Ctrl-C in a child ends the child, not the program.
+  t.keys({"r"});
+  ASSERT_TRUE(t.waitForText("CHILD RUNNING")) << t.plain();
+  t.keys({"C-c"});
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  t.keys({"F2"});
+  EXPECT_TRUE(t.waitForText("scan  60 char   0")) << t.plain();
+}
+
+TEST(TerminalE2e, MouseReportsMoveAndPressButtons) {
+  REQUIRE_TMUX();
+  Tmux t("mouse");
+  t.startDemo("", 80, 25, "--mouse");
+  ASSERT_TRUE(t.waitForText("mouse driver: 3 buttons")) << t.plain();
+  t.literal("\x1b[<35;10;5M");
+  t.literal("\x1b[<35;13;7M");
+  EXPECT_TRUE(t.waitForText("mouse buttons 0 motion 24,32")) << t.plain();
+  t.literal("\x1b[<2;13;7M");
+  EXPECT_TRUE(t.waitForText("mouse buttons 2 motion 24,32")) << t.plain();
+  t.literal("\x1b[<2;13;7m");
+  EXPECT_TRUE(t.waitForText("mouse buttons 0 motion 24,32")) << t.plain();
+}
+
+}  // namespace
