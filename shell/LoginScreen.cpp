@@ -4,6 +4,7 @@
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
 #include "shell/MenuFile.h"
+#include "shell/MenuScreen.h"
 
 namespace shell {
 
@@ -79,9 +80,11 @@ int waitAtLoginScreen(Shell& s) {
     drawWholeLoginScreen(s, l);
     int target = secondsLater(clock.now().second, 30);
     bool restart = false;
+    ClockTick tick;
     while (!restart && !console.keyWaiting()) {
-      drawDateAndTime(s, l.boxTop);
-      int second = clock.now().second;
+      platform::DateTime now = clock.now();
+      if (tick.due(now)) drawDateAndTime(s, l.boxTop);
+      int second = now.second;
       if (second != target) continue;
       ++l.promptRow;
       ++l.boxTop;
@@ -93,6 +96,7 @@ int waitAtLoginScreen(Shell& s) {
       drawSmallBoxes(s, l.boxTop);
       drawDateAndTime(s, l.boxTop);
       drawPromptWithMessages(s, l);
+      tick = ClockTick{};
       target = secondsLater(clock.now().second, 10);
     }
     if (!restart) return l.promptRow;

@@ -148,9 +148,11 @@ void helpBoxWhile(Shell& s, int logoffMinute) {
   screen::writeAt(s.ui, " Help Menu ", top, 35, c.columnHeading);
   int row = top + 2;
   for (const std::string& line : helpBoxLines(s)) screen::writeAt(s.ui, line, row++, 31, c.helpMenu);
+  ClockTick tick;
   while (!s.machine().console.keyWaiting()) {
-    drawMenuClock(s);
-    if (logoffMinute >= 0 && s.machine().clock.now().minute == logoffMinute) break;
+    platform::DateTime now = s.machine().clock.now();
+    if (tick.due(now)) drawMenuClock(s);
+    if (logoffMinute >= 0 && now.minute == logoffMinute) break;
   }
   screen::restoreRect(s.ui, saved);
 }

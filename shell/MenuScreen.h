@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "shell/Shell.h"
 
 namespace shell {
@@ -47,5 +48,22 @@ void showHelpBoxUntilMinute(Shell& s, int logoffMinute);
 
 // The date and the time with seconds in the boxes of the menu screen.
 void drawMenuClock(Shell& s);
+
+// Tells a waiting loop when the clock's second has moved on, so that it
+// formats the date and time once a second rather than at every poll; what it
+// shows is the same. Start a new one whenever the screen is drawn afresh.
+class ClockTick {
+ public:
+  bool due(const platform::DateTime& now) {
+    long key = ((static_cast<long>(now.year) * 13 + now.month) * 32 + now.day) * 86400L +
+               now.hour * 3600L + now.minute * 60L + now.second;
+    if (key == last_) return false;
+    last_ = key;
+    return true;
+  }
+
+ private:
+  long last_ = -1;
+};
 
 }  // namespace shell

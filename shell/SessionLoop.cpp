@@ -171,8 +171,9 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
     for (;;) {
       if (s.settings.mouseButtons != 0) screen::mouseReset(s.ui);
       KeyPress k;
+      ClockTick tick;
       for (;;) {
-        drawMenuClock(s);
+        if (tick.due(s.machine().clock.now())) drawMenuClock(s);
         screen::writeAt(s.ui, screen::keyboardStatusText(s.ui), 25, 65, c.keyboardStatus);
         // The poll starts from Esc, so that the log-off minute logs off.
         k = KeyPress{0, 27};
