@@ -26,7 +26,7 @@ int nextPassColour(int colour, bool colourDisplay);
 // clock: the console's key test may wait up to tens of milliseconds when no
 // key is there, which would slow every animation step; keys typed meanwhile
 // stay queued and are found at the next check.
-inline constexpr int keyCheckIntervalMs = 20;
+inline constexpr int keyCheckIntervalMs = 50;
 bool keyArrived(Installer& in);
 
 // Sets the attribute of one cell, keeping its character.
