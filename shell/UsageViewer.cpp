@@ -1,6 +1,7 @@
 #include "shell/UsageViewer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -44,9 +45,14 @@ struct Accumulator {
   std::map<std::string, UsageTotal> items, projects;
 };
 
+// Sums stop at the largest value instead of wrapping, however many records.
+void addSaturating(int64_t& sum, int64_t value) {
+  sum = sum > INT64_MAX - value ? INT64_MAX : sum + value;
+}
+
 void add(UsageTotal& total, int64_t seconds) {
-  total.runs += 1;
-  total.seconds += seconds;
+  addSaturating(total.runs, 1);
+  addSaturating(total.seconds, seconds);
 }
 
 template <typename Map>
@@ -131,8 +137,8 @@ UsageMonthSummary summarizeUsage(UsageMonth month, std::string_view bytes) {
       return;
     }
     int64_t seconds = std::min(r.seconds, longestRun);
-    summary.runs += 1;
-    summary.seconds += seconds;
+    addSaturating(summary.runs, 1);
+    addSaturating(summary.seconds, seconds);
     UsageTotal& op = acc.operators[r.operatorNumber];
     op.operatorNumber = r.operatorNumber;
     add(op, seconds);
@@ -228,7 +234,6 @@ constexpr int listTop = 5;        // first list row of the report
 constexpr int reportRows = 16;    // rows 5..20
 constexpr int monthListTop = 6;   // first list row of the month panel
 constexpr int monthRows = 14;     // rows 6..19
-constexpr int rowWidth = 76;      // columns 3..78
 
 struct ViewInfo {
   UsageView view;

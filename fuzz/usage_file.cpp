@@ -1,0 +1,30 @@
+// Usage files: any bytes read into records without harm, the sums of the
+// viewer never overflow, and every record read writes back to bytes that
+// read as the same record.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "shell/UsageFile.h"
+#include "shell/UsageViewer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  shell::forEachUsageRecord(bytes, [](const shell::UsageRecord& r) {
+    if (r.operatorNumber < 0 || r.operatorNumber > 99 || r.description.size() > 255) abort();
+    char number[3] = {static_cast<char>('0' + r.operatorNumber / 10),
+                      static_cast<char>('0' + r.operatorNumber % 10), 0};
+    std::string again = shell::encodeUsageRecord(std::string(number) + "-" + r.project,
+                                                 r.description, r.startTime, r.seconds);
+    shell::UsageFileContents back = shell::decodeUsageFile(again);
+    if (back.records.size() != 1 || back.skippedLines != 0) abort();
+    const shell::UsageRecord& b = back.records[0];
+    if (b.operatorNumber != r.operatorNumber || b.project != r.project ||
+        b.description != r.description || b.startTime != r.startTime || b.seconds != r.seconds) {
+      abort();
+    }
+  });
+  shell::UsageMonthSummary s = shell::summarizeUsage({1989, 3}, bytes);
+  if (s.seconds < 0 || s.runs < 0) abort();
+  return 0;
+}
