@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/MessageFile.h"
 #include "platform/Terminal.h"
-#include "screen/Helpers.h"
 #include "screen/Toolkit.h"
 #include "shell/SessionLoop.h"
 #include "shell/Startup.h"
@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
 
   screen::Toolkit ui{machine};
   shell::Shell s{ui};
+  // The screens of the editors and of messaging are added here as they come.
   shell::SessionScreens screens;
+  screens.countWaitingMessages = [](shell::Shell& sh) { return messages::countWaitingMessages(sh); };
   int status = shell::startShell(s, arguments, screens);
   machine.processes.exit(status);
 }
