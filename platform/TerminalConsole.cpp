@@ -582,7 +582,6 @@ void TerminalConsole::bell() {
 
 void TerminalConsole::suspend() {
   if (suspended_ || restored_) return;
-  present();
   writeModes(false);
   def_prog_mode();
   endwin();

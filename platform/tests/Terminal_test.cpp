@@ -1,0 +1,453 @@
+// The terminal console on a pseudo-terminal: a child process runs the console
+// on the pty's slave side while the test writes keys to the master side and
+// reads what the console sent.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/TerminalConsole.h"
+#include "platform/TerminalSignals.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Lines between the test and the child.
+class Channel {
+ public:
+  Channel(int in, int out) : in_(in), out_(out) {}
+  void say(const std::string& line) {
+    const std::string s = line + "\n";
+    [[maybe_unused]] ssize_t n = ::write(out_, s.data(), s.size());
+  }
+  // The next line, or "timeout" after five seconds.
+  std::string next() {
+    for (;;) {
+      const size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      struct pollfd p = {in_, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) return "timeout";
+      char b[256];
+      const ssize_t n = ::read(in_, b, sizeof b);
+      if (n <= 0) return "closed";
+      buffer_.append(b, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int in_, out_;
+  std::string buffer_;
+};
+
+std::string keyText(KeyPress k) { return std::to_string(k.scan) + "/" + std::to_string(k.ch); }
+
+// A child process with the console on a pseudo-terminal of 80 by 25.
+class PtyChild {
+ public:
+  using Body = std::function<void(Channel&)>;
+
+  PtyChild(std::vector<std::pair<std::string, std::string>> environment, Body body,
+           int width = 80, int height = 25) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    grantpt(master_);
+    unlockpt(master_);
+    const std::string slave = ptsname(master_);
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(width);
+    ws.ws_row = static_cast<unsigned short>(height);
+    ioctl(master_, TIOCSWINSZ, &ws);
+    int toChild[2], fromChild[2];
+    EXPECT_EQ(pipe(toChild), 0);
+    EXPECT_EQ(pipe(fromChild), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      close(toChild[1]);
+      close(fromChild[0]);
+      setsid();
+      const int fd = ::open(slave.c_str(), O_RDWR);
+      ioctl(fd, TIOCSCTTY, 0);
+      dup2(fd, 0);
+      dup2(fd, 1);
+      if (fd > 2) close(fd);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("NO_COLOR");
+      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+      Channel channel(toChild[0], fromChild[1]);
+      body(channel);
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    channel_ = std::make_unique<Channel>(fromChild[0], toChild[1]);
+    reader_ = std::thread([this] {
+      char b[4096];
+      for (;;) {
+        const ssize_t n = ::read(master_, b, sizeof b);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        output_.append(b, static_cast<size_t>(n));
+      }
+    });
+  }
+
+  ~PtyChild() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      wait();
+    }
+    // With the child gone the slave side is closed and the reader's read ends.
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+  }
+
+  Channel& channel() { return *channel_; }
+  void type(std::string_view bytes) {
+    [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  }
+  std::string output() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+  bool outputHas(std::string_view text, std::chrono::milliseconds within = 3s) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+      if (output().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  pid_t pid() const { return pid_; }
+  // The child's wait status.
+  int wait() {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        waited_ = true;
+        return status;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return status;
+  }
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  std::unique_ptr<Channel> channel_;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string output_;
+};
+
+int64_t msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+TEST(TerminalConsole, LoneEscIsTheEscKeyOnceNothingFollows) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    ch.say("ready");
+    ch.next();
+    const auto start = std::chrono::steady_clock::now();
+    const KeyPress k = console.readKey();
+    ch.say(keyText(k) + " " + std::to_string(msSince(start)));
+  });
+  ASSERT_EQ(child.channel().next(), "ready");
+  child.type("\x1b");
+  child.channel().say("go");
+  std::istringstream result(child.channel().next());
+  std::string key;
+  int64_t ms = 0;
+  result >> key >> ms;
+  EXPECT_EQ(key, "1/27");
+  EXPECT_GE(ms, 20);  // it waited for a following byte first
+  EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+}
+
+TEST(TerminalConsole, SequenceSplitAcrossReadsIsOneKey) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    ch.say("ready");
+    const KeyPress first = console.readKey();
+    const KeyPress second = console.readKey();
+    ch.say(keyText(first) + " " + keyText(second) + " " + (console.keyWaiting() ? "more" : "none"));
+  });
+  ASSERT_EQ(child.channel().next(), "ready");
+  child.type("\x1b[");
+  std::this_thread::sleep_for(5ms);
+  child.type("A");
+  std::this_thread::sleep_for(50ms);
+  child.type("\x1bO");
+  std::this_thread::sleep_for(5ms);
+  child.type("P");
+  EXPECT_EQ(child.channel().next(), "72/0 59/0 none");
+}
+
+TEST(TerminalConsole, KeyWaitingDoesNotConsumeAndPauseKeepsKeys) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    ch.say("ready");
+    bool waiting = false;
+    for (int i = 0; i < 250 && !waiting; ++i) waiting = console.keyWaiting();
+    const bool stillWaiting = console.keyWaiting();
+    console.pause(100);
+    const KeyPress a = console.readKey();
+    const KeyPress b = console.readKey();
+    ch.say(std::string(waiting ? "w" : "-") + (stillWaiting ? "w " : "- ") + keyText(a) + " " +
+           keyText(b) + " " + (console.keyWaiting() ? "more" : "none"));
+  });
+  ASSERT_EQ(child.channel().next(), "ready");
+  child.type("x");
+  std::this_thread::sleep_for(30ms);
+  child.type("y");
+  EXPECT_EQ(child.channel().next(), "ww 45/120 21/121 none");
+}
+
+TEST(TerminalConsole, InterruptAndSuspendCharactersAreKeys) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    ch.say("ready");
+    std::string keys;
+    for (int i = 0; i < 3; ++i) keys += keyText(console.readKey()) + " ";
+    ch.say(keys);
+  });
+  ASSERT_EQ(child.channel().next(), "ready");
+  child.type("\x03\x1c\x1a");
+  EXPECT_EQ(child.channel().next(), "46/3 43/28 44/26 ");
+}
+
+TEST(TerminalConsole, MouseMotionAndButtonsFromReports) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    ch.say("reset " + std::to_string(console.mouseReset()));
+    ch.next();
+    int buttons = 0;
+    for (int i = 0; i < 300 && buttons != 1; ++i) {
+      buttons = console.mouseButtonState();
+      if (buttons != 1) console.keyWaiting();
+    }
+    int16_t dx = 0, dy = 0;
+    console.mouseMotion(dx, dy);
+    int16_t dx2 = 0, dy2 = 0;
+    console.mouseMotion(dx2, dy2);  // read counts are cleared
+    ch.say("pressed " + std::to_string(buttons) + " motion " + std::to_string(dx) + "," +
+           std::to_string(dy) + " then " + std::to_string(dx2) + "," + std::to_string(dy2));
+    ch.next();
+    for (int i = 0; i < 300 && buttons != 0; ++i) buttons = console.mouseButtonState();
+    console.mouseReset();  // discards the motion that came meanwhile
+    console.mouseMotion(dx, dy);
+    ch.say("released " + std::to_string(buttons) + " motion " + std::to_string(dx) + "," +
+           std::to_string(dy));
+  });
+  EXPECT_EQ(child.channel().next(), "reset 3");
+  EXPECT_TRUE(child.outputHas("\x1b[?1006h"));  // reports asked for at the first reset
+  child.type("\x1b[<35;10;5M\x1b[<35;13;7M\x1b[<0;13;7M");
+  child.channel().say("go");
+  EXPECT_EQ(child.channel().next(), "pressed 1 motion 24,32 then 0,0");
+  child.type("\x1b[<35;20;9M\x1b[<0;20;9m");
+  child.channel().say("go");
+  EXPECT_EQ(child.channel().next(), "released 0 motion 0,0");
+  EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+  EXPECT_TRUE(child.outputHas("\x1b[?1000l"));  // and switched off on the way out
+}
+
+TEST(TerminalConsole, NoMouseWithoutTheOptionOrOnTheLinuxConsole) {
+  for (auto [mouse, term] : {std::pair{false, "xterm-256color"}, std::pair{true, "linux"}}) {
+    PtyChild child({{"TERM", term}}, [mouse = mouse](Channel& ch) {
+      TerminalConsole console({mouse});
+      ch.say("reset " + std::to_string(console.mouseReset()) + " buttons " +
+             std::to_string(console.mouseButtonState()));
+    });
+    EXPECT_EQ(child.channel().next(), "reset 0 buttons 0") << term;
+    child.wait();
+    EXPECT_EQ(child.output().find("\x1b[?1000h"), std::string::npos) << term;
+  }
+}
+
+TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
+  PtyChild child({}, [](Channel& ch) {
+    struct termios before {};
+    tcgetattr(0, &before);
+    {
+      TerminalConsole console({});
+      struct termios during {};
+      tcgetattr(0, &during);
+      ch.say(std::string("raw ") + ((during.c_lflag & (ICANON | ISIG | ECHO)) ? "no" : "yes"));
+      console.screen().put(0, 0, 'A', 0x1F);
+      console.present();
+    }
+    struct termios after {};
+    tcgetattr(0, &after);
+    ch.say(std::string("same ") +
+           (before.c_lflag == after.c_lflag && before.c_iflag == after.c_iflag &&
+                    before.c_oflag == after.c_oflag
+                ? "yes"
+                : "no"));
+  });
+  EXPECT_EQ(child.channel().next(), "raw yes");
+  EXPECT_EQ(child.channel().next(), "same yes");
+  EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+  const std::string out = child.output();
+  const size_t on = out.find("\x1b[?1049h");
+  const size_t off = out.find("\x1b[?1049l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(on, off);
+  EXPECT_NE(out.find("\x1b[>4;2m"), std::string::npos);  // modified keys asked for
+  ASSERT_NE(out.rfind("\x1b[>4m"), std::string::npos);   // and reset
+  EXPECT_GT(out.rfind("\x1b[>4m"), on);
+}
+
+TEST(TerminalConsole, SuspendGivesAChildTheShellModes) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    console.suspend();
+    struct termios mode {};
+    tcgetattr(0, &mode);
+    ch.say(std::string("suspended ") + ((mode.c_lflag & ICANON) ? "canonical" : "raw"));
+    console.resume();
+    tcgetattr(0, &mode);
+    ch.say(std::string("resumed ") + ((mode.c_lflag & ICANON) ? "canonical" : "raw"));
+  });
+  EXPECT_EQ(child.channel().next(), "suspended canonical");
+  EXPECT_EQ(child.channel().next(), "resumed raw");
+}
+
+TEST(TerminalConsole, FatalSignalHandsTheTerminalBack) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    console.mouseReset();
+    console.present();
+    ch.say("ready");
+    ch.next();
+    raise(SIGTERM);
+    ch.say("survived");
+  });
+  ASSERT_EQ(child.channel().next(), "ready");
+  const size_t drawn = child.output().size();
+  child.channel().say("go");
+  const int status = child.wait();
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_TRUE(child.outputHas("\x1b[?1049l"));
+  const std::string tail = child.output().substr(drawn);
+  EXPECT_NE(tail.find("\x1b[?1000l"), std::string::npos);
+  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(TerminalConsole, HangUpEndsTheProgramWithStatus129) {
+  PtyChild child({}, [](Channel& ch) {
+    TerminalConsole console({});
+    ch.say("ready");
+    console.readKey();
+    ch.say("read a key");
+  });
+  ASSERT_EQ(child.channel().next(), "ready");
+  kill(child.pid(), SIGHUP);
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 129);
+}
+
+TEST(TerminalConsole, ScreenDumpAndInputTrace) {
+  const std::string dump = testing::TempDir() + "/terminal-test-dump-" + std::to_string(getpid());
+  const std::string trace = testing::TempDir() + "/terminal-test-trace-" + std::to_string(getpid());
+  unlink(dump.c_str());
+  unlink(trace.c_str());
+  PtyChild child({{"ZARVEK_SCREEN_DUMP", dump}, {"ZARVEK_TRACE_INPUT", trace}}, [](Channel& ch) {
+    TerminalConsole console({});
+    const std::string text = "Hello \xc9\xcd\xbb";  // ╔═╗
+    for (size_t i = 0; i < text.size(); ++i)
+      console.screen().put(2, static_cast<int>(i), static_cast<uint8_t>(text[i]), 0x4E);
+    ch.say("ready");
+    std::string keys;
+    for (int i = 0; i < 3; ++i) keys += keyText(console.readKey()) + " ";
+    ch.say(keys);
+  });
+  ASSERT_EQ(child.channel().next(), "ready");
+  child.type("pw\x1b[A");
+  EXPECT_EQ(child.channel().next(), "25/112 17/119 72/0 ");
+  EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
+
+  std::ifstream d(dump);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(d, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 25u);
+  EXPECT_EQ(lines[2].substr(0, std::string("Hello ╔═╗").size()), "Hello ╔═╗");
+  ASSERT_GE(lines.size(), 26u + 3);
+  EXPECT_EQ(lines[26 + 2].substr(0, 4), "4e4e");
+
+  std::ifstream t(trace);
+  std::string all((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("bytes 1b 5b 41 -> key 72/0"), std::string::npos) << all;
+  // Typed characters are never written down: they may be a password.
+  EXPECT_EQ(all.find(" 70"), std::string::npos) << all;
+  EXPECT_EQ(all.find("112"), std::string::npos) << all;
+  unlink(dump.c_str());
+  unlink(trace.c_str());
+}
+
+TEST(TerminalConsole, SmallTerminalAsksToBeEnlarged) {
+  PtyChild child(
+      {},
+      [](Channel& ch) {
+        TerminalConsole console({});
+        console.screen().put(0, 0, 'Z', 0x07);
+        console.present();
+        ch.say("ready");
+        ch.next();
+      },
+      60, 20);
+  ASSERT_EQ(child.channel().next(), "ready");
+  EXPECT_TRUE(child.outputHas("Please enlarge the terminal"));
+  EXPECT_TRUE(child.outputHas("60 columns by 20 rows"));
+  child.channel().say("done");
+}
+
+TEST(TerminalSignals, HandBackWritesTheArmedBytesOnce) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  terminalSignals::arm(fds[1], "RESET", nullptr);
+  terminalSignals::handBack();
+  terminalSignals::handBack();
+  terminalSignals::arm(fds[1], "X", nullptr);
+  terminalSignals::disarm();
+  terminalSignals::handBack();
+  close(fds[1]);
+  char b[16] = {};
+  const ssize_t n = read(fds[0], b, sizeof b);
+  close(fds[0]);
+  EXPECT_EQ(std::string(b, n > 0 ? static_cast<size_t>(n) : 0), "RESET");
+}
+
+}  // namespace
+}  // namespace platform
