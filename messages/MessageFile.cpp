@@ -45,6 +45,23 @@ int senderOf(std::string_view header) {
   return n >= 0 && n <= 63 ? n : -1;
 }
 
+// The sequence numbers of a recipient that a file (or directory) holds.
+std::vector<bool> takenSequences(shell::Shell& s, int recipient) {
+  std::vector<bool> taken(highestSequence + 1, false);
+  char pattern[32];
+  std::snprintf(pattern, sizeof pattern, "MESS%02d.???", recipient);
+  platform::FindState state;
+  platform::FindData found;
+  platform::Dos& dos = s.dos();
+  for (bool more = dos.findFirst(s.settings.dataPath(pattern), searchMask, state, found); more;
+       more = dos.findNext(state, found)) {
+    std::string_view ext = std::string_view(found.name).substr(found.name.find('.') + 1);
+    if (ext.size() == 3 && isDigit(ext[0]) && isDigit(ext[1]) && isDigit(ext[2]))
+      taken[(ext[0] - '0') * 100 + (ext[1] - '0') * 10 + (ext[2] - '0')] = true;
+  }
+  return taken;
+}
+
 }  // namespace
 
 std::string messageFileName(const shell::ShellSettings& settings, int recipient, int sequence) {
@@ -108,9 +125,12 @@ WriteResult writeMessageCopy(shell::Shell& s, const MessageText& text,
     return result;
   }
   platform::Dos& dos = s.dos();
+  // The probe from 000 tests each number for a file; one search tells them
+  // all at once, and the exclusive create settles a race with another writer.
+  std::vector<bool> taken = takenSequences(s, recipient);
   for (int seq = 0; seq <= highestSequence; ++seq) {
+    if (taken[seq]) continue;
     std::string name = messageFileName(s.settings, recipient, seq);
-    if (dos.exists(name)) continue;
     platform::File f = dos.createExclusive(name);
     if (!f.isOpen()) {
       // Another writer took this number between the test and the create.

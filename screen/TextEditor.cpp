@@ -47,7 +47,7 @@ void TextBlock::setLine(int k, std::string_view text) {
   if (k < 0 || k >= lines_) return;
   size_t n = std::min(text.size(), static_cast<size_t>(maxLength_));
   char* s = slot(k);
-  std::memcpy(s, text.data(), n);
+  if (n > 0) std::memcpy(s, text.data(), n);
   s[n] = '\0';
 }
 
