@@ -140,6 +140,12 @@ class PtyChild {
     }
     return false;
   }
+  // Everything the child sent, once it has ended.
+  std::string finalOutput() {
+    if (!waited_) wait();
+    if (reader_.joinable()) reader_.join();
+    return output();
+  }
   pid_t pid() const { return pid_; }
   // The child's wait status.
   int wait() {
@@ -288,8 +294,7 @@ TEST(TerminalConsole, NoMouseWithoutTheOptionOrOnTheLinuxConsole) {
              std::to_string(console.mouseButtonState()));
     });
     EXPECT_EQ(child.channel().next(), "reset 0 buttons 0") << term;
-    child.wait();
-    EXPECT_EQ(child.output().find("\x1b[?1000h"), std::string::npos) << term;
+    EXPECT_EQ(child.finalOutput().find("\x1b[?1000h"), std::string::npos) << term;
   }
 }
 
@@ -316,7 +321,7 @@ TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
   EXPECT_EQ(child.channel().next(), "raw yes");
   EXPECT_EQ(child.channel().next(), "same yes");
   EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
-  const std::string out = child.output();
+  const std::string out = child.finalOutput();
   const size_t on = out.find("\x1b[?1049h");
   const size_t off = out.find("\x1b[?1049l");
   ASSERT_NE(on, std::string::npos);
