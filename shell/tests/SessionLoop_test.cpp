@@ -244,6 +244,27 @@ TEST_F(SessionLoop, ALetterWinsOverADigitAndRunsItsItem) {
   EXPECT_EQ(s.session.currentItem, 2);
 }
 
+TEST_F(SessionLoop, SpaceRunsAVisibleItemWithABlankLetter) {
+  standardOperators();
+  writeMenu("MAIN", pageOf({{'A', "Alpha"}, {' ', "Blank"}}));
+  hm.type("five\r ");
+  auto stop = runShell();
+  EXPECT_FALSE(stop.has_value());
+  EXPECT_NE(mtmp().find("PROG2\r\n"), std::string::npos);
+}
+
+TEST_F(SessionLoop, WithSlashGMTheMouseMovesTheBarAndClicksEnter) {
+  standardOperators();
+  writeMenu("MAIN", pageOf({{'A', "Alpha"}, {'B', "Beta"}, {'C', "Gamma"}}));
+  hm.setMouseInstalled(true);
+  hm.type("five\r").after(300).mouseMove(0, 20).after(300).mouseMove(3, 4).after(300);
+  hm.mouseButtons(1).after(100).mouseButtons(0);
+  auto stop = runShell({"C:\\MENUDIR\\", "/gm"});
+  EXPECT_FALSE(stop.has_value());
+  EXPECT_EQ(s.settings.mouseButtons, 3);
+  EXPECT_NE(mtmp().find("PROG2\r\n"), std::string::npos);  // a small move gives nothing
+}
+
 TEST_F(SessionLoop, DigitsAndArrowsMoveTheBarWithinTheItems) {
   standardOperators();
   std::vector<std::pair<char, std::string>> items;
