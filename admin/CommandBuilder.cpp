@@ -179,7 +179,7 @@ class Builder {
       int before = *raised_;
       char d = dos_.currentDrive();
       std::string path = std::string(1, d) + ":" + dos_.currentDirectory(d);
-      bool ok = dos_.hostPath(path).has_value();
+      bool ok = dos_.exists(path);
       bool failedThroughHandler = *raised_ != before;
       if (t_.machine.console.keyWaiting()) {
         KeyPress k = screen::readKey(t_);

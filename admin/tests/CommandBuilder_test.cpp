@@ -363,6 +363,33 @@ TEST_F(Builder, AnEmptyListTakesNoEnterOrMovement) {
   EXPECT_EQ(hm.bells(), 0);
 }
 
+TEST_F(Builder, ADirectoryThatVanishedBeforeEnterLeavesTheDirectoryAndRereads) {
+  dir("GONE");
+  file("STAY.EXE");
+  std::string after;
+  hm.after(50).call([this](platform::HeadlessMachine&) { fs::remove(host("GONE")); });
+  press(28, 13);  // Enter on GONE
+  snapshot(after);
+  press(scan::f1, 0);
+  EXPECT_FALSE(runCommandBuilder(ui));
+  EXPECT_NE(after.find("Current Directory: C:\\ "), std::string::npos);
+  EXPECT_EQ(after.find("GONE"), std::string::npos);
+  EXPECT_NE(after.find("STAY     EXE"), std::string::npos);
+}
+
+TEST_F(Builder, ACurrentDirectoryThatNoLongerExistsOpensOnTheRoot) {
+  dir("OLD");
+  file("ROOT.COM");
+  ASSERT_TRUE(hm.dos().changeDirectory("C:\\OLD"));
+  fs::remove(host("OLD"));
+  std::string shown;
+  snapshot(shown);
+  press(scan::f1, 0);
+  EXPECT_FALSE(runCommandBuilder(ui));
+  EXPECT_NE(shown.find("Current Directory: C:\\ "), std::string::npos);
+  EXPECT_NE(shown.find("ROOT     COM"), std::string::npos) << shown;
+}
+
 TEST_F(Builder, ALongDirectoryIsShownWithItsEnd) {
   std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE";
   dir(deep);
