@@ -267,14 +267,14 @@ void runInstallation(Installer& in) {
 
   if (bootFile == 'Y') {
     const std::string path = std::string(1, boot.drive) + ":\\AUTOEXEC.BAT";
-    if (boot.writable && dos.replaceFile(path, boot.edit.bytes)) {
-      in.installedDrive = driveNumber;
-    } else {
+    if (!(boot.writable && dos.replaceFile(path, boot.edit.bytes))) {
+      // Rewriting would lose lines of the user's, or the file cannot be written.
       screen::beep(t);
       screen::writeCentred(t, path + " not changed...add the line " + autoexecStartLine(target) +
                                   " by hand",
                            23, white, black);
     }
+    in.installedDrive = driveNumber;
   }
 
   if (mode == InstallMode::configure) {

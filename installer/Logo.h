@@ -15,5 +15,4 @@ inline constexpr int productLines = 4;
 const std::array<std::string, brandLines>& brandLogo();
 const std::array<std::string, productLines>& productLogo();
 
-
 }  // namespace installer

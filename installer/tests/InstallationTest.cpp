@@ -99,6 +99,12 @@ TEST_F(Installation, ConfigureAtTheRootOfADrive) {
   ASSERT_TRUE(ran());
   EXPECT_EQ(get('D', "MENU.BAT"), "ECHO OFF\r\nD:\\ZARVEK D:\\ \r\nD:\\MTMP\r\n");
   EXPECT_EQ(in.installedDrive, 0);  // no boot file change: nothing to leave current
+
+  // With the boot file the configured drive is left current at the end.
+  m.type("DYYYY").key(28, 13);
+  ASSERT_TRUE(ran());
+  EXPECT_EQ(get('C', "AUTOEXEC.BAT"), "D:\\MENU\r\n");
+  EXPECT_EQ(in.installedDrive, 3);
 }
 
 TEST_F(Installation, CopyToBGoesToTheRootAndWritesNoMenuBat) {
