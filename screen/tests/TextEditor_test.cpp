@@ -195,6 +195,26 @@ TEST_F(Editor, DownPastTheWindowScrollsItByOneLine) {
   EXPECT_EQ(hm.textAt(17, 5, 5), "ROW 2");
   EXPECT_EQ(hm.textAt(22, 5, 5), "ROW 7");
   EXPECT_EQ(indicator(replyFrame), "Line 008  Col 001");
+
+  for (int i = 0; i < 7; ++i) key(scan::down);
+  for (int i = 0; i < 6; ++i) key(scan::up);  // the sixth scrolls the window back a line
+  edit(m, replyFrame, keepCaseMode);
+  EXPECT_EQ(hm.textAt(17, 5, 5), "ROW 1");
+  EXPECT_EQ(hm.textAt(22, 5, 5), "ROW 6");
+  EXPECT_EQ(indicator(replyFrame), "Line 002  Col 001");
+}
+
+TEST_F(Editor, RightAtALineEndAndEnterGoToTheNextLineStart) {
+  TextBlock c = commands();
+  c.setLine(0, std::string(80, 'r'));
+  c.setLine(1, "NEXT");
+  key(scan::end).key(scan::right);  // past the end: line 2, column 1, view back at 0
+  edit(c, commandsFrame, dosCommandsMode);
+  EXPECT_EQ(indicator(commandsFrame), "Line 002  Col 001");
+  EXPECT_EQ(hm.textAt(9, 5, 3), "rrr");
+  key(scan::end).keys("\r");
+  edit(c, commandsFrame, dosCommandsMode);
+  EXPECT_EQ(indicator(commandsFrame), "Line 002  Col 001");
 }
 
 TEST_F(Editor, DownOntoAShorterLineKeepsTheCursorWithinIt) {
