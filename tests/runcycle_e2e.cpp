@@ -188,12 +188,15 @@ TEST_F(RunCycleMachine, AnItemRunsAHostProgramAndTheMenuComesBack) {
   fs::create_directories(drive('C') + "/BIN");
   std::ofstream(drive('C') + "/BIN/MARK") << "#!/bin/sh\nf=\"$1\"; shift; printf '%s\\n' \"$*\" >> \"$f\"\n";
   chmod((drive('C') + "/BIN/MARK").c_str(), 0755);
+  // The key operator's log-in batch file, run through COMMAND.COM at his log-in.
+  std::ofstream(drive('C') + "/MENUDIR/MENU00.BAT", std::ios::binary) << "@ECHO OFF\r\nC:\\BIN\\MARK C:\\LOGIN.TXT in\r\n";
 
   boot();
   ASSERT_TRUE(waitForText("Please enter your password")) << dump();
   literal("KEY");
   keys("Enter");
   ASSERT_TRUE(waitForText("Mark The Run")) << dump();
+  EXPECT_EQ(fileBytes(drive('C') + "/LOGIN.TXT"), "in\n");
 
   // B runs the second item; its bracket answer tries to start a command.
   keys("B");
