@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/KeyPress.h"
+#include "shell/Shell.h"
+
+namespace admin {
+
+// The operator grid: all 64 operators in 5 columns of 13 cells, in number
+// order, with the ALL cell after operator 63, in a framed window from column 2
+// to 79 and from a top row a to a + 14. An arrow left of the current cell
+// marks the cursor; Space or Enter marks and unmarks.
+
+inline constexpr int gridColumns = 5, gridRows = 13;
+inline constexpr int allCell = 64;  // the cell after operator 63
+
+// The cursor: grid column x (0..4) and grid row y (0..12).
+struct GridCursor {
+  int x = 0, y = 0;
+  int cell() const { return gridRows * x + y; }
+  bool operator==(const GridCursor&) const = default;
+};
+
+// The cursor after one key, by scan code or by the keypad digit: Up and Down
+// run through the cells in number order (wrapping from the ALL cell to 00),
+// Left and Right move a column with the row kept, Home is 00, End the ALL
+// cell. Nothing for a key that does not move it.
+bool moveGridCursor(GridCursor& cursor, platform::KeyPress k);
+
+// Screen place of a cell (1-based): the cell's first column; the arrow stands
+// one column to its left.
+int gridCellRow(int top, int cell);
+int gridCellColumn(int cell);
+
+// "%02d)%-11.11s": the operator's number and shown name (before the at sign),
+// 14 characters; "64) ALL       " for the ALL cell.
+std::string gridCellText(const shell::OperatorTable& operators, int cell);
+
+// Whether the first 64 positions of the mask are all "X".
+bool allMarked(std::string_view mask);
+// Whether operator n's position in the mask is "X".
+bool isMarked(std::string_view mask, int n);
+
+// Draws the window, its title, the 64 operators (marked where the mask has
+// "X") and the ALL cell (marked when all 64 are).
+void drawOperatorGrid(shell::Shell& s, int top, std::string_view mask);
+// Runs the cursor on the grid already drawn until Esc, changing the mask in
+// place: Space or Enter flips an operator or sets all or none on the ALL cell;
+// L loads an operator group; S saves the mask as a group (key operator only).
+void selectOperators(shell::Shell& s, int top, std::string& mask);
+
+}  // namespace admin
