@@ -196,10 +196,17 @@ TEST_F(InstallInTmux, InstallsFromDriveAToCAndMenuBatStartsTheMenu) {
   if (!fs::exists(dist + "/COMMAND.COM") || !fs::exists(dist + "/ZARVEK.EXE"))
     GTEST_SKIP() << "build/dist lacks COMMAND.COM or ZARVEK.EXE: MENU.BAT not run";
   capture({"tmux", "-L", socket, "kill-server"});
+  socket += "-menu";  // a server of its own, not the one just ended
   start(environment() + shellWord(root + "/C/COMMAND.COM") + " /C C:\\MENU");
   ASSERT_TRUE(waitForText("Add Passwords first ---->")) << dump();
-  // F8 leaves for DOS: MENU.BAT runs MTMP.BAT, and COMMAND.COM /C ends.
+  // A key closes the first-use help; F8 then leaves for DOS: MENU.BAT runs
+  // MTMP.BAT, and COMMAND.COM /C ends.
   keys("Up");
+  ASSERT_TRUE(waitFor([](const auto& rows) {
+    for (const auto& r : rows)
+      if (r.find("Help Menu") != std::string::npos) return false;
+    return true;
+  })) << dump();
   keys("F8");
   ASSERT_TRUE(waitForText("ENDED WITH")) << dump();
   EXPECT_TRUE(fs::exists(root + "/C/MENUDIR/MENU.DAT"));
