@@ -87,7 +87,7 @@ TEST_F(ProcessesTest, ProgramsThatCannotStartGiveMinusOne) {
 TEST_F(ProcessesTest, DriveStateGoesToTheChildAndComesBack) {
   writeHost(root_ / "C" / "INSTALL.EXE",
             "#!/bin/sh\n"
-            "env | grep '^ZARVEK_' | grep -v STATE_RETURN | sort > env.txt\n"
+            "env | grep -E '^ZARVEK_(CUR_DRIVE|CWD_|ROOT|SESSION)' | sort > env.txt\n"
             "test -f \"$ZARVEK_STATE_RETURN\" && echo ok > return.txt\n"
             "printf 'ZARVEK_CUR_DRIVE=D\\nZARVEK_CWD_D=\\\\INSTALL\\n' > \"$ZARVEK_STATE_RETURN\"\n",
             true);
