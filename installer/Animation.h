@@ -33,14 +33,15 @@ bool keyArrived(Installer& in);
 void setCellAttribute(Installer& in, int row, int column, uint8_t attribute);
 
 // One column sweep over screen rows 4 to 16, from column 78 down to 1, one
-// colour a column from `startColour` on. A waiting key stops it at once and is
-// returned (read).
+// colour a column from `startColour` on, 1 ms a column. A key found waiting
+// (keyArrived) stops it and is returned (read).
 std::optional<KeyPress> columnSweep(Installer& in, int startColour);
 
 // Two passes of row sweeps over rows firstRow..lastRow (columns 1 to 78), each
 // step followed by the pause and a clockwise frame pass around `frame` with
-// attribute base `attributeBase` and the running `frameColour`. A waiting key
-// stops it at once and is returned (read); the sweep colour then stays where it was.
+// attribute base `attributeBase` and the running `frameColour`. A key found
+// waiting (keyArrived) stops it and is returned (read); the sweep colour then
+// stays where it was, and the next sweep goes on from there.
 std::optional<KeyPress> rowSweep(Installer& in, int firstRow, int lastRow, CellRect frame,
                                  int attributeBase, int& frameColour, int pauseMs);
 

@@ -48,6 +48,7 @@ TEST_F(Installation, InstallFromAToC) {
   EXPECT_EQ(m.attrAt(22, 41), 0x4F);  // white on the prompt background
   EXPECT_EQ(m.dos().currentDrive(), 'A');
   EXPECT_TRUE(m.scriptDone());
+  EXPECT_EQ(m.bells(), 0);  // nothing went wrong, so no critical error either
 }
 
 TEST_F(Installation, ContinueFromTheInstalledDriveThenConfigureInPlace) {
