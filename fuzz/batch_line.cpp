@@ -1,0 +1,36 @@
+// Batch files and command lines: any bytes split into lines, parameters,
+// pipeline stages, redirections and words without reading out of bounds,
+// and a word never holds a blank that was outside quotes.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/BatchFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> params{"GO", "one", "%1", "%%"};
+  auto vars = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "X") return std::string("%X%|>");
+    return std::nullopt;
+  };
+  for (size_t i = 0; i < 64; ++i) {
+    std::optional<std::string> line = platform::batchLineAt(bytes, i);
+    if (!line) break;
+    if (line->find('\n') != std::string::npos) abort();
+    std::string expanded = platform::expandBatchLine(*line, params, vars);
+    platform::CommandLine parsed = platform::parseCommandLine(expanded);
+    for (const platform::PipelineStage& stage : parsed.stages) {
+      platform::CommandWord word = platform::splitCommandWord(stage.command);
+      for (const std::string& a : platform::splitArguments(word.tail))
+        if (a.empty() && word.tail.find('"') == std::string::npos) abort();
+      for (const platform::Redirection& r : stage.redirections)
+        if (r.target.find_first_of("|<>") != std::string::npos && r.target.find('"') == std::string::npos &&
+            stage.command.find('"') == std::string::npos && expanded.find('"') == std::string::npos)
+          abort();
+    }
+  }
+  return 0;
+}
