@@ -166,6 +166,12 @@ TerminalConsole::TerminalConsole(Options options)
   const char* term = std::getenv("TERM");
   if (c.out && c.in) {
     if (term && *term) c.screen = newterm(term, c.out, c.in);
+    // A terminal whose description is not installed here: the nearest common one.
+    const std::string_view name = term ? term : "";
+    bool xtermLike = false;
+    for (std::string_view t : mouseTerminals)
+      if (name.rfind(t, 0) == 0 || name.find("256color") != std::string_view::npos) xtermLike = true;
+    if (!c.screen && xtermLike) c.screen = newterm("xterm-256color", c.out, c.in);
     if (!c.screen) c.screen = newterm("vt100", c.out, c.in);
   }
   if (!c.screen) {

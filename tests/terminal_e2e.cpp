@@ -133,7 +133,14 @@ class Tmux {
  public:
   explicit Tmux(const std::string& name)
       : socket_("zarvek-e2e-" + name + "-" + std::to_string(getpid())) {}
-  ~Tmux() { tmux({"kill-server"}); }
+  ~Tmux() {
+    tmux({"kill-server"});
+    if (!statusFile_.empty()) {
+      demoStatus(1000);  // the shell writes it when the hang-up has ended the demo
+      unlink(statusFile_.c_str());
+    }
+    if (!root_.empty()) rmdir(root_.c_str());
+  }
 
   Ran tmux(std::vector<std::string> args) {
     std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
@@ -154,12 +161,12 @@ class Tmux {
                  const std::string& args = "") {
     statusFile_ = testing::TempDir() + "/" + socket_ + ".status";
     unlink(statusFile_.c_str());
-    const std::string root = testing::TempDir() + "/" + socket_ + ".root";
-    mkdir(root.c_str(), 0700);
+    root_ = testing::TempDir() + "/" + socket_ + ".root";
+    mkdir(root_.c_str(), 0700);
     const std::string command = "ulimit -c 0; trap '' HUP; env TERM=xterm-256color LANG=C.UTF-8 "
-                                "ZARVEK_ROOT=" + shellQuote(root) + " " + env + " " +
+                                "ZARVEK_ROOT=" + shellQuote(root_) + " " + env + " " +
                                 shellQuote(demo) + " " + args + "; echo $? > " +
-                                shellQuote(statusFile_) + "; sleep 30";
+                                shellQuote(statusFile_) + "; trap - HUP; read x";
     start(command, width, height);
   }
 
@@ -214,6 +221,7 @@ class Tmux {
  private:
   std::string socket_;
   std::string statusFile_;
+  std::string root_;
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -421,7 +429,7 @@ TEST(TerminalE2e, EscEndsAndHandsTheTerminalBack) {
   const std::string before = testing::TempDir() + "/zarvek-e2e-stty-before";
   const std::string after = testing::TempDir() + "/zarvek-e2e-stty-after";
   t.start("stty -g > " + shellQuote(before) + "; env TERM=xterm-256color " + shellQuote(demo) +
-          " --mouse; stty -g > " + shellQuote(after) + "; echo ENDED $?; sleep 30");
+          " --mouse; stty -g > " + shellQuote(after) + "; echo ENDED $?; read x");
   ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
   EXPECT_EQ(t.format("#{mouse_any_flag}"), "1");
   t.keys({"Escape"});
@@ -436,6 +444,8 @@ TEST(TerminalE2e, EscEndsAndHandsTheTerminalBack) {
   std::getline(a, sa);
   EXPECT_FALSE(sb.empty());
   EXPECT_EQ(sb, sa);
+  unlink(before.c_str());
+  unlink(after.c_str());
 }
 
 TEST(TerminalE2e, ExitThroughTheProcessServiceHandsTheTerminalBack) {
