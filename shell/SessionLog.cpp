@@ -144,8 +144,12 @@ void writeSessionLog(Shell& s, std::string_view description, std::string_view pr
   if (op >= 0 && op < operatorCount)
     e.operatorName = screen::nameBeforeAt(s.operators.records[static_cast<size_t>(op)].name);
   e.description = std::string(description);
+  std::string path = s.settings.dataPath(sessionLogName);
+  // The log holds the password, scrambled only: a new one is made readable by
+  // its owner alone, and the replacement below keeps that.
+  if (!s.dos().exists(path)) s.dos().create(path, platform::Dos::Permissions::ownerOnly);
   // Written whole: a failed write leaves the previous log as it was.
-  s.dos().replaceFile(s.settings.dataPath(sessionLogName), encodeSessionLog(e));
+  s.dos().replaceFile(path, encodeSessionLog(e));
 }
 
 bool resumeFromSessionLog(Shell& s) {

@@ -279,6 +279,13 @@ TEST_F(RunCycleTest, SessionLogLineByLine) {
   EXPECT_EQ(shell::secondsSinceEpochOfLocal(DateTime{1989, 3, 14, 10, 0, 0}), march14at10);
 }
 
+TEST_F(RunCycleTest, OnlyItsOwnerReadsTheLog) {
+  runItem({"WP"});
+  struct stat st;
+  ASSERT_EQ(stat(hm.dos().hostPath("C:\\MENUDIR\\MENU.LOG")->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(RunCycleTest, LogOffDeletesTheLogThatTheItemWrote) {
   runItem({"WP", "LOG OFF"});
   EXPECT_FALSE(sessionLog());
