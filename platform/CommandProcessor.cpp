@@ -252,7 +252,9 @@ int CommandProcessor::runBatch(std::string_view dosPath, const std::vector<std::
 
 void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::string> parameters,
                                   bool call) {
-  Batch b{dos_.fullDosPath(dosPath), std::move(parameters), 0};
+  Batch b;
+  b.dosPath = dos_.fullDosPath(dosPath);
+  b.parameters = std::move(parameters);
   if (!call && !batches_.empty()) {
     batches_.back() = std::move(b);  // a batch file started from a batch file does not return
   } else if (batches_.size() < maxBatchNesting) {
@@ -264,14 +266,40 @@ void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::s
 
 std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
   // Read afresh for every line, as DOS does: a batch file may be rewritten while
-  // it runs (INSTALL rewrites MENU.BAT), and MTMP.BAT is new on every pass.
-  std::optional<std::string> bytes = dos_.readFile(batch.dosPath, maxBatchFile);
-  if (!bytes) {
-    complain({options_.inputFd, options_.outputFd, options_.errorFd}, "Batch file missing");
-    return std::nullopt;
+  // it runs (INSTALL rewrites MENU.BAT), and MTMP.BAT is new on every pass. An
+  // unchanged file is not read again.
+  std::string stamp;
+  if (std::optional<std::string> host = dos_.hostPath(batch.dosPath)) {
+    struct stat st;
+    if (stat(host->c_str(), &st) == 0)
+      stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+              ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   }
-  std::optional<std::string> line = batchLineAt(*bytes, batch.nextLine);
-  if (line) ++batch.nextLine;
+  if (stamp.empty() || stamp != batch.stamp) {
+    std::optional<std::string> bytes = dos_.readFile(batch.dosPath, maxBatchFile);
+    if (!bytes) {
+      complain({options_.inputFd, options_.outputFd, options_.errorFd}, "Batch file missing");
+      return std::nullopt;
+    }
+    batch.bytes = std::move(*bytes);
+    batch.stamp = stamp;
+    batch.nextOffset = std::string::npos;
+    if (size_t eof = batch.bytes.find('\x1a'); eof != std::string::npos) batch.bytes.resize(eof);
+  }
+  if (batch.nextOffset == std::string::npos) {
+    // Where line nextLine begins in the bytes read.
+    size_t pos = 0;
+    for (size_t i = 0; i < batch.nextLine && pos != std::string::npos; ++i) {
+      size_t lf = batch.bytes.find('\n', pos);
+      pos = lf == std::string::npos ? std::string::npos : lf + 1;
+    }
+    batch.nextOffset = pos;
+  }
+  if (batch.nextOffset == std::string::npos || batch.nextOffset >= batch.bytes.size()) return std::nullopt;
+  std::optional<std::string> line = batchLineAt(std::string_view(batch.bytes).substr(batch.nextOffset), 0);
+  size_t lf = batch.bytes.find('\n', batch.nextOffset);
+  batch.nextOffset = lf == std::string::npos ? batch.bytes.size() : lf + 1;
+  ++batch.nextLine;
   return line;
 }
 
@@ -785,6 +813,7 @@ void CommandProcessor::gotoCommand(std::string_view argument, const Streams& io)
     std::string name = firstWord(t);
     if (upperCase(name.substr(0, 8)) == label) {
       b.nextLine = i + 1;
+      b.nextOffset = std::string::npos;
       return;
     }
   }

@@ -80,6 +80,10 @@ class CommandProcessor {
     std::string dosPath;
     std::vector<std::string> parameters;  // %0, %1, ...
     size_t nextLine = 0;
+    // The file as last read, while it has not changed: where line nextLine starts.
+    std::string bytes;
+    std::string stamp;  // identity, size and time of the host file when read
+    size_t nextOffset = std::string::npos;
   };
   struct Streams {
     int in, out, err;

@@ -314,6 +314,18 @@ TEST_F(CommandProcessorTest, ABatchFileRewrittenWhileItRunsGoesOnByLine) {
   EXPECT_EQ(run("MENU"), "new third line\n");
 }
 
+TEST_F(CommandProcessorTest, LongAndDamagedBatchFiles) {
+  std::string big = "@ECHO OFF\r\n";
+  for (int i = 0; i < 20000; ++i) big += "REM line " + std::to_string(i) + "\r\n";
+  big += "ECHO end of a long one\r\n";
+  file('C', "BIG.BAT", big);
+  EXPECT_EQ(run("BIG"), "end of a long one\n");
+  file('C', "BIN.BAT", "@ECHO OFF\r\n\x01\x02\xff\x00 junk\r\n" + std::string(10000, 'x') + "\r\nECHO still\x1a\r\nECHO cut off\r\n");
+  std::string out = run("BIN");
+  EXPECT_NE(out.find("Bad command or file name\n"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 6), "still\n");
+}
+
 // The real program, for what only a process of its own can show.
 class CommandComTest : public ::testing::Test {
  public:
