@@ -262,7 +262,8 @@ TerminalConsole::TerminalConsole(Options options)
   }
 
   // What hands the terminal back on a fatal signal.
-  c.resetBytes = std::string(mouseOff);
+  // CAN first: it ends any sequence that the signal broke off.
+  c.resetBytes = "\x18" + std::string(mouseOff);
   if (c.modifiedKeys) c.resetBytes += modifiedKeysOff;
   if (c.linuxConsole) c.resetBytes += keypadOff;
   c.resetBytes += capability("sgr0") + capability("cnorm") + capability("rmcup");
@@ -592,11 +593,14 @@ void TerminalConsole::suspend() {
   def_prog_mode();
   endwin();
   suspended_ = true;
+  terminalSignals::disarm();  // the terminal is the child's now
 }
 
 void TerminalConsole::resume() {
   if (!suspended_ || restored_) return;
   suspended_ = false;
+  terminalSignals::arm(curses_->outFd, curses_->resetBytes,
+                       curses_->haveFound ? &curses_->found : nullptr);
   reset_prog_mode();
   clearok(curscr, TRUE);
   curses_->shownValid = false;

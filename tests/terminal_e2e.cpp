@@ -339,6 +339,21 @@ TEST(TerminalE2e, NoColorGivesMonochromeMode) {
   EXPECT_TRUE(c[16][14].reverse);
 }
 
+TEST(TerminalE2e, LocaleWithoutUtf8UsesTheTerminalsLineCharacters) {
+  REQUIRE_TMUX();
+  Tmux t("ascii");
+  t.startDemo("LANG=C LC_ALL=C");
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  // tmux keeps the terminal's alternate characters by their letters:
+  // l q k for the corners and lines, x for the sides, a for the shades.
+  const auto rows = lines(t.plain());
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(rows[0].substr(0, 4), "lqqq");
+  EXPECT_EQ(rows[0].substr(79, 1), "k");
+  EXPECT_EQ(rows[4].substr(59, 3), "xaa");
+  EXPECT_EQ(rows[11].substr(13, 6), "aaaaaa");
+}
+
 TEST(TerminalE2e, LargerTerminalShowsThePageAtTheTopLeft) {
   REQUIRE_TMUX();
   Tmux t("large");
@@ -403,6 +418,12 @@ TEST(TerminalE2e, InterruptQuitAndSuspendKeysDoNotStopTheProgram) {
   EXPECT_NE(processState(pid), 'T');
   t.keys({"x"});
   EXPECT_TRUE(t.waitForText("scan  45 char 120  keys 4")) << t.plain();
+  // Stopped from outside and continued, it takes the terminal back and goes on.
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGCONT);
+  t.keys({"C-c"});
+  EXPECT_TRUE(t.waitForText("scan  46 char   3  keys 5")) << t.plain();
   EXPECT_EQ(t.demoStatus(100), -1);  // still running
 }
 
