@@ -1,0 +1,265 @@
+#include "messages/LeaveMessage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "screen/Keyboard.h"
+#include "screen/Prompt.h"
+#include "screen/TextEditor.h"
+
+namespace messages {
+
+using platform::KeyPress;
+
+namespace {
+
+constexpr const char* gridTitle = " OPERATORS ";
+constexpr const char* firstHint = "Use Arrow key to move and space bar to select.  Press [Esc] when done";
+constexpr const char* againHint = "Use Arrow key to move and space bar to select.  Press [ESC] to enter";
+constexpr const char* allCellText = "|ALL          ";
+constexpr uint8_t arrowChar = 26;
+constexpr screen::ColourPair markedColours{0, 7};  // black on light grey
+constexpr int enter = 13, esc = 27, space = 32;
+constexpr int groupNameLength = 8;
+
+constexpr screen::EditorFrame messageWindow{4, 77, 3, 14};
+
+enum class Move { none, up, down, left, right, home, end };
+
+struct CursorKey {
+  uint8_t scan;
+  char digit;
+  Move move;
+};
+
+// The cursor keys and the keypad digits that stand for them with NumLock on.
+constexpr CursorKey cursorKeys[] = {
+    {platform::scan::home, '7', Move::home}, {platform::scan::end, '1', Move::end},
+    {platform::scan::right, '6', Move::right}, {platform::scan::left, '4', Move::left},
+    {platform::scan::down, '2', Move::down},   {platform::scan::up, '8', Move::up},
+};
+
+Move moveOf(KeyPress k) {
+  for (const CursorKey& c : cursorKeys)
+    if (k.scan == c.scan || (k.ch != 0 && k.ch == static_cast<uint8_t>(c.digit))) return c.move;
+  return Move::none;
+}
+
+int cellRow(int top, int cell) { return top + cell % recipientRows + 1; }
+int cellColumn(int cell) { return cell / recipientRows * 15 + 4; }
+
+bool isMarked(std::string_view recipients, int op) {
+  return op >= 0 && static_cast<size_t>(op) < recipients.size() && recipients[op] == 'X';
+}
+
+void drawCell(shell::Shell& s, int top, int cell, bool marked) {
+  screen::writeAt(s.ui, recipientCellText(s.operators, cell), cellRow(top, cell), cellColumn(cell),
+                  marked ? markedColours : s.ui.colours.operatorGrid);
+}
+
+void drawArrow(shell::Shell& s, int top, const RecipientCursor& c, bool shown) {
+  const int row = cellRow(top, c.cell()), column = cellColumn(c.cell()) - 1;
+  const screen::ColourPair colours = shown ? s.ui.colours.selectionArrow : s.ui.colours.windowFrame;
+  screen::repeatCharAt(s.ui, shown ? arrowChar : ' ', 1, row, column, colours.fg, colours.bg);
+}
+
+void drawHint(shell::Shell& s, int top, const char* hint) {
+  screen::writeAt(s.ui, hint, top + 14, 4, s.ui.colours.messageBox);
+}
+
+// Enter and Esc both end the name; what was typed is taken.
+std::string askGroupName(shell::Shell& s, std::string_view prompt) {
+  std::string name;
+  screen::promptBox(s.ui, prompt, name, groupNameLength, false, 32, 90);
+  return name;
+}
+
+// A recipient line of exactly 64 positions; missing positions are blanks.
+std::string recipientLineOf(std::string_view text) {
+  std::string line(text.substr(0, recipientLineLength));
+  line.resize(recipientLineLength, ' ');
+  return line;
+}
+
+bool firstTwoLinesEmpty(const MessageText& text) { return text.length(0) == 0 && text.length(1) == 0; }
+
+}  // namespace
+
+bool moveRecipientCursor(RecipientCursor& c, KeyPress k) {
+  const int lastColumn = recipientColumns - 1, lastRow = recipientRows - 1;
+  switch (moveOf(k)) {
+    case Move::none: return false;
+    case Move::home: c = {0, 0}; break;
+    case Move::end: c = {lastColumn, lastRow}; break;
+    case Move::right: c.column = c.column == lastColumn ? 0 : c.column + 1; break;
+    case Move::left: c.column = c.column == 0 ? lastColumn : c.column - 1; break;
+    case Move::down:
+      if (++c.row > lastRow) {
+        c.row = 0;
+        c.column = c.column == lastColumn ? 0 : c.column + 1;
+      }
+      break;
+    case Move::up:
+      if (--c.row < 0) {
+        c.row = lastRow;
+        c.column = c.column == 0 ? lastColumn : c.column - 1;
+      }
+      break;
+  }
+  return true;
+}
+
+RecipientCell recipientCell(const shell::OperatorTable& operators, int cell) {
+  RecipientCell out;
+  if (cell < 0 || cell >= static_cast<int>(operators.sorted.size())) return out;
+  const shell::OperatorListEntry& e = operators.sorted[cell];
+  // The name bytes, then the number byte, then a zero.
+  size_t end = 0;
+  while (end < e.size() && e[end] != 0) ++end;
+  if (end == 0) return out;  // an entry that was never filled
+  const int number = e[end - 1] - 1;
+  out.operatorNumber = number >= 0 && number < 64 ? number : -1;
+  out.text.assign(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(end - 1, 13)));
+  if (!out.text.empty() && out.text.front() == '~') out.text.front() = ' ';
+  return out;
+}
+
+std::string recipientCellText(const shell::OperatorTable& operators, int cell) {
+  if (cell == recipientAllCell) return allCellText;
+  char text[20];
+  std::snprintf(text, sizeof text, "|%-13.13s", recipientCell(operators, cell).text.c_str());
+  return text;
+}
+
+bool isAllRecipients(std::string_view recipients) {
+  if (recipients.size() < static_cast<size_t>(recipientLineLength)) return false;
+  for (int k = 0; k < recipientLineLength; ++k)
+    if (recipients[k] != 'X') return false;
+  return true;
+}
+
+void drawRecipientGrid(shell::Shell& s, int top, bool marking, std::string_view recipients) {
+  const screen::ColourScheme& c = s.ui.colours;
+  screen::drawPanel(s.ui, 2, 79, top, top + 14, c.windowFrame.fg, c.windowFrame.bg);
+  screen::writeCentred(s.ui, gridTitle, top, c.screenTitle);
+  for (int cell = 0; cell < recipientAllCell; ++cell)
+    drawCell(s, top, cell,
+             marking && isMarked(recipients, recipientCell(s.operators, cell).operatorNumber));
+  if (marking) drawCell(s, top, recipientAllCell, isAllRecipients(recipients));
+}
+
+void chooseRecipients(shell::Shell& s, int top, std::string& recipients,
+                      const RecipientGroups& groups) {
+  recipients = recipientLineOf(recipients);
+  RecipientCursor cursor;
+  auto redrawAll = [&] {
+    drawRecipientGrid(s, top, true, recipients);
+    drawHint(s, top, againHint);
+    drawArrow(s, top, cursor, true);
+  };
+  drawHint(s, top, firstHint);
+  drawArrow(s, top, cursor, true);
+  for (;;) {
+    const KeyPress k = screen::readKey(s.ui);
+    if (k.ch == esc) break;
+    if (k.ch == enter || k.ch == space) {
+      const int cell = cursor.cell();
+      const RecipientCell entry = recipientCell(s.operators, cell);
+      if (cell == recipientAllCell || entry.empty() || entry.operatorNumber < 0) {
+        recipients.assign(recipientLineLength, isAllRecipients(recipients) ? ' ' : 'X');
+        redrawAll();
+      } else {
+        char& mark = recipients[entry.operatorNumber];
+        mark = mark == 'X' ? ' ' : 'X';
+        drawCell(s, top, cell, mark == 'X');
+      }
+      continue;
+    }
+    if (k.ch == 'L' || k.ch == 'l') {
+      const std::string name = askGroupName(s, "Group name to load:");
+      if (groups.load)
+        if (std::optional<std::string> mask = groups.load(s, name)) recipients = recipientLineOf(*mask);
+      redrawAll();
+      continue;
+    }
+    if (k.ch == 'S' || k.ch == 's') {
+      if (s.session.operatorNumber == 0) {
+        const std::string name = askGroupName(s, "Group name to save:");
+        if (groups.save) groups.save(s, name, recipients);
+        drawArrow(s, top, cursor, true);
+      }
+      continue;
+    }
+    RecipientCursor moved = cursor;
+    if (moveRecipientCursor(moved, k)) {
+      drawArrow(s, top, cursor, false);
+      cursor = moved;
+      drawArrow(s, top, cursor, true);
+    }
+  }
+  drawArrow(s, top, cursor, false);
+}
+
+SendResult sendToRecipients(shell::Shell& s, const MessageText& text, std::string_view recipients,
+                            int sender) {
+  SendResult result;
+  const bool everyone = isAllRecipients(recipients);
+  for (int i = 0; i < recipientLineLength; ++i) {
+    if (!isMarked(recipients, i)) continue;
+    if (screen::untilZero(s.operators.records[i].name).size() < 2) continue;
+    if (everyone && i == s.session.operatorNumber) continue;
+    const WriteResult w = writeMessageCopyOrTell(s, text, recipients, i, sender);
+    if (w.sent())
+      ++result.sent;
+    else if (w.outcome != WriteOutcome::emptyText)
+      ++result.failed;
+  }
+  return result;
+}
+
+void leaveMessage(shell::Shell& s, const RecipientGroups& groups) {
+  MessageText text;
+  drawMessageScreen(s, " LEAVE MESSAGE ", 25);
+  screen::editTextBlock(s.ui, "ENTER YOUR MESSAGE HERE", text, messageWindow, screen::keepCaseMode,
+                        32, 126);
+  if (!firstTwoLinesEmpty(text)) {
+    std::string recipients(recipientLineLength, ' ');
+    drawRecipientGrid(s, 3, false, recipients);
+    drawCell(s, 3, recipientAllCell, false);
+    chooseRecipients(s, 3, recipients, groups);
+    sendToRecipients(s, text, recipients, s.session.operatorNumber);
+  }
+  screen::showCursor(s.ui, false);
+}
+
+SendResult editMessage(shell::Shell& s, MessageText& text, int sender, int addressee,
+                       const RecipientGroups& groups) {
+  drawMessageScreen(s, " EDIT MESSAGE ", 25);
+  screen::writeAt(s.ui, "TO:" + shownOperatorName(s, addressee), 2, 4, s.ui.colours.plainText);
+  screen::editTextBlock(s.ui, "EDIT YOUR MESSAGE HERE", text, messageWindow, screen::keepCaseMode,
+                        32, 126);
+  std::string recipients(recipientLineLength, ' ');
+  if (addressee >= 0 && addressee < recipientLineLength) recipients[addressee] = 'X';
+  drawRecipientGrid(s, 3, true, recipients);
+  chooseRecipients(s, 3, recipients, groups);
+  // Ten empty lines send nothing: the writer refuses them.
+  SendResult result = sendToRecipients(s, text, recipients, sender);
+  screen::showCursor(s.ui, false);
+  return result;
+}
+
+std::string shownOperatorName(const shell::Shell& s, int operatorNumber) {
+  if (operatorNumber < 0 || operatorNumber >= static_cast<int>(s.operators.records.size())) return {};
+  return screen::nameBeforeAt(screen::untilZero(s.operators.records[operatorNumber].name));
+}
+
+void drawMessageScreen(shell::Shell& s, std::string_view title, int bottomRow) {
+  const screen::ColourScheme& c = s.ui.colours;
+  screen::clearScreen(s.ui, c.screenBackground);
+  screen::drawFrame(s.ui, 1, 80, 1, bottomRow, c.screenFrame.fg, c.screenFrame.bg);
+  screen::writeCentred(s.ui, title, 1, c.screenTitle);
+}
+
+}  // namespace messages

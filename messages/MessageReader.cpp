@@ -1,0 +1,170 @@
+#include "messages/MessageReader.h"
+
+#include <vector>
+
+#include "platform/TextFile.h"
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "screen/Keyboard.h"
+#include "screen/Prompt.h"
+#include "screen/TextEditor.h"
+
+namespace messages {
+
+namespace {
+
+constexpr const char* keyLine =
+    "P)rint  R)eply  D)elete  E)dit & return  C)opy  S)top  ENTER)next message:";
+constexpr const char* deleteQuestion = "Delete message..Are you sure (Y/N [Enter]=Y)";
+constexpr const char* deleteAllQuestion = "Delete all printed messages (Y/N [Enter]=Y)";
+constexpr int enter = 13, esc = 27, formFeed = 12;
+constexpr int white = 15;
+constexpr int ruleLength = 76;
+constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};
+
+int upperCase(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
+bool isYes(int key) { return key == 'Y' || key == enter; }
+
+// What the loop does after a key.
+enum class Next { nextMessage, sameMessage, stop };
+
+class Reader {
+ public:
+  Reader(shell::Shell& s, bool printAll, const RecipientGroups& groups)
+      : s_(s), printAll_(printAll), groups_(groups), me_(s.session.operatorNumber) {
+    // The print-all run opens the printer at once; the reader only when it first prints.
+    printerOpen_ = printAll;
+  }
+
+  void run() {
+    int n = 0;
+    while (n <= lastReadSequence) {
+      StoredMessage m = readMessageCopy(s_, me_, n);
+      if (m.lineCount == 0) {
+        ++n;
+        continue;
+      }
+      const Next next = act(printAll_ ? 'P' : askKey(m), n, m);
+      if (next == Next::stop) break;
+      if (next == Next::nextMessage) ++n;
+    }
+    finish();
+    screen::showCursor(s_.ui, false);
+  }
+
+ private:
+  int askKey(const StoredMessage& m) {
+    const screen::ColourScheme& c = s_.ui.colours;
+    drawMessageScreen(s_, " READ MESSAGE ", 25);
+    screen::drawShadowPanel(s_.ui, 4, 77, 3, 14, c.windowFrame.fg, c.windowFrame.bg, c.shadow.fg,
+                            c.shadow.bg);
+    screen::writeAt(s_.ui, fromText(m), 2, 4, c.plainText);
+    screen::writeAt(s_.ui, m.dateTime, 2, 56, c.plainText);
+    screen::drawTextBlock(s_.ui, m.text, messageLines, 0, 0, messageLineLength, 3, 4);
+    screen::writeAt(s_.ui, keyLine, 23, 3, c.messageBox);
+    screen::placeCursor(s_.ui, 23, 77, true);
+    const platform::KeyPress k = screen::readKey(s_.ui);
+    screen::repeatCharAt(s_.ui, ' ', 76, 23, 3, c.plainText.fg, c.plainText.bg);
+    return upperCase(k.ch);
+  }
+
+  Next act(int key, int n, StoredMessage& m) {
+    switch (key) {
+      case esc:
+      case 'S': return Next::stop;
+      case 'P':
+        // A message the printer did not take is shown again, so that it can be
+        // printed once the printer is on, and is never offered for deletion
+        // as printed.
+        if (!print(n, m) && !printAll_) return Next::sameMessage;
+        if (!printAll_) askDelete(n);
+        return Next::nextMessage;
+      case 'D':
+        if (!printAll_) askDelete(n);
+        return Next::nextMessage;
+      case 'R': reply(m); return Next::sameMessage;
+      case 'E':
+        // The edited copies replace this one; should any copy not be written,
+        // the original stays so that nothing is lost.
+        if (editMessage(s_, m.text, me_, m.sender, groups_).failed == 0) deleteMessageCopy(s_, me_, n);
+        return Next::sameMessage;  // its file is gone, so the next one follows
+      case 'C': showRecipients(m); return Next::sameMessage;
+      default: return Next::nextMessage;
+    }
+  }
+
+  std::string fromText(const StoredMessage& m) const { return "FROM:" + shownOperatorName(s_, m.sender); }
+
+  bool print(int n, const StoredMessage& m) {
+    printerOpen_ = true;
+    const bool ok = s_.machine().printer.write(
+        printedMessage(m, shownOperatorName(s_, m.sender), shownOperatorName(s_, me_)));
+    if (ok) printed_.push_back(n);
+    return ok;
+  }
+
+  void askDelete(int n) {
+    screen::beep(s_.ui);
+    if (isYes(screen::showMessageBox(s_.ui, deleteQuestion))) deleteMessageCopy(s_, me_, n);
+  }
+
+  void reply(const StoredMessage& m) {
+    MessageText text;
+    screen::editTextBlock(s_.ui, "ENTER YOUR MESSAGE HERE", text, replyWindow, screen::keepCaseMode,
+                          32, 126);
+    if (text.length(0) == 0 && text.length(1) == 0) return;
+    if (m.sender < 0) {
+      // A damaged header names nobody to answer.
+      screen::beep(s_.ui);
+      return;
+    }
+    writeMessageCopyOrTell(s_, text, std::string(recipientLineLength, ' '), m.sender, me_);
+  }
+
+  void showRecipients(const StoredMessage& m) {
+    const screen::ColourScheme& c = s_.ui.colours;
+    drawRecipientGrid(s_, 8, true, m.recipients);
+    screen::repeatCharAt(s_.ui, ' ', 76, 23, 3, white, c.screenBackground);
+    screen::writeAt(s_.ui, "Press ENTER", 22, 4, c.messageBox);
+    screen::waitKey(s_.ui);
+  }
+
+  void finish() {
+    if (printerOpen_) {
+      platform::Printer& printer = s_.machine().printer;
+      printer.write(std::string(1, static_cast<char>(formFeed)));
+      // A job the printer program refused printed nothing: keep every message.
+      if (!printer.endJob()) printed_.clear();
+    }
+    if (!printAll_) return;
+    screen::beep(s_.ui);
+    if (isYes(screen::showMessageBox(s_.ui, deleteAllQuestion)))
+      for (int n : printed_) deleteMessageCopy(s_, me_, n);
+  }
+
+  shell::Shell& s_;
+  const bool printAll_;
+  const RecipientGroups& groups_;
+  const int me_;
+  bool printerOpen_ = false;
+  std::vector<int> printed_;  // in the order printed
+};
+
+}  // namespace
+
+std::string printedMessage(const StoredMessage& m, std::string_view senderName,
+                           std::string_view readerName) {
+  platform::TextWriter out;
+  out.put("\n");
+  out.put("FROM:" + std::string(senderName) + "   TO:" + std::string(readerName) + "   " + m.dateTime +
+          "\n\n");
+  for (int k = 0; k < m.lineCount && k < messageLines; ++k) out.putLine(m.text.line(k));
+  out.putLine(std::string(ruleLength, '-'));
+  return out.bytes();
+}
+
+void readMessages(shell::Shell& s, bool printAll, const RecipientGroups& groups) {
+  Reader(s, printAll, groups).run();
+}
+
+}  // namespace messages

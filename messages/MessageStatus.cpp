@@ -1,0 +1,137 @@
+#include "messages/MessageStatus.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "messages/MessageFile.h"
+#include "screen/Draw.h"
+#include "screen/Keyboard.h"
+#include "screen/Prompt.h"
+
+namespace messages {
+
+namespace {
+
+constexpr const char* actionLine = "D)elete  E)dit  ENTER)Continue:";
+constexpr int white = 15;
+constexpr int firstRow = 4;
+constexpr size_t firstLineLimit = 39;
+
+struct Heading {
+  const char* text;
+  int column;
+};
+constexpr Heading headings[] = {{"#", 3}, {"SENT TO", 7}, {"DATE", 23}, {"TIME", 34}, {"MESSAGE", 47}};
+
+int upperCase(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
+
+class Status {
+ public:
+  Status(shell::Shell& s, const RecipientGroups& groups)
+      : s_(s), groups_(groups), me_(s.session.operatorNumber) {}
+
+  void run() {
+    drawHeading();
+    std::vector<std::string> page;  // the page table: entry k is page[k - 1]
+    // Each file is read when its turn comes, so that a copy its recipient
+    // deleted in the meantime is left out.
+    for (const std::string& name : listMessageFiles(s_)) {
+      const std::optional<int> recipient = recipientOfFileName(name);
+      if (!recipient) continue;
+      const StoredMessage m = readMessageFile(s_, name);
+      if (m.sender != me_) continue;  // another operator's, or not readable
+      if (page.size() == statusPageEntries) {
+        pageActions(page);
+        drawHeading();
+        page.clear();
+      }
+      page.push_back(name);
+      const int number = static_cast<int>(page.size());
+      const std::string first = m.text.line(0).substr(0, firstLineLimit);
+      screen::writeAt(s_.ui, statusLine(number, shownOperatorName(s_, *recipient), m.dateTime, first),
+                      number + firstRow - 1, 3, s_.ui.colours.plainText);
+    }
+    pageActions(page);
+    screen::showCursor(s_.ui, false);
+  }
+
+ private:
+  void drawHeading() {
+    drawMessageScreen(s_, " MESSAGE STATUS ", 24);
+    for (const Heading& h : headings) screen::writeAt(s_.ui, h.text, 3, h.column, s_.ui.colours.columnHeading);
+  }
+
+  void pageActions(std::vector<std::string>& page) {
+    const int n = static_cast<int>(page.size());
+    for (;;) {
+      screen::writeAt(s_.ui, actionLine, 23, 3, s_.ui.colours.messageBox);
+      screen::placeCursor(s_.ui, 23, 34, true);
+      const int key = upperCase(screen::readKey(s_.ui).ch);
+      if (key == 'D') {
+        const int k = askLineNumber();
+        if (k >= 1 && k <= n) {
+          screen::repeatCharAt(s_.ui, ' ', 77, k + firstRow - 1, 2, white, s_.ui.colours.screenBackground);
+          if (!page[k - 1].empty()) deleteMessageFile(s_, page[k - 1]);
+          page[k - 1].clear();
+        }
+        continue;
+      }
+      if (key == 'E') {
+        const int k = askLineNumber();
+        if (k >= 1 && k <= n) edit(page[k - 1]);
+      }
+      return;
+    }
+  }
+
+  // The copy is changed and sent again; the old copy goes unless a new one
+  // could not be written, so that a full disk loses nothing.
+  void edit(const std::string& name) {
+    const std::optional<int> recipient = recipientOfFileName(name);
+    StoredMessage m = name.empty() ? StoredMessage{} : readMessageFile(s_, name);
+    if (!recipient || m.sender != me_) {
+      // Withdrawn on this page, or deleted by its recipient since it was listed.
+      screen::beep(s_.ui);
+      return;
+    }
+    if (editMessage(s_, m.text, me_, *recipient, groups_).failed == 0) deleteMessageFile(s_, name);
+  }
+
+  int askLineNumber() {
+    const screen::ColourScheme& c = s_.ui.colours;
+    screen::repeatCharAt(s_.ui, ' ', 60, 23, 3, white, c.screenBackground);
+    screen::writeAt(s_.ui, "Enter line #", 23, 3, c.messageBox);
+    std::string digits;
+    screen::inputField(s_.ui, digits, 23, 15, 2, false, '0', '9', c.editText.fg, c.editText.bg);
+    int value = 0;
+    for (char d : digits) value = value * 10 + (d - '0');
+    return value;
+  }
+
+  shell::Shell& s_;
+  const RecipientGroups& groups_;
+  const int me_;
+};
+
+}  // namespace
+
+std::optional<int> recipientOfFileName(std::string_view name) {
+  if (name.size() < 7 || name.substr(0, 4) != "MESS" || name[6] != '.') return std::nullopt;
+  if (name[4] < '0' || name[4] > '9' || name[5] < '0' || name[5] > '9') return std::nullopt;
+  const int n = (name[4] - '0') * 10 + (name[5] - '0');
+  if (n > 63) return std::nullopt;
+  return n;
+}
+
+std::string statusLine(int number, std::string_view recipientName, std::string_view dateTime,
+                       std::string_view firstLine) {
+  const std::string name(recipientName), when(dateTime), first(firstLine);
+  char line[96];
+  std::snprintf(line, sizeof line, "%02d) %-16.14s%-24.22s%-32.32s", number, name.c_str(), when.c_str(),
+                first.c_str());
+  return line;
+}
+
+void messageStatus(shell::Shell& s, const RecipientGroups& groups) { Status(s, groups).run(); }
+
+}  // namespace messages
