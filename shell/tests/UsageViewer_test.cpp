@@ -281,6 +281,15 @@ TEST_F(UsageViewerTest, NoUsageFilesYet) {
   EXPECT_EQ(h.screen().cursorColumn(), 0);
 }
 
+TEST_F(UsageViewerTest, AMissingDriveShowsNoMonths) {
+  UsageViewerSettings elsewhere{'Q', "\\MENUDIR\\", true};
+  bool empty = false;
+  h.call([&](HeadlessMachine& m) { empty = m.row(12).find("No usage recorded yet") != std::string::npos; });
+  h.type("\x1b");
+  ASSERT_TRUE(runViewer(elsewhere));
+  EXPECT_TRUE(empty);
+}
+
 TEST_F(UsageViewerTest, ForeignAndDamagedFilesNeitherStopNorFoolIt) {
   std::string good = encodeUsageRecord("04-", "Mail", 605890800, 90);
   platform::Dos& dos = h.dos();
