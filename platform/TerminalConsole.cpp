@@ -236,8 +236,9 @@ TerminalConsole::TerminalConsole(Options options)
   // The glyph of every byte: its Unicode character where the locale shows
   // it in one column, else the terminal's line characters, else '?'.
   for (int b = 0; b < 256; ++b) {
-    const char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
-    const wchar_t w = static_cast<wchar_t>(u == 0 ? U' ' : u);
+    char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
+    if (u < 0x20 || u == 0x7F) u = U' ';  // a control code would move the terminal's cursor
+    const wchar_t w = static_cast<wchar_t>(u);
     bool shows = u < 0x80 || c.utf8;
     if (shows && u >= 0x80) shows = wcwidth(w) == 1;
     if (!shows && u >= 0x80 && !c.utf8) {
