@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/MenuItemEditor.h"
 #include "messages/MessageFile.h"
 #include "platform/Terminal.h"
 #include "screen/Toolkit.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   shell::Shell s{ui};
   // The screens of the editors and of messaging are added here as they come.
   shell::SessionScreens screens;
+  // The item clipboard lives for the whole run, across openings of the editor.
+  admin::MenuItemEditorState itemEditor;
+  screens.menuItemEditor = [&itemEditor](shell::Shell& sh) { admin::runMenuItemEditor(sh, itemEditor); };
   screens.countWaitingMessages = [](shell::Shell& sh) { return messages::countWaitingMessages(sh); };
   int status = shell::startShell(s, arguments, screens);
   machine.processes.exit(status);
