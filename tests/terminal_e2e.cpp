@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Cp437.h"
+
 namespace {
 
 const std::string demo = std::string(ZARVEK_BINARY_DIR) + "/programs/toolkit_demo";
@@ -307,6 +309,22 @@ TEST(TerminalE2e, DrawsFrameShadowedPanelShadesAndColours) {
   // The cursor is hidden, as the demo asked.
   EXPECT_EQ(t.format("#{cursor_flag}"), "0");
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
+}
+
+TEST(TerminalE2e, EveryCodePage437CharacterShowsAsItsGlyph) {
+  REQUIRE_TMUX();
+  Tmux t("glyphs");
+  t.startDemo("", 80, 25, "--glyphs");
+  ASSERT_TRUE(t.waitForText("All 256 characters")) << t.plain();
+  const auto c = t.cells();
+  ASSERT_GE(c.size(), 10u);
+  for (int ch = 0; ch < 256; ++ch) {
+    const std::string expected = platform::cp437ToUtf8(std::string(1, static_cast<char>(ch)));
+    // Row 3 on, 32 a row from column 5; every glyph takes one column.
+    std::string shown = textAt(c, 3 + ch / 32, 5 + ch % 32, 1);
+    if (shown.empty()) shown = " ";  // a blank at a row's end is not captured
+    EXPECT_EQ(shown, expected) << "byte " << ch;
+  }
 }
 
 TEST(TerminalE2e, EightColourTerminalShowsBrightColoursAsBold) {

@@ -2,6 +2,7 @@
 // terminal (a frame, a shadowed panel, shade characters, colours, a blinking
 // alert), then shows every key it reads until Esc.
 //   toolkit_demo [--mouse]     --mouse also shows the mouse driver's state
+//   toolkit_demo --glyphs      every code page 437 character instead, 32 a row
 // Keys: Esc ends normally, Q ends through the process service, R runs a
 // child program (/bin/sh, which reads one line) and draws again after it.
 #include <cstdio>
@@ -57,15 +58,26 @@ void showMouse(screen::Toolkit& t, int buttons, int x, int y) {
 
 }  // namespace
 
+void drawGlyphs(screen::Toolkit& t) {
+  screen::clearScreen(t, 0);
+  screen::writeAt(t, "All 256 characters, 32 a row from row 3, column 5:", 1, 1, 7, 0);
+  platform::TextScreen& page = t.machine.console.screen();
+  for (int ch = 0; ch < 256; ++ch) page.put(2 + ch / 32, 4 + ch % 32, static_cast<uint8_t>(ch), 0x07);
+}
+
 int main(int argc, char** argv) {
   const bool mouse = argc > 1 && std::string_view(argv[1]) == "--mouse";
+  const bool glyphs = argc > 1 && std::string_view(argv[1]) == "--glyphs";
   platform::RealMachine real(platform::RealMachine::Options{mouse});
   platform::Machine& machine = real.machine();
   screen::Toolkit t{machine};
   t.colours = screen::shellColours(machine.console.screen().mode() != 7);
 
   platform::Console& console = machine.console;
-  drawPage(t);
+  if (glyphs)
+    drawGlyphs(t);
+  else
+    drawPage(t);
   screen::showCursor(t, false);
   int buttons = 0, totalX = 0, totalY = 0;
   if (mouse) {
@@ -89,7 +101,7 @@ int main(int argc, char** argv) {
     }
     if (!console.keyWaiting()) continue;
     const platform::KeyPress k = console.readKey();
-    showKey(t, k, ++count);
+    if (!glyphs) showKey(t, k, ++count);
     if (k.ch == 27) break;
     if (k.ch == 'q' || k.ch == 'Q') machine.processes.exit(0);
     if (k.ch == 'r' || k.ch == 'R') {
