@@ -52,7 +52,10 @@ std::optional<std::string> parseGroupFile(std::string_view bytes) {
 }
 
 std::string encodeGroupFile(std::string_view mask) {
+  // Always 64 positions: a short mask (from a menu file written by other
+  // means) is not allowed past its end, which blanks say in the file.
   std::string out(mask.substr(0, groupMaskWidth));
+  out.resize(groupMaskWidth, ' ');
   for (char& c : out)
     if (c == '\0' || c == '\n' || c == '\r' || c == '\x1a') c = ' ';
   return out;

@@ -27,8 +27,9 @@ std::optional<std::string> groupFilePath(const shell::ShellSettings& settings,
 // at most 64 characters, without its line end, up to a zero byte. Nothing when
 // the file holds no line at all.
 std::optional<std::string> parseGroupFile(std::string_view bytes);
-// The bytes a group file holds for a mask: its first 64 characters, with the
-// bytes that would end a line or the text file written as blanks.
+// The bytes a group file holds for a mask: exactly 64 characters, the mask's
+// first 64 padded with blanks, the bytes that would end a line or the text
+// file written as blanks.
 std::string encodeGroupFile(std::string_view mask);
 
 // Replaces the mask with the group's text, padded with blanks to 64 positions

@@ -45,14 +45,16 @@ TEST(GroupFileBytes, DamagedFilesNeverGiveMoreThan64Characters) {
     if (text) {
       EXPECT_LE(text->size(), 64u);
     }
-    EXPECT_LE(encodeGroupFile(bytes).size(), 64u);
+    EXPECT_EQ(encodeGroupFile(bytes).size(), 64u);
   }
 }
 
 TEST(GroupFileBytes, TheEncodedMaskStaysOneLineOfAtMost64Characters) {
   EXPECT_EQ(encodeGroupFile(maskWith({1, 63})), maskWith({1, 63}));
   EXPECT_EQ(encodeGroupFile(std::string(70, 'X')), std::string(64, 'X'));
-  EXPECT_EQ(encodeGroupFile(std::string("X\r\nX\x1a\0X", 7)), "X  X  X");
+  EXPECT_EQ(encodeGroupFile(std::string("X\r\nX\x1a\0X", 7)), "X  X  X" + std::string(57, ' '));
+  EXPECT_EQ(encodeGroupFile(""), std::string(64, ' '));
+  EXPECT_EQ(encodeGroupFile("X"), maskWith({0}));
 }
 
 TEST(GroupNames, OnlyPlainDosNamesNameAGroupFile) {
@@ -81,6 +83,11 @@ TEST_F(GroupFiles, SavingSalesWritesSalesGrpWithTheMaskAloneAndLoadingGivesItBac
   // Saving again overwrites the file whole.
   ASSERT_TRUE(saveOperatorGroup(s, "SALES", maskWith({5})));
   EXPECT_EQ(readHost("SALES.GRP"), maskWith({5}));
+}
+
+TEST_F(GroupFiles, AShortMaskIsSavedAsSixtyFourPositions) {
+  ASSERT_TRUE(saveOperatorGroup(s, "FEW", "X X"));
+  EXPECT_EQ(readHost("FEW.GRP"), maskWith({0, 2}));
 }
 
 TEST_F(GroupFiles, AMissingOrEmptyFileLeavesTheMaskAsItWas) {
