@@ -8,7 +8,9 @@ namespace admin {
 
 namespace {
 
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char upperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 // The characters DOS takes in a file name, after upper-casing.
 bool isNameChar(char c) {

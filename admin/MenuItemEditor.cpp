@@ -98,8 +98,8 @@ void ItemList::drawRow(int entry, int row, bool underBar) {
   if (entry < 0 || entry >= itemCount) return;
   const shell::MenuItem& item = s_.page.items[entry];
   const screen::ColourPair colours = underBar ? c.highlightBar : c.listRow;
-  std::string dots = std::string(1, item.letter == '\0' ? ' ' : item.letter) + " ) " +
-                     std::string(25, '.');
+  std::string dots =
+      std::string(1, item.letter == '\0' ? ' ' : item.letter) + " ) " + std::string(25, '.');
   screen::writeAt(s_.ui, dots, row, 3, colours);
   screen::writeAt(s_.ui, item.description.substr(0, 25), row, 7, colours);
   screen::writeAt(s_.ui, operatorsText(item.allowedMask), row, 32, colours);
@@ -143,8 +143,8 @@ void ItemList::editHeading() {
   blankPromptLine(s_.ui);
   std::string& heading = s_.page.heading;
   auto field = screen::TextBlock::oneLine(static_cast<int>(headingField), heading);
-  screen::editTextBlock(s_.ui, " Enter New Menu Heading ", field, headingFrame, screen::keepCaseMode,
-                        1, 255);
+  screen::editTextBlock(s_.ui, " Enter New Menu Heading ", field, headingFrame,
+                        screen::keepCaseMode, 1, 255);
   // A heading longer than the field (written by other means) keeps its end
   // unless the part shown was changed.
   std::string edited = field.line(0);
@@ -249,14 +249,17 @@ void showTimedNotice(screen::Toolkit& t, std::string_view text, int milliseconds
   screen::restoreRect(t, saved);
 }
 
-void runMenuItemEditor(shell::Shell& s, MenuItemEditorState& state) { ItemList(s, state).run(); }
+void runMenuItemEditor(shell::Shell& s, MenuItemEditorState& state) {
+  ItemList(s, state).run();
+}
 
 void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
   if (n < 1 || n > itemCount) return;
   const screen::ColourScheme& c = s.ui.colours;
   shell::MenuItem& item = s.page.items[n - 1];
   const screen::DosCommandBuilder builder =
-      state.builder ? state.builder : screen::DosCommandBuilder([&s] { return runCommandBuilder(s.ui); });
+      state.builder ? state.builder
+                    : screen::DosCommandBuilder([&s] { return runCommandBuilder(s.ui); });
   for (;;) {
     screen::clearScreen(s.ui, c.screenBackground);
     drawTitledFrame(s, 25, item.description);
@@ -268,8 +271,8 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
     screen::writeCentred(s.ui, availableLetters(s.page), 12, c.messageBox);
     for (;;) {
       screen::writeAt(s.ui, " MENU LETTER", 4, 6, c.editText);
-      auto letter = screen::TextBlock::oneLine(static_cast<int>(letterField),
-                                               std::string(1, item.letter));
+      auto letter =
+          screen::TextBlock::oneLine(static_cast<int>(letterField), std::string(1, item.letter));
       screen::editTextBlock(s.ui, "", letter, letterFrame, screen::upperCaseMode, 32, 90);
       // "?" and "!" are the menu's own keys (installer, log-off message).
       const std::string typed = letter.line(0);
@@ -283,9 +286,10 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
     }
     for (int row = 11; row <= 14; ++row) blankCells(s, 50, row, 25);
 
-    auto description = screen::TextBlock::oneLine(static_cast<int>(descriptionField), item.description);
-    screen::editTextBlock(s.ui, " DESCRIPTION ", description, descriptionFrame, screen::keepCaseMode,
-                          32, 126);
+    auto description =
+        screen::TextBlock::oneLine(static_cast<int>(descriptionField), item.description);
+    screen::editTextBlock(s.ui, " DESCRIPTION ", description, descriptionFrame,
+                          screen::keepCaseMode, 32, 126);
     item.description = description.line(0);
     if (item.description.empty()) return;  // the slot stays empty; nothing is written
 

@@ -25,9 +25,13 @@ void fillUpTo(std::string& mask, int k) {
   if (mask.size() <= static_cast<size_t>(k)) mask.resize(groupMaskWidth, ' ');
 }
 
-bool validPosition(int k) { return k >= 0 && static_cast<size_t>(k) < groupMaskWidth; }
+bool validPosition(int k) {
+  return k >= 0 && static_cast<size_t>(k) < groupMaskWidth;
+}
 
-char upperChar(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c); }
+char upperChar(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+}
 
 bool includes(const shell::MenuItem& item, int k) {
   return !item.description.empty() && item.allows(k);
@@ -51,9 +55,7 @@ class AddOperatorScreen {
  private:
   void drawScreen();
   void drawRow(int entry, int row, bool underBar);
-  void redrawCurrentRow() {
-    drawRow(list_.current(), barScreenRow(window_, list_.bar), true);
-  }
+  void redrawCurrentRow() { drawRow(list_.current(), barScreenRow(window_, list_.bar), true); }
 
   shell::Shell& s_;
   int k_;
@@ -83,9 +85,9 @@ void AddOperatorScreen::drawScreen() {
   std::string name;
   if (k_ >= 0 && k_ < static_cast<int>(s_.operators.records.size()))
     name = screen::nameBeforeAt(screen::untilZero(s_.operators.records[k_].name));
-  screen::writeAt(s_.ui,
-                  "Operator Name: " + name + "   Current Menu: " + s_.session.currentMenu + "       ",
-                  2, 3, c.plainText);
+  screen::writeAt(
+      s_.ui, "Operator Name: " + name + "   Current Menu: " + s_.session.currentMenu + "       ", 2,
+      3, c.plainText);
   screen::writeAt(s_.ui, "L", 4, 3, c.columnHeading);
   screen::writeAt(s_.ui, "DESCRIPTION", 4, 7, c.columnHeading);
   drawBarWindow(s_.ui, list_, window_);

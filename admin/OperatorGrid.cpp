@@ -15,7 +15,8 @@ using platform::KeyPress;
 namespace {
 
 constexpr const char* gridTitle = " OPERATORS ";
-constexpr const char* gridHint = "Use Arrow key to move and space bar to select.  Press [ESC] to enter";
+constexpr const char* gridHint =
+    "Use Arrow key to move and space bar to select.  Press [ESC] to enter";
 constexpr uint8_t arrowChar = 26;
 constexpr screen::ColourPair markedColours{0, 7};
 constexpr int enter = 13, esc = 27, space = 32;
@@ -30,9 +31,9 @@ struct GridKey {
 
 // The cursor keys and the keypad digits that stand for them.
 constexpr GridKey gridKeys[] = {
-    {platform::scan::up, '8', GridMove::up},       {platform::scan::down, '2', GridMove::down},
-    {platform::scan::left, '4', GridMove::left},   {platform::scan::right, '6', GridMove::right},
-    {platform::scan::home, '7', GridMove::home},   {platform::scan::end, '1', GridMove::end},
+    {platform::scan::up, '8', GridMove::up},     {platform::scan::down, '2', GridMove::down},
+    {platform::scan::left, '4', GridMove::left}, {platform::scan::right, '6', GridMove::right},
+    {platform::scan::home, '7', GridMove::home}, {platform::scan::end, '1', GridMove::end},
 };
 
 GridMove gridMoveOf(KeyPress k) {
@@ -48,8 +49,8 @@ screen::ColourPair cellColours(const shell::Shell& s, bool marked) {
 }
 
 void drawCell(shell::Shell& s, int top, int cell, bool marked) {
-  screen::writeAt(s.ui, gridCellText(s.operators, cell), gridCellRow(top, cell), gridCellColumn(cell),
-                  cellColours(s, marked));
+  screen::writeAt(s.ui, gridCellText(s.operators, cell), gridCellRow(top, cell),
+                  gridCellColumn(cell), cellColours(s, marked));
 }
 
 void drawArrow(shell::Shell& s, int top, const GridCursor& c, bool shown) {
@@ -77,7 +78,8 @@ std::string askGroupName(shell::Shell& s, std::string_view prompt) {
 
 bool moveGridCursor(GridCursor& c, KeyPress k) {
   switch (gridMoveOf(k)) {
-    case GridMove::none: return false;
+    case GridMove::none:
+      return false;
     case GridMove::up:
       if (--c.y < 0) {
         c.y = gridRows - 1;
@@ -90,16 +92,28 @@ bool moveGridCursor(GridCursor& c, KeyPress k) {
         c.x = c.x == gridColumns - 1 ? 0 : c.x + 1;
       }
       break;
-    case GridMove::left: c.x = c.x == 0 ? gridColumns - 1 : c.x - 1; break;
-    case GridMove::right: c.x = c.x == gridColumns - 1 ? 0 : c.x + 1; break;
-    case GridMove::home: c = {0, 0}; break;
-    case GridMove::end: c = {gridColumns - 1, gridRows - 1}; break;
+    case GridMove::left:
+      c.x = c.x == 0 ? gridColumns - 1 : c.x - 1;
+      break;
+    case GridMove::right:
+      c.x = c.x == gridColumns - 1 ? 0 : c.x + 1;
+      break;
+    case GridMove::home:
+      c = {0, 0};
+      break;
+    case GridMove::end:
+      c = {gridColumns - 1, gridRows - 1};
+      break;
   }
   return true;
 }
 
-int gridCellRow(int top, int cell) { return top + 1 + cell % gridRows; }
-int gridCellColumn(int cell) { return 4 + 15 * (cell / gridRows); }
+int gridCellRow(int top, int cell) {
+  return top + 1 + cell % gridRows;
+}
+int gridCellColumn(int cell) {
+  return 4 + 15 * (cell / gridRows);
+}
 
 std::string gridCellText(const shell::OperatorTable& operators, int cell) {
   if (cell == allCell) return "64) ALL       ";

@@ -26,9 +26,10 @@ using platform::HeadlessStop;
 using platform::KeyPress;
 namespace scan = platform::scan;
 
-inline constexpr KeyPress escKey{scan::esc, 27}, enterKey{scan::enter, 13}, spaceKey{scan::space, 32};
+inline constexpr KeyPress escKey{scan::esc, 27}, enterKey{scan::enter, 13},
+    spaceKey{scan::space, 32};
 inline constexpr KeyPress downKey{scan::down, 0}, upKey{scan::up, 0}, leftKey{scan::left, 0},
-                          rightKey{scan::right, 0}, homeKey{scan::home, 0}, endKey{scan::end, 0};
+    rightKey{scan::right, 0}, homeKey{scan::home, 0}, endKey{scan::end, 0};
 inline constexpr KeyPress ctrlR{19, 18}, ctrlW{17, 23}, ctrlD{32, 4}, f1Key{scan::f1, 0};
 
 // The page at one moment of a run.
@@ -97,8 +98,9 @@ class AccessTest : public ::testing::Test {
   }
 
   // A page with these items (letter, description, first command line).
-  static shell::MenuPage pageOf(const std::vector<std::tuple<char, std::string, std::string>>& items,
-                                const std::string& mask = std::string(64, 'X')) {
+  static shell::MenuPage pageOf(
+      const std::vector<std::tuple<char, std::string, std::string>>& items,
+      const std::string& mask = std::string(64, 'X')) {
     shell::MenuPage page;
     for (size_t i = 0; i < items.size() && i < 16; ++i) {
       auto& item = page.items[i];

@@ -62,11 +62,11 @@ TEST(GroupNames, OnlyPlainDosNamesNameAGroupFile) {
     const char* name;
     bool ok;
   } cases[] = {
-      {"SALES", true},     {"sales", true},       {"A", true},          {"12345678", true},
-      {"SALES   ", true},  {"O'HARA", true},      {"A-B_C", true},      {"", false},
-      {"   ", false},      {"123456789", false},  {"..", false},        {"..\\MENU", false},
-      {"\\X", false},      {"A.B", false},        {"C:X", false},       {"A B", false},
-      {"*", false},        {"A?", false},         {"X/Y", false},       {"A\"B", false},
+      {"SALES", true},    {"sales", true},      {"A", true},     {"12345678", true},
+      {"SALES   ", true}, {"O'HARA", true},     {"A-B_C", true}, {"", false},
+      {"   ", false},     {"123456789", false}, {"..", false},   {"..\\MENU", false},
+      {"\\X", false},     {"A.B", false},       {"C:X", false},  {"A B", false},
+      {"*", false},       {"A?", false},        {"X/Y", false},  {"A\"B", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isGroupName(c.name), c.ok) << '"' << c.name << '"';
 }

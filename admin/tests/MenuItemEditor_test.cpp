@@ -121,7 +121,13 @@ TEST_F(ItemEditor, ANewItemIsWrittenWithItsLetterDescriptionCommandsAndOperators
   Snap letters, commands, grid;
   hm.key(downKey).key(downKey).key(downKey).type("e").call(take(letters));
   hm.type("b\r").type("Word\r").call(take(commands)).type("WP\rDOC").key(escKey);
-  hm.call(take(grid)).key(spaceKey).key(downKey).key(downKey).key(downKey).key(spaceKey).key(escKey);
+  hm.call(take(grid))
+      .key(spaceKey)
+      .key(downKey)
+      .key(downKey)
+      .key(downKey)
+      .key(spaceKey)
+      .key(escKey);
   hm.type("s");
   std::string bytesAfterSave;
   hm.call([&](HeadlessMachine&) { bytesAfterSave = mainBytes(); }).key(escKey);

@@ -43,7 +43,7 @@ TEST(SubmenuItems, TheFirstCommandLineNamesTheSubmenu) {
     std::optional<std::string> want;
   } cases[] = {
       {"cm SALES", "SALES"},     {"CM C:\\MENUS", "MENUS"}, {"CMDUTIL", "UTIL"},
-      {"CM SALES.MNU", "SALES"}, {"CM  X", " X"},   {"WP", std::nullopt},
+      {"CM SALES.MNU", "SALES"}, {"CM  X", " X"},           {"WP", std::nullopt},
       {"CM", std::nullopt},      {"", std::nullopt},        {" CM X", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -57,12 +57,10 @@ TEST(SubmenuItems, TheFirstCommandLineNamesTheSubmenu) {
 class AddOperator : public AccessTest {
  public:
   AddOperator() {
-    auto main = pageOf({{'A', "Accounts", "ACC"}, {'S', "Sales menu", "CM SALES"}},
-                       maskWith({0}));
+    auto main = pageOf({{'A', "Accounts", "ACC"}, {'S', "Sales menu", "CM SALES"}}, maskWith({0}));
     main.heading = "Main Heading";
     writeMenu("MAIN", main);
-    auto sales = pageOf({{'A', "Previous Menu", "CM MAIN"}, {'O', "Orders", "ORD"}},
-                        maskWith({0}));
+    auto sales = pageOf({{'A', "Previous Menu", "CM MAIN"}, {'O', "Orders", "ORD"}}, maskWith({0}));
     writeMenu("SALES", sales);
   }
 };

@@ -10,7 +10,9 @@ using admin::GridCursor;
 using admin::moveGridCursor;
 
 // Cells as the grid numbers them: 13 * column + row, 64 the ALL cell.
-GridCursor cursorOn(int cell) { return {cell / 13, cell % 13}; }
+GridCursor cursorOn(int cell) {
+  return {cell / 13, cell % 13};
+}
 
 TEST(GridCursorMoves, RunThroughTheCellsAndWrapAtTheEdges) {
   struct {
@@ -187,7 +189,7 @@ TEST_F(OperatorGrid, GroupsAreSavedByTheKeyOperatorAndLoadedByAnyone) {
   hm.type("S").call(take(afterS)).type("l").type("team\x1b").key(escKey);
   int bellsBefore = hm.bells();
   run([&] { admin::selectOperators(s, 7, other); });
-  EXPECT_EQ(other, maskWith({0, 3}));  // Esc ends the name entry with what was typed
+  EXPECT_EQ(other, maskWith({0, 3}));      // Esc ends the name entry with what was typed
   EXPECT_EQ(hm.bells() - bellsBefore, 1);  // only the load prompt's bell: S asked nothing
   EXPECT_EQ(afterS.textAt(12, 4, 76).find("Group name"), std::string::npos);
   EXPECT_EQ(dataFiles(), std::vector<std::string>{"TEAM.GRP"});
