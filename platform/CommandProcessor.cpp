@@ -195,17 +195,17 @@ std::string CommandProcessor::currentDirectoryText(char drive) const {
 }
 
 std::string CommandProcessor::promptText() const {
-  std::string spec = variable("PROMPT").value_or("$P$G");
+  std::string format = variable("PROMPT").value_or("$P$G");
   std::string out;
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  for (size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] != '$' || i + 1 >= spec.size()) {
-      out += spec[i];
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '$' || i + 1 >= format.size()) {
+      out += format[i];
       continue;
     }
-    switch (upperChar(spec[++i])) {
+    switch (upperChar(format[++i])) {
       case 'P': out += currentDirectoryText(dos_.currentDrive()); break;
       case 'N': out += dos_.currentDrive(); break;
       case 'G': out += '>'; break;
