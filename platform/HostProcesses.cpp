@@ -94,7 +94,13 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const
 int waitFor(pid_t pid) {
   int status = 0;
   for (;;) {
-    pid_t r = waitpid(pid, &status, 0);
+    // A child stopped by Ctrl-Z would leave us waiting for ever with nobody
+    // at the keyboard able to go on: it is continued at once.
+    pid_t r = waitpid(pid, &status, WUNTRACED);
+    if (r == pid && WIFSTOPPED(status)) {
+      kill(pid, SIGCONT);
+      continue;
+    }
     if (r == pid) break;
     if (r < 0 && errno == EINTR) continue;
     return -1;

@@ -147,6 +147,12 @@ int inChildProcess(const std::function<void()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+TEST_F(ProcessesTest, AChildStoppedByCtrlZIsContinuedSoTheWaitEnds) {
+  // The stop signal a terminal sends for Ctrl-Z; without continuing the
+  // child the caller would wait for ever.
+  EXPECT_EQ(processes_->run("/bin/sh", {"-c", "kill -TSTP $$; exit 3"}), 3);
+}
+
 TEST_F(ProcessesTest, ExitHandsTheStateToTheParentAndCallsTheHook) {
   fs::path state = root_ / "state";
   writeHost(state, "");
