@@ -111,6 +111,8 @@ std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer
   for (char c : answer) {
     if (c == '\t')
       value += ' ';
+    else if (c == '%')
+      value += "%%";  // the batch file gives the program the "%" that was typed
     else if (static_cast<unsigned char>(c) >= 32)
       value += c;
   }
@@ -119,7 +121,14 @@ std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer
     if (c == '"') insideQuotes = !insideQuotes;
   size_t used = parts.prefix.size() + parts.rest.size();
   size_t room = used < commandLineWidth ? commandLineWidth - used : 0;
-  if (value.size() > room) value.resize(room);
+  auto cut = [](std::string& text, size_t width) {
+    if (text.size() <= width) return;
+    text.resize(width);
+    size_t percents = 0;
+    while (percents < text.size() && text[text.size() - 1 - percents] == '%') ++percents;
+    if (percents % 2 == 1) text.pop_back();  // never half of a "%%"
+  };
+  cut(value, room);
   if (breaksOutOfParameter(value, insideQuotes)) {
     std::string bare;
     bool redirects = false;
@@ -132,7 +141,7 @@ std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer
       if (room < 2) {
         bare.clear();
       } else {
-        if (bare.size() > room - 2) bare.resize(room - 2);
+        cut(bare, room - 2);
         bare = "\"" + bare + "\"";
       }
     }

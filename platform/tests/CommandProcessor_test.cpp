@@ -50,6 +50,7 @@ TEST(BatchFile, ParametersAndVariables) {
       {"ECHO 50% off", "ECHO 50% off"},  // no closing "%": stays
       {"ECHO %home%", "ECHO C:\\U"},
       {"ECHO %", "ECHO %"},
+      {"RUN 50%% %%HOME%% %%1", "RUN 50% %HOME% %1"},  // a bracket answer's "%", as written
   };
   for (const Case& c : cases) EXPECT_EQ(expandBatchLine(c.line, params, vars), c.out) << c.line;
 }

@@ -141,6 +141,7 @@ TEST(BracketAnswer, StaysOneParameterOfTheCommand) {
       {"RUN \"[X]\" | MORE", "a\" | sh \"", "RUN \"a | sh \" | MORE"},  // the item's own pipe stays
       {"RUN [X]", "a\rDEL *.*\n\x1a" "b", "RUN aDEL *.*b"},         // no new line, no end of file
       {"RUN [X]", "a\tb", "RUN a b"},
+      {"RUN [X] /Y", "50% %PATH% %1", "RUN 50%% %%PATH%% %%1 /Y"},  // read back as typed
   };
   for (const Case& c : cases) {
     auto parts = shell::splitBracket(c.line);
@@ -161,6 +162,10 @@ TEST(BracketAnswer, ALineKeepsItsLongestWidth) {
   // A quoted answer that must be cut keeps its closing quote.
   line = shell::joinBracketAnswer(*parts, "aaaaa|" + std::string(30, 'b'));
   EXPECT_EQ(line, prefix + "\"aaaaa|" + std::string(15, 'b') + "\"" + rest);
+
+  // A cut never leaves half of a doubled "%".
+  line = shell::joinBracketAnswer(*parts, std::string(22, 'a') + "%b");
+  EXPECT_EQ(line, prefix + std::string(22, 'a') + rest);
 
   auto shortPrompt = shell::splitBracket("X [" + std::string(60, 'p') + "]");
   ASSERT_TRUE(shortPrompt);
