@@ -1,0 +1,314 @@
+#include "admin/OperatorEditor.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "admin/BarList.h"
+#include "admin/OperatorAccess.h"
+#include "admin/OperatorGrid.h"
+#include "messages/MessageFile.h"
+#include "platform/Dos.h"
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "screen/Keyboard.h"
+#include "screen/Prompt.h"
+#include "screen/TextEditor.h"
+#include "shell/MenuFile.h"
+#include "shell/OperatorFile.h"
+#include "shell/Startup.h"
+
+namespace admin {
+
+using platform::KeyPress;
+
+namespace {
+
+constexpr int enter = 13, esc = 27;
+constexpr int listHeight = 16;
+constexpr uint8_t searchAttributes = platform::attr::hidden | platform::attr::system |
+                                     platform::attr::directory;  // 0x16
+
+constexpr const char* keysText = "D-Delete    E-Edit    A-Add    P-Password Edit (Y/N)  [Esc]-Done";
+constexpr const char* promptText =
+    "Use cursor keys to move bar over item and press (D/E/A/P or [Esc])";
+constexpr const char* editPasswordTitle = " Edit Password ";
+constexpr const char* keyPasswordTitle = " Enter Key Password ";
+constexpr const char* nameTitle = " Edit Operators Name ";
+constexpr const char* deleteQuestion = "Delete..Are you sure (Y/N)";
+
+constexpr int passwordWidth = 20, nameWidth = 29;
+constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
+constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
+
+char upperChar(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+}
+
+bool validOperator(int k) { return k >= 0 && k < shell::operatorCount; }
+
+// One one-line field edited in place, trailing blanks dropped afterwards.
+void editField(shell::Shell& s, std::string_view title, std::string& text, int width,
+               screen::EditorFrame frame, int caseMode, int lowest, int highest) {
+  auto field = screen::TextBlock::oneLine(width, text);
+  screen::editTextBlock(s.ui, title, field, frame, caseMode, lowest, highest);
+  screen::showCursor(s.ui, false);
+  text = field.line(0);
+  screen::trimTrailingSpaces(text);
+}
+
+class OperatorEditor {
+ public:
+  explicit OperatorEditor(shell::Shell& s) : s_(s) {
+    window_.firstRow = 5;
+    window_.firstColumn = 3;
+    window_.lastColumn = 78;
+    window_.scrollBackground = s.ui.colours.listRow.bg;
+    window_.end = BarEnd::lastEntry;  // t = 48, b = 16: the bar on operator 63
+    window_.jumpsRedrawWindow = true;
+    window_.drawRow = [this](int entry, int row, bool underBar) { drawRow(entry, row, underBar); };
+  }
+
+  void run();
+
+ private:
+  shell::OperatorRecord& record(int k) { return s_.operators.records[k]; }
+  bool keyPasswordEmpty() const { return s_.operators.keyPassword().empty(); }
+
+  void drawScreen();
+  void drawList() {
+    drawBarWindow(s_.ui, list_, window_);
+    showPromptLine(s_.ui, promptText);
+  }
+  void drawRow(int k, int row, bool underBar);
+  void redrawCurrentRow() { drawRow(list_.current(), barScreenRow(window_, list_.bar), true); }
+
+  void editPasswordAndName(int k, std::string_view passwordTitle);
+  void deleteOperator(int k);
+  void flipOwnPassword(int k);
+  void addOperator(int k);
+  void editOperator(int k);
+  bool mayLeave();
+
+  shell::Shell& s_;
+  BarList list_{shell::operatorCount, listHeight, 0, 1};
+  BarWindow window_;
+  bool keyPasswordEdited_ = false;
+};
+
+void OperatorEditor::drawRow(int k, int row, bool underBar) {
+  const screen::ColourScheme& c = s_.ui.colours;
+  screen::repeatCharAt(s_.ui, ' ', 77, row, 3, c.listRow.fg, c.listRow.bg);
+  if (!validOperator(k)) return;
+  const shell::OperatorRecord& r = record(k);
+  const screen::ColourPair colours = underBar ? c.highlightBar : c.listRow;
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d) ", k);
+  // The key operator has no flag or date, so his dots run on to column 38.
+  screen::writeAt(s_.ui, std::string(number) + std::string(k == 0 ? 32 : 30, '.'), row, 3, colours);
+  screen::writeAt(s_.ui, r.password.substr(0, passwordWidth), row, 7, colours);
+  if (k != 0) {
+    screen::writeAt(s_.ui, r.ownPassword == 'Y' ? "Yes" : "No ", row, 38, colours);
+    if (!r.password.empty()) screen::writeAt(s_.ui, r.lastChange.substr(0, 5), row, 43, colours);
+  }
+  screen::writeAt(s_.ui, r.name.substr(0, nameWidth), row, 50, colours);
+}
+
+void OperatorEditor::drawScreen() {
+  const screen::ColourScheme& c = s_.ui.colours;
+  screen::showCursor(s_.ui, false);
+  screen::clearScreen(s_.ui, c.screenBackground);
+  screen::drawFrame(s_.ui, 1, 80, 1, 24, c.screenFrame.fg, c.screenFrame.bg);
+  screen::writeCentred(s_.ui, " EDIT PASSWORDS ", 1, c.screenTitle);
+  screen::writeAt(s_.ui, "#", 3, 4, c.columnHeading);
+  screen::writeAt(s_.ui, "PASSWORD", 3, 7, c.columnHeading);
+  screen::writeAt(s_.ui, "EDIT", 3, 38, c.columnHeading);
+  screen::writeAt(s_.ui, "LAST", 3, 43, c.columnHeading);
+  screen::writeAt(s_.ui, "OPERATORS NAME", 3, 50, c.columnHeading);
+  screen::writeAt(s_.ui, keysText, 22, 3, c.messageBox);
+  drawList();
+}
+
+void OperatorEditor::editPasswordAndName(int k, std::string_view passwordTitle) {
+  shell::OperatorRecord& r = record(k);
+  editField(s_, passwordTitle, r.password, passwordWidth, passwordFrame, screen::upperCaseMode, 32,
+            90);
+  editField(s_, nameTitle, r.name, nameWidth, nameFrame, screen::keepCaseMode, 32, 122);
+}
+
+void OperatorEditor::deleteOperator(int k) {
+  screen::beep(s_.ui);
+  blankPromptLine(s_.ui);
+  if (screen::showMessageBox(s_.ui, deleteQuestion) != 'Y') return;
+  shell::OperatorRecord& r = record(k);
+  // The own-password flag keeps its value.
+  r.password.clear();
+  r.name.clear();
+  r.lastChange.clear();
+  removeOperatorFromAllMenus(s_, k);
+  removeWaitingMessages(s_, k);
+  shell::writeOperatorRecord(s_, k);
+  drawList();
+}
+
+void OperatorEditor::flipOwnPassword(int k) {
+  shell::OperatorRecord& r = record(k);
+  r.ownPassword = r.ownPassword == 'Y' ? 'N' : 'Y';
+  shell::writeOperatorRecord(s_, k);
+  redrawCurrentRow();
+}
+
+void OperatorEditor::addOperator(int k) {
+  blankPromptLine(s_.ui);
+  const shell::OperatorRecord before = record(k);
+  editPasswordAndName(k, editPasswordTitle);
+  shell::OperatorRecord& r = record(k);
+  if (r.password.empty()) {
+    // Nothing is written, so an operator whose password was blanked here is
+    // still in MENU.DAT: the list must go on showing him as he is there.
+    if (!before.password.empty()) r = before;
+    drawList();
+    return;
+  }
+  runAddOperatorToMenus(s_, k);
+  shell::writeOperatorRecord(s_, k);
+  drawList();
+}
+
+void OperatorEditor::editOperator(int k) {
+  blankPromptLine(s_.ui);
+  editPasswordAndName(k, k == 0 && keyPasswordEmpty() ? keyPasswordTitle : editPasswordTitle);
+  shell::writeOperatorRecord(s_, k);
+  keyPasswordEdited_ = true;
+  drawList();
+}
+
+bool OperatorEditor::mayLeave() {
+  const LeaveRefusal refusal = leaveRefusal(s_.operators);
+  if (refusal == LeaveRefusal::none) return true;
+  screen::beep(s_.ui);
+  screen::showMessageBox(s_.ui, leaveRefusalText(refusal));
+  drawList();
+  return false;
+}
+
+void OperatorEditor::run() {
+  drawScreen();
+  for (;;) {
+    const int k = list_.current();
+    // The first opening goes straight to the key password.
+    if (keyPasswordEmpty() && !keyPasswordEdited_) {
+      editOperator(k);
+      continue;
+    }
+    const KeyPress key = screen::readKey(s_.ui);
+    const char ch = upperChar(key.ch);
+    if (ch == 'D') {
+      deleteOperator(k);
+    } else if (ch == 'P') {
+      flipOwnPassword(k);
+    } else if (ch == 'A' || key.ch == enter) {
+      addOperator(k);
+    } else if (ch == 'E') {
+      editOperator(k);
+    } else if (key.ch == esc) {
+      if (mayLeave()) break;
+    } else {
+      const BarMove move = barMoveOf(key);
+      if (!moveBar(s_.ui, list_, window_, move)) {
+        redrawCurrentRow();
+      } else if (move == BarMove::home || move == BarMove::end) {
+        showPromptLine(s_.ui, promptText);
+      }
+    }
+  }
+  shell::rebuildOperatorList(s_);
+}
+
+std::vector<std::string> foundNames(shell::Shell& s, const std::string& pattern) {
+  std::vector<std::string> names;
+  platform::FindState state;
+  platform::FindData entry;
+  for (bool found = s.dos().findFirst(pattern, searchAttributes, state, entry); found;
+       found = s.dos().findNext(state, entry)) {
+    if (entry.attributes & platform::attr::directory) continue;
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+LeaveRefusal leaveRefusal(const shell::OperatorTable& operators) {
+  const std::string& key = operators.keyPassword();
+  bool othersHavePasswords = false;
+  for (int k = 1; k < shell::operatorCount; ++k) {
+    const std::string& p = operators.records[k].password;
+    if (p.empty()) continue;
+    if (p == key) return LeaveRefusal::duplicateKeyPassword;
+    othersHavePasswords = true;
+  }
+  if (othersHavePasswords && key.empty()) return LeaveRefusal::keyPasswordNeeded;
+  // A password is the whole log-in: of two operators sharing one, only the
+  // higher number could ever log in, and the other would be let in as him.
+  for (int k = 1; k < shell::operatorCount; ++k) {
+    const std::string& p = operators.records[k].password;
+    if (p.empty()) continue;
+    for (int j = k + 1; j < shell::operatorCount; ++j)
+      if (operators.records[j].password == p) return LeaveRefusal::duplicatePassword;
+  }
+  return LeaveRefusal::none;
+}
+
+std::string_view leaveRefusalText(LeaveRefusal refusal) {
+  switch (refusal) {
+    case LeaveRefusal::duplicateKeyPassword:
+    case LeaveRefusal::duplicatePassword: return "Duplicate Password...Press Enter";
+    case LeaveRefusal::keyPasswordNeeded: return "Key Password 00 Needed...Press Enter";
+    case LeaveRefusal::none: break;
+  }
+  return {};
+}
+
+bool withdrawOperator(shell::MenuPage& page, int operatorNumber) {
+  bool changed = false;
+  for (shell::MenuItem& item : page.items) {
+    if (allMarked(item.allowedMask)) continue;  // open to every operator, present and future
+    if (isMarked(item.allowedMask, operatorNumber)) {
+      item.allowedMask[operatorNumber] = ' ';
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
+  if (!validOperator(operatorNumber)) return;
+  shell::showPleaseWait(s);
+  const std::string remembered = s.session.currentMenu;
+  for (const std::string& found : foundNames(s, s.settings.dataPath("*.MNU"))) {
+    s.session.currentMenu = found.substr(0, found.find('.'));
+    // Only a menu read from its file is written back: the default page that
+    // loading gives for an unreadable one must never replace it.
+    auto bytes = s.dos().readFile(shell::menuFilePath(s));
+    if (!bytes) continue;
+    s.page = shell::parseMenuPage(*bytes);
+    if (withdrawOperator(s.page, operatorNumber)) shell::saveMenuPage(s);
+  }
+  s.session.currentMenu = remembered;
+  shell::loadMenuPage(s);
+}
+
+void removeWaitingMessages(shell::Shell& s, int operatorNumber) {
+  if (!validOperator(operatorNumber)) return;
+  char pattern[16];
+  std::snprintf(pattern, sizeof pattern, "MESS%02d.*", operatorNumber);
+  for (const std::string& found : foundNames(s, s.settings.dataPath(pattern))) {
+    auto name = messages::parseMessageFileName(found);
+    if (name && name->recipient == operatorNumber) messages::deleteMessageFile(s, found);
+  }
+}
+
+void runOperatorEditor(shell::Shell& s) { OperatorEditor(s).run(); }
+
+}  // namespace admin

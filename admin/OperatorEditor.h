@@ -1,0 +1,44 @@
+#pragma once
+#include <string_view>
+
+#include "shell/Shell.h"
+
+namespace admin {
+
+// F1 of the key operator: the " EDIT PASSWORDS " list of the 64 operator
+// numbers with their passwords (shown in clear: keeping them is this screen's
+// job), own-password flags, last-change dates and names. D deletes an
+// operator, E edits his password and name, A (or Enter) adds one and leads
+// into the add-operator-to-menus screen, P flips the own-password flag. Each
+// change is written to MENU.DAT at once. Opened while the key password is
+// empty, it starts in the key-password field. Esc is refused while leaving
+// would let one password log in as two operators or leave operators without
+// a key operator; afterwards the sorted operator list is built again.
+void runOperatorEditor(shell::Shell& s);
+
+// Why leaving the editor is refused, if it is.
+enum class LeaveRefusal {
+  none,
+  duplicateKeyPassword,  // an operator 1..63 has the key operator's password
+  keyPasswordNeeded,     // operators 1..63 have passwords but 00 has none
+  duplicatePassword,     // two operators 1..63 share a password
+};
+LeaveRefusal leaveRefusal(const shell::OperatorTable& operators);
+// The message box text of a refusal; empty for none.
+std::string_view leaveRefusalText(LeaveRefusal refusal);
+
+// Takes operator k out of every item of the page, except items open to all
+// 64 operators, which stay so. Returns whether any mask changed.
+bool withdrawOperator(shell::MenuPage& page, int operatorNumber);
+
+// Withdraws operator k from every menu file of the data directory, behind the
+// "PLEASE WAIT" notice; a menu file is written back only when it changed, and
+// one that cannot be read is left alone. Afterwards the current menu name and
+// its page are as before.
+void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber);
+
+// Removes every waiting message copy of operator k (MESSkk.000 to .999), so
+// that none passes to the next operator given his number.
+void removeWaitingMessages(shell::Shell& s, int operatorNumber);
+
+}  // namespace admin
