@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "admin/GroupFile.h"
 #include "admin/MenuItemEditor.h"
+#include "messages/LeaveMessage.h"
 #include "messages/MessageFile.h"
+#include "messages/MessageReader.h"
+#include "messages/MessageStatus.h"
 #include "platform/Terminal.h"
 #include "screen/Toolkit.h"
 #include "shell/SessionLoop.h"
@@ -25,6 +29,21 @@ int main(int argc, char** argv) {
   // The item clipboard lives for the whole run, across openings of the editor.
   admin::MenuItemEditorState itemEditor;
   screens.menuItemEditor = [&itemEditor](shell::Shell& sh) { admin::runMenuItemEditor(sh, itemEditor); };
+  // Messaging reaches the editors' operator groups only through these two.
+  messages::RecipientGroups groups;
+  groups.load = [](shell::Shell& sh, std::string_view name) -> std::optional<std::string> {
+    std::string mask;
+    if (!admin::loadOperatorGroup(sh, name, mask)) return std::nullopt;
+    return mask;
+  };
+  groups.save = [](shell::Shell& sh, std::string_view name, std::string_view mask) {
+    return admin::saveOperatorGroup(sh, name, mask);
+  };
+  screens.leaveMessage = [&groups](shell::Shell& sh) { messages::leaveMessage(sh, groups); };
+  screens.readMessages = [&groups](shell::Shell& sh, bool printAll) {
+    messages::readMessages(sh, printAll, groups);
+  };
+  screens.messageStatus = [&groups](shell::Shell& sh) { messages::messageStatus(sh, groups); };
   screens.countWaitingMessages = [](shell::Shell& sh) { return messages::countWaitingMessages(sh); };
   int status = shell::startShell(s, arguments, screens);
   machine.processes.exit(status);
