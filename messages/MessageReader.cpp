@@ -96,11 +96,13 @@ class Reader {
   std::string fromText(const StoredMessage& m) const { return "FROM:" + shownOperatorName(s_, m.sender); }
 
   bool print(int n, const StoredMessage& m) {
-    printerOpen_ = true;
     const bool ok = s_.machine().printer.write(
         printedMessage(m, shownOperatorName(s_, m.sender), shownOperatorName(s_, me_)));
-    if (ok) printed_.push_back(n);
-    return ok;
+    if (!ok) return false;
+    // A reader whose printer took nothing sends it no form feed either.
+    printerOpen_ = true;
+    printed_.push_back(n);
+    return true;
   }
 
   void askDelete(int n) {

@@ -249,6 +249,18 @@ TEST_F(ReaderTest, APrinterThatIsNotReadyShowsTheErrorAndTheMessageAgain) {
   EXPECT_EQ(messageFiles().size(), 4u);
 }
 
+TEST_F(ReaderTest, AReaderWhosePrinterTookNothingSendsNoFormFeed) {
+  putFour();
+  hm.setPrinterReady(false);
+  hm.type("P");
+  enter();  // the printer error
+  hm.type("S");
+  ASSERT_TRUE(read(false));  // no second error for a form feed waits for a key
+  EXPECT_TRUE(hm.scriptDone());
+  EXPECT_TRUE(hm.printed().empty());
+  EXPECT_EQ(messageFiles().size(), 4u);
+}
+
 TEST_F(ReaderTest, PrintAllOnAPrinterThatIsNotReadyDeletesNothing) {
   putFour();
   hm.setPrinterReady(false);
