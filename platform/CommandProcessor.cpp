@@ -1020,6 +1020,9 @@ int commandProcessorMain(int argc, char** argv) {
   } else if (args[0] == "--boot") {
     char boot = 'C';
     if (std::optional<std::string> own = dos.dosPathOfHost(options.selfFile)) boot = (*own)[0];
+    // MENU.BAT lies in the root of the boot drive: without a PATH of its own
+    // the machine finds it from any directory, as the welcome to DOS promises.
+    if (!processor.variable("PATH")) processor.setVariable("PATH", std::string(1, boot) + ":\\");
     std::string autoexec = std::string(1, boot) + ":\\AUTOEXEC.BAT";
     if (dos.exists(autoexec)) processor.runBatch(autoexec, {});
     status = processor.exitRequested() ? processor.errorLevel() : processor.runPrompt();

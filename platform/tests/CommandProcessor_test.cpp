@@ -19,6 +19,7 @@
 #include "platform/Headless.h"
 
 using namespace std::string_literals;
+namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
@@ -345,8 +346,13 @@ class CommandComTest : public ::testing::Test {
   void file(const std::string& rel, const std::string& bytes) {
     std::ofstream(hm.hostPathOfDrive('C') + "/" + rel, std::ios::binary) << bytes;
   }
-  // Runs COMMAND.COM /C line in a process group of its own; its output.
-  std::string runCommandCom(const std::string& line, int& status) {
+  // Runs COMMAND.COM /C line (or with the given arguments) in a process group
+  // of its own, from its copy in C:\ when there is one; its output.
+  std::string runCommandCom(const std::string& line, int& status, std::vector<std::string> args = {}) {
+    if (args.empty()) args = {"/C", line};
+    std::string program = fs::exists(hm.hostPathOfDrive('C') + "/COMMAND.COM")
+                              ? hm.hostPathOfDrive('C') + "/COMMAND.COM"
+                              : exe;
     std::string out = hm.root() + "/cc.out";
     pid_t pid = fork();
     if (pid == 0) {
@@ -360,7 +366,10 @@ class CommandComTest : public ::testing::Test {
       setenv("ZARVEK_SESSION", "cc", 1);
       unsetenv("ZARVEK_CUR_DRIVE");
       if (chdir((hm.hostPathOfDrive('C')).c_str()) != 0) _exit(126);
-      execl(exe.c_str(), exe.c_str(), "/C", line.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     int st = 0;
@@ -393,6 +402,16 @@ TEST_F(CommandComTest, ItsDriveAndDirectoryComeBackToItsParent) {
   std::filesystem::copy_file(exe, hm.hostPathOfDrive('C') + "/COMMAND.COM");
   int status = -1;
   EXPECT_EQ(runCommandCom("C:\\GO", status), "C:\\BIN\n");
+}
+
+TEST_F(CommandComTest, BootRunsAutoexecAndFindsMenuFromAnyDirectory) {
+  fs::copy_file(exe, hm.hostPathOfDrive('C') + "/COMMAND.COM");
+  file("AUTOEXEC.BAT", "@ECHO OFF\r\nCD \\BIN\r\nMENU\r\n");
+  file("MENU.BAT", "@ECHO the menu starts\r\n");
+  int status = -1;
+  std::string out = runCommandCom("", status, {"--boot"});
+  EXPECT_NE(out.find("the menu starts\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\BIN>"), std::string::npos) << out;  // then the prompt, until the input ends
 }
 
 }  // namespace
