@@ -12,6 +12,8 @@ namespace {
 
 constexpr int passwordWidth = 20, nameWidth = 29, dateWidth = 6, reservedWidth = 9;
 constexpr int openAttempts = 10;
+static_assert(1 + passwordWidth + nameWidth + dateWidth + reservedWidth == operatorRecordSize,
+              "the fields fill a record");
 
 // Reads `width` bytes of a fixed field from `bytes` at `pos`, as far as the
 // bytes reach; the text ends at its first zero byte.
