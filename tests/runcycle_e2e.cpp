@@ -142,6 +142,15 @@ class RunCycleMachine : public ::testing::Test {
   bool waitForText(const std::string& text, int ms = 10000) {
     return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, ms);
   }
+  // A key password, so that a password is asked once at the start.
+  void keyPassword() {
+    std::string bytes(shell::operatorFileSize, '\0');
+    shell::OperatorRecord key;
+    key.password = "KEY";
+    key.name = "Boss";
+    bytes.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key, platform::DateTime{1993, 1, 2}));
+    std::ofstream(drive('C') + "/MENUDIR/MENU.DAT", std::ios::binary) << bytes;
+  }
   void keys(const std::string& key) { runProgram({"tmux", "-L", socket, "send-keys", key}); }
   void literal(const std::string& text) { runProgram({"tmux", "-L", socket, "send-keys", "-l", text}); }
 };
@@ -172,14 +181,9 @@ TEST_F(RunCycleMachine, BootsIntoTheFirstUseMenu) {
 TEST_F(RunCycleMachine, AnItemRunsAHostProgramAndTheMenuComesBack) {
   if (runProgram({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
   ASSERT_EQ(make().status, 0);
-  // A key password, so that a password is asked once at the start; two items
+  keyPassword();
+  // Two items
   // whose commands are host programs: a script on drive C and the host's touch.
-  std::string bytes(shell::operatorFileSize, '\0');
-  shell::OperatorRecord key;
-  key.password = "KEY";
-  key.name = "Boss";
-  bytes.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key, platform::DateTime{1993, 1, 2}));
-  std::ofstream(drive('C') + "/MENUDIR/MENU.DAT", std::ios::binary) << bytes;
   shell::MenuPage page;
   page.items[0] = shell::MenuItem{'A', "Touch A File", std::string(64, 'X'), {"touch C:\\MENUDIR\\TOUCHED.TXT"}};
   page.items[1] = shell::MenuItem{'B', "Mark The Run", std::string(64, 'X'),
@@ -233,6 +237,25 @@ TEST_F(RunCycleMachine, AnItemRunsAHostProgramAndTheMenuComesBack) {
   ASSERT_TRUE(waitForText("C:\\>")) << dump();
   literal("MENU");
   keys("Enter");
+  ASSERT_TRUE(waitForText("Please enter your password")) << dump();
+}
+
+TEST_F(RunCycleMachine, TheInstallerLeadsBackToTheLogInScreen) {
+  if (runProgram({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(make().status, 0);
+  keyPassword();
+  boot();
+  ASSERT_TRUE(waitForText("Please enter your password")) << dump();
+  literal("KEY");
+  keys("Enter");
+  ASSERT_TRUE(waitForText("Add Menu Items Next")) << dump();
+  literal("?");
+  ASSERT_TRUE(waitForText("Press any key to continue.")) << dump();
+  keys("x");
+  ASSERT_TRUE(waitForText("SELECT ONE:")) << dump();
+  keys("6");
+  // INSTALL ends, MENU.BAT goes on with MTMP.BAT, whose way back starts the
+  // menu again: the hand-over logged the key operator off.
   ASSERT_TRUE(waitForText("Please enter your password")) << dump();
 }
 
