@@ -5,6 +5,7 @@
 
 #include "admin/GroupFile.h"
 #include "admin/MenuItemEditor.h"
+#include "admin/OperatorEditor.h"
 #include "messages/LeaveMessage.h"
 #include "messages/MessageFile.h"
 #include "messages/MessageReader.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   shell::Shell s{ui};
   // The screens of the editors and of messaging are added here as they come.
   shell::SessionScreens screens;
+  screens.operatorEditor = [](shell::Shell& sh) { admin::runOperatorEditor(sh); };
   // The item clipboard lives for the whole run, across openings of the editor.
   admin::MenuItemEditorState itemEditor;
   screens.menuItemEditor = [&itemEditor](shell::Shell& sh) { admin::runMenuItemEditor(sh, itemEditor); };
