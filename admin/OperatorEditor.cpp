@@ -26,8 +26,8 @@ namespace {
 
 constexpr int enter = 13, esc = 27;
 constexpr int listHeight = 16;
-constexpr uint8_t searchAttributes = platform::attr::hidden | platform::attr::system |
-                                     platform::attr::directory;  // 0x16
+constexpr uint8_t searchAttributes =
+    platform::attr::hidden | platform::attr::system | platform::attr::directory;  // 0x16
 
 constexpr const char* keysText = "D-Delete    E-Edit    A-Add    P-Password Edit (Y/N)  [Esc]-Done";
 constexpr const char* promptText =
@@ -45,7 +45,9 @@ char upperChar(uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
 }
 
-bool validOperator(int k) { return k >= 0 && k < shell::operatorCount; }
+bool validOperator(int k) {
+  return k >= 0 && k < shell::operatorCount;
+}
 
 // One one-line field edited in place, trailing blanks dropped afterwards.
 void editField(shell::Shell& s, std::string_view title, std::string& text, int width,
@@ -263,9 +265,12 @@ LeaveRefusal leaveRefusal(const shell::OperatorTable& operators) {
 std::string_view leaveRefusalText(LeaveRefusal refusal) {
   switch (refusal) {
     case LeaveRefusal::duplicateKeyPassword:
-    case LeaveRefusal::duplicatePassword: return "Duplicate Password...Press Enter";
-    case LeaveRefusal::keyPasswordNeeded: return "Key Password 00 Needed...Press Enter";
-    case LeaveRefusal::none: break;
+    case LeaveRefusal::duplicatePassword:
+      return "Duplicate Password...Press Enter";
+    case LeaveRefusal::keyPasswordNeeded:
+      return "Key Password 00 Needed...Press Enter";
+    case LeaveRefusal::none:
+      break;
   }
   return {};
 }
@@ -309,6 +314,8 @@ void removeWaitingMessages(shell::Shell& s, int operatorNumber) {
   }
 }
 
-void runOperatorEditor(shell::Shell& s) { OperatorEditor(s).run(); }
+void runOperatorEditor(shell::Shell& s) {
+  OperatorEditor(s).run();
+}
 
 }  // namespace admin

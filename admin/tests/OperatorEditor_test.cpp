@@ -39,7 +39,8 @@ TEST(LeaveRefusal, RefusesOnlyWhatWouldBreakTheLogIn) {
   } cases[] = {
       {"every password empty", tableOf({}), LeaveRefusal::none},
       {"only the key password", tableOf({{0, "BOSS"}}), LeaveRefusal::none},
-      {"key and distinct others", tableOf({{0, "BOSS"}, {5, "ANN"}, {63, "ZED"}}), LeaveRefusal::none},
+      {"key and distinct others", tableOf({{0, "BOSS"}, {5, "ANN"}, {63, "ZED"}}),
+       LeaveRefusal::none},
       {"operator 5 has the key password", tableOf({{0, "BOSS"}, {5, "BOSS"}}),
        LeaveRefusal::duplicateKeyPassword},
       {"operator 63 has the key password", tableOf({{0, "BOSS"}, {63, "BOSS"}}),
@@ -113,7 +114,9 @@ class OperatorEditor : public AccessTest {
     return menuDat().substr(k * shell::operatorRecordSize, shell::operatorRecordSize);
   }
   // The 65 bytes writeOperatorRecord gives for these fields today.
-  std::string recordToday(const OperatorRecord& r) { return shell::encodeOperatorRecord(r, hm.now()); }
+  std::string recordToday(const OperatorRecord& r) {
+    return shell::encodeOperatorRecord(r, hm.now());
+  }
 
   std::optional<HeadlessStop> runEditor() {
     return run([&] { admin::runOperatorEditor(s); });
@@ -360,7 +363,8 @@ class DeleteOperator : public OperatorEditor {
     // A menu with line feeds alone, as another editor may leave it: a file
     // that does not change is not written back.
     untouchedBytes = shell::encodeMenuPage(untouched);
-    for (size_t p; (p = untouchedBytes.find("\r\n")) != std::string::npos;) untouchedBytes.erase(p, 1);
+    for (size_t p; (p = untouchedBytes.find("\r\n")) != std::string::npos;)
+      untouchedBytes.erase(p, 1);
     writeHost("QUIET.MNU", untouchedBytes);
     std::filesystem::create_directories(hostFile("FOLDER.MNU"));
     for (const char* name : {"MESS05.000", "MESS05.001", "MESS05.099", "MESS05.100", "MESS05.999",
