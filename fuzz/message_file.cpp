@@ -1,0 +1,28 @@
+// Message copies: any bytes read into at most 10 lines of at most 72
+// characters, a sender that is an operator number or -1, and a message
+// written from what was read reads back the same.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "messages/MessageFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  messages::StoredMessage m = messages::parseMessageFile(bytes);
+  if (m.lineCount < 0 || m.lineCount > messages::messageLines) abort();
+  if (m.sender < -1 || m.sender > 63) abort();
+  if (m.recipients.size() > messages::recipientLineLength) abort();
+  for (int i = 0; i < messages::messageLines; ++i)
+    if (m.text.line(i).size() > messages::messageLineLength) abort();
+  messages::parseMessageFileName(bytes);
+
+  platform::DateTime when;
+  std::string file = messages::formatMessageFile(m.text, m.recipients, m.sender < 0 ? 0 : m.sender,
+                                                 when, 0);
+  messages::StoredMessage back = messages::parseMessageFile(file);
+  for (int i = 0; i < back.lineCount; ++i)
+    if (back.text.line(i) != m.text.line(i)) abort();
+  return 0;
+}
