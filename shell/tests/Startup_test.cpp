@@ -125,7 +125,8 @@ TEST_F(Startup, ColourModeOneIsWorkedInModeThreeAndGivenBack) {
 }
 
 TEST_F(Startup, MonochromeModeAndSlashMUseTheMonochromeColours) {
-  for (auto [mode, options] : {std::pair{7, ""}, std::pair{3, "/M"}}) {
+  for (auto [mode, slashM] : {std::pair{7, ""}, std::pair{3, "/M"}}) {
+    const char* options = slashM;  // a lambda cannot capture a structured binding everywhere
     HeadlessMachine m;
     std::filesystem::create_directories(m.hostPathOfDrive('C') + "/MENUDIR");
     std::ofstream(m.hostPathOfDrive('C') + "/MENUDIR/INSTALL.EXE") << "x";
