@@ -101,7 +101,13 @@ KeyOutcome dispatchFunctionKey(Shell& s, const SessionScreens& screens, int f) {
       if (key) {
         if (!screens.operatorEditor) return KeyOutcome::stay;
         screens.operatorEditor(s);
-        if (!s.operators.keyPassword().empty()) s.session.entryMode = EntryMode::keyPasswordSet;
+        if (!s.operators.keyPassword().empty()) {
+          s.session.entryMode = EntryMode::keyPasswordSet;
+          // He stays logged in under the key password as it now stands, so that
+          // the next item run resumes him instead of asking for a password he
+          // has just set (first use) or changed.
+          s.session.enteredPassword = s.operators.keyPassword();
+        }
         return KeyOutcome::redraw;
       }
       if (hasOwnPasswordFlag(s)) {
