@@ -49,15 +49,27 @@ int dateOrderFromFormat(const char* format) {
   return 0;
 }
 
+namespace {
+
+// The user's LC_TIME without changing the program's own locale. Loading a
+// locale reads its files, and the menu asks at every clock tick: once a process.
+int dateOrderFromLocale() {
+  static const int order = [] {
+    locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return 0;
+    int fromFormat = dateOrderFromFormat(nl_langinfo_l(D_FMT, loc));
+    freelocale(loc);
+    return fromFormat;
+  }();
+  return order;
+}
+
+}  // namespace
+
 int dateOrderFromEnvironment() {
   if (const char* v = std::getenv("ZARVEK_DATE_ORDER"); v && (v[0] >= '0' && v[0] <= '2') && v[1] == '\0')
     return v[0] - '0';
-  // The user's LC_TIME without changing the program's own locale.
-  locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-  if (loc == static_cast<locale_t>(0)) return 0;
-  int order = dateOrderFromFormat(nl_langinfo_l(D_FMT, loc));
-  freelocale(loc);
-  return order;
+  return dateOrderFromLocale();
 }
 
 DateTime HostClock::now() {

@@ -4,7 +4,8 @@
 namespace platform {
 
 // The host's clock: local time by the host's rules (TZ honoured, read again
-// on every call), the date order from ZARVEK_DATE_ORDER or the locale.
+// on every call), the date order from ZARVEK_DATE_ORDER (read on every call)
+// or else the locale (read once a process).
 class HostClock : public Clock {
  public:
   HostClock() = default;
