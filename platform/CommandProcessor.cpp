@@ -505,16 +505,9 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     for (std::string& a : hostArguments(splitArguments(tail))) argv.push_back(std::move(a));
   }
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string stateFile = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvek-state-XXXXXX";
-  int sfd = mkostemp(stateFile.data(), O_CLOEXEC);
-  if (sfd >= 0)
-    close(sfd);
-  else
-    stateFile.clear();
-
+  host::ChildStateFile stateFile;
   host::SpawnOptions spawn;
-  spawn.environment = childEnvironment(stateFile);
+  spawn.environment = childEnvironment(stateFile.path());
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -530,19 +523,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     status = waitChild(pid);
     restoreTerminal();
   }
-  if (!stateFile.empty()) {
-    int in = ::open(stateFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in >= 0) {
-      std::string text;
-      char buf[4096];
-      ssize_t n;
-      while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-      close(in);
-      if (!text.empty()) dos_.takeStateFromChild(text);
-    }
-    unlink(stateFile.c_str());
-  }
+  stateFile.takeBack(dos_);
   return status;
 }
 

@@ -152,6 +152,38 @@ std::vector<std::string> splitWords(const std::string& line) {
   return words;
 }
 
+ChildStateFile::ChildStateFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  for (std::string folder : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
+    path_ = folder + "/zarvek-state-XXXXXX";
+    int fd = mkostemp(path_.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return;
+    }
+  }
+  path_.clear();
+}
+
+ChildStateFile::~ChildStateFile() {
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
+void ChildStateFile::takeBack(Dos& dos) {
+  if (path_.empty()) return;
+  int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in >= 0) {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(in);
+    if (!text.empty()) dos.takeStateFromChild(text);
+  }
+  unlink(path_.c_str());
+  path_.clear();
+}
+
 }  // namespace host
 
 namespace {
@@ -211,23 +243,11 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   auto file = programFile(dosProgram);
   if (!file) return -1;
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string stateFile = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvek-state-XXXXXX";
-  int fd = mkostemp(stateFile.data(), O_CLOEXEC);
-  if (fd < 0) {
-    stateFile = "/tmp/zarvek-state-XXXXXX";
-    fd = mkostemp(stateFile.data(), O_CLOEXEC);
-  }
-  if (fd >= 0) {
-    close(fd);
-  } else {
-    stateFile.clear();  // the child still runs; its drive changes are then lost
-  }
-
+  host::ChildStateFile stateFile;
   std::vector<std::string> argv{*file};
   argv.insert(argv.end(), args.begin(), args.end());
   host::SpawnOptions options;
-  options.environment = childEnvironment(stateFile);
+  options.environment = childEnvironment(stateFile.path());
   options.workingDirectory = hostWorkingDirectory();
   options.inChild = inChild;
 
@@ -235,19 +255,7 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   pid_t pid = host::spawn(*file, argv, options);
   int status = pid < 0 ? -1 : host::waitFor(pid);
   if (afterRun) afterRun();
-
-  if (!stateFile.empty()) {
-    int in = ::open(stateFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in >= 0) {
-      std::string text;
-      char buf[4096];
-      ssize_t n;
-      while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-      close(in);
-      if (!text.empty()) dos_.takeStateFromChild(text);
-    }
-    unlink(stateFile.c_str());
-  }
+  stateFile.takeBack(dos_);
   return status;
 }
 

@@ -71,6 +71,25 @@ std::optional<std::string> findProgram(const std::string& name);
 // Splits "program args" at blanks, without any shell syntax.
 std::vector<std::string> splitWords(const std::string& line);
 
+// The file a child program leaves its drive and directories in (its
+// ZARVEK_STATE_RETURN): made empty and owner-only in TMPDIR, else in /tmp.
+// path() is empty when neither takes it; the child still runs then, and its
+// drive changes are lost. The file is removed at the latest with this object.
+class ChildStateFile {
+ public:
+  ChildStateFile();
+  ~ChildStateFile();
+  ChildStateFile(const ChildStateFile&) = delete;
+  ChildStateFile& operator=(const ChildStateFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Hands what the child left (the first 64 KiB) to the machine and removes the file.
+  void takeBack(Dos& dos);
+
+ private:
+  std::string path_;
+};
+
 }  // namespace host
 
 }  // namespace platform
