@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "platform/tests/ScopedEnv.h"
+#include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
 using platform::CriticalError;
@@ -26,37 +28,21 @@ namespace attr = platform::attr;
 
 namespace {
 
-void writeHost(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string readHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using platformtest::readHost;
+using platformtest::ScopedEnv;
+using platformtest::writeHost;
 
 // A machine root on a fresh temporary folder with drives C and D, and a hook
 // that records every critical error.
 class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zarvek-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
     fs::create_directory(root_ / "C");
     fs::create_directory(root_ / "D");
     hook_.install([this](const CriticalError& e) { errors_.push_back(e); });
     dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "test"}, hook_);
   }
-  void TearDown() override {
-    dos_.reset();
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::all, ec);
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { dos_.reset(); }
   fs::path c() const { return root_ / "C"; }
   std::vector<std::string> find(std::string_view pattern, uint8_t mask) {
     std::vector<std::string> names;
@@ -72,7 +58,7 @@ class DosTest : public ::testing::Test {
     return d;
   }
 
-  fs::path root_;
+  platformtest::TempRoot root_{"zarvek-dos"};
   CriticalErrorHook hook_;
   std::vector<CriticalError> errors_;
   std::unique_ptr<Dos> dos_;
@@ -304,7 +290,7 @@ TEST_F(DosTest, SearchGivesSizeDateTimeAndAttributes) {
   fs::permissions(c() / "LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read);
   fs::create_directory(c() / "SUB");
   writeHost(c() / ".hidden", "");
-  setenv("TZ", "UTC0", 1);
+  ScopedEnv tz("TZ", "UTC0");
   struct tm tm {};
   tm.tm_year = 2005 - 1900;
   tm.tm_mon = 0;
@@ -324,9 +310,8 @@ TEST_F(DosTest, SearchGivesSizeDateTimeAndAttributes) {
   EXPECT_EQ(findOne("C:\\LOCKED.TXT").attributes, attr::archive | attr::readOnly);
   EXPECT_EQ(findOne("C:\\SUB").attributes, attr::directory);
   EXPECT_EQ(findOne("C:\\HIDDEN~1").attributes, attr::archive | attr::hidden);
-  setenv("TZ", "EST5EDT", 1);  // local time by TZ: five hours earlier in January
+  tz.set("EST5EDT");  // local time by TZ: five hours earlier in January
   EXPECT_EQ(findOne("C:\\DATA.BIN").dosTime, (8 << 11) | (7 << 5) | 4);
-  unsetenv("TZ");
 }
 
 TEST_F(DosTest, ReplaceFileKeepsTheOldFileWhenTheWriteFails) {
@@ -569,27 +554,17 @@ TEST_F(DosTest, StateGoesToAChildAndComesBack) {
 class EnvironmentGuard {
  public:
   EnvironmentGuard() {
-    for (const char* v : vars_)
-      if (const char* s = std::getenv(v)) saved_[v] = s;
     char buf[4096];
     cwd_ = getcwd(buf, sizeof buf) ? buf : "/";
   }
   ~EnvironmentGuard() {
-    for (const char* v : vars_) {
-      auto it = saved_.find(v);
-      if (it == saved_.end()) {
-        unsetenv(v);
-      } else {
-        setenv(v, it->second.c_str(), 1);
-      }
-    }
     if (chdir(cwd_.c_str()) != 0) std::abort();
   }
 
  private:
-  static constexpr const char* vars_[] = {"ZARVEK_ROOT", "ZARVEK_CUR_DRIVE", "ZARVEK_CWD_C", "ZARVEK_CWD_D",
-                                          "ZARVEK_SESSION", "ZARVEK_DRIVE_E", "XDG_DATA_HOME", "HOME"};
-  std::map<std::string, std::string> saved_;
+  ScopedEnv vars_[8]{ScopedEnv{"ZARVEK_ROOT"},    ScopedEnv{"ZARVEK_CUR_DRIVE"}, ScopedEnv{"ZARVEK_CWD_C"},
+                     ScopedEnv{"ZARVEK_CWD_D"},   ScopedEnv{"ZARVEK_SESSION"},   ScopedEnv{"ZARVEK_DRIVE_E"},
+                     ScopedEnv{"XDG_DATA_HOME"},  ScopedEnv{"HOME"}};
   std::string cwd_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/ScopedEnv.h"
+
 namespace {
 
 TEST(HostClock, DateOrderFromTheLocaleFormat) {
@@ -19,44 +21,31 @@ TEST(HostClock, DateOrderFromTheLocaleFormat) {
 }
 
 TEST(HostClock, DateOrderVariableWinsAndBadValuesAreIgnored) {
-  const char* saved = std::getenv("ZARVEK_DATE_ORDER");
-  std::string keep = saved ? saved : "";
+  platformtest::ScopedEnv order("ZARVEK_DATE_ORDER");
   for (const char* v : {"0", "1", "2"}) {
-    setenv("ZARVEK_DATE_ORDER", v, 1);
+    order.set(v);
     EXPECT_EQ(platform::HostClock().dateOrder(), v[0] - '0');
   }
-  setenv("ZARVEK_DATE_ORDER", "7", 1);
+  order.set("7");
   int fromLocale = platform::HostClock().dateOrder();
   EXPECT_GE(fromLocale, 0);
   EXPECT_LE(fromLocale, 2);
-  if (saved) {
-    setenv("ZARVEK_DATE_ORDER", keep.c_str(), 1);
-  } else {
-    unsetenv("ZARVEK_DATE_ORDER");
-  }
 }
 
 TEST(HostClock, LocalTimeHonoursTz) {
-  const char* saved = std::getenv("TZ");
-  std::string keep = saved ? saved : "";
-  setenv("TZ", "UTC0", 1);
+  platformtest::ScopedEnv tz("TZ", "UTC0");
   platform::DateTime t = platform::fromSecondsSinceEpochLocal(605872800);  // 1989-03-14 10:00 UTC
   EXPECT_EQ(t.year, 1989);
   EXPECT_EQ(t.month, 3);
   EXPECT_EQ(t.day, 14);
   EXPECT_EQ(t.hour, 10);
   EXPECT_EQ(t.weekday, 2);
-  setenv("TZ", "EST5EDT", 1);
+  tz.set("EST5EDT");
   t = platform::fromSecondsSinceEpochLocal(605872800);
   EXPECT_EQ(t.hour, 5);
   t = platform::fromSecondsSinceEpochLocal(962323200);  // 2000-06-30 00:00 UTC, daylight time
   EXPECT_EQ(t.day, 29);
   EXPECT_EQ(t.hour, 20);
-  if (saved) {
-    setenv("TZ", keep.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
 }
 
 TEST(HostClock, NowAndMonotonic) {

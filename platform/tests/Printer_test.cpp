@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include <gtest/gtest.h>
+
+#include "platform/tests/ScopedEnv.h"
+#include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
 using platform::CriticalError;
@@ -14,23 +17,14 @@ using platform::HostPrinter;
 
 namespace {
 
-std::string readHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using platformtest::readHost;
 
 class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zarvek-prn-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     hook_.install([this](const CriticalError& e) { errors_.push_back(e); });
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  platformtest::TempRoot dir_{"zarvek-prn"};
   CriticalErrorHook hook_;
   std::vector<CriticalError> errors_;
 };
@@ -52,7 +46,7 @@ TEST_F(PrinterTest, FileTargetIsAppendedTo) {
 }
 
 TEST_F(PrinterTest, UnwritableFileTargetIsADeviceError) {
-  for (fs::path bad : {dir_ / "missing" / "PRN.TXT", dir_}) {
+  for (fs::path bad : {dir_ / "missing" / "PRN.TXT", dir_.path()}) {
     errors_.clear();
     HostPrinter p(bad.string(), hook_);
     EXPECT_FALSE(p.ready()) << bad;
@@ -67,7 +61,7 @@ TEST_F(PrinterTest, PipeTargetFeedsAProgramWithoutAShell) {
   // Shell syntax in the target is plain text: tee gets the words as file names.
   std::string target = "|tee " + out.string() + " " + (dir_ / "x$(touch").string() + " PWNED);";
   fs::path cwd = fs::current_path();
-  fs::current_path(dir_);
+  fs::current_path(dir_.path());
   {
     HostPrinter p(target, hook_);
     EXPECT_TRUE(p.ready());
@@ -116,17 +110,10 @@ TEST_F(PrinterTest, FailingProgramIsADeviceErrorAndDoesNotEndUs) {
 }
 
 TEST_F(PrinterTest, TargetFromTheEnvironment) {
-  const char* saved = std::getenv("ZARVEK_PRN");
-  std::string keep = saved ? saved : "";
-  unsetenv("ZARVEK_PRN");
+  platformtest::ScopedEnv prn("ZARVEK_PRN", std::nullopt);
   EXPECT_EQ(HostPrinter::targetFromEnvironment("/data/zarvek"), "/data/zarvek/PRN.TXT");
-  setenv("ZARVEK_PRN", "|lpr -P office", 1);
+  prn.set("|lpr -P office");
   EXPECT_EQ(HostPrinter::targetFromEnvironment("/data/zarvek"), "|lpr -P office");
-  if (saved) {
-    setenv("ZARVEK_PRN", keep.c_str(), 1);
-  } else {
-    unsetenv("ZARVEK_PRN");
-  }
 }
 
 }  // namespace

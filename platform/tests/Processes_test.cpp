@@ -6,12 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "platform/Dos.h"
+#include "platform/tests/ScopedEnv.h"
+#include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
 using platform::CriticalErrorHook;
@@ -20,46 +21,30 @@ using platform::HostProcesses;
 
 namespace {
 
-void writeHost(const fs::path& p, std::string_view bytes, bool executable = false) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-  if (executable) fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-}
-
-std::string readHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using platformtest::readHost;
+using platformtest::ScopedEnv;
+using platformtest::writeHost;
 
 // Drives C and D on a temporary root; C:\MENUDIR is the current directory.
 class ProcessesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zarvek-proc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
     fs::create_directories(root_ / "C" / "MenuDir");
     fs::create_directories(root_ / "D" / "INSTALL");
     dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "pts-9"}, hook_);
     ASSERT_TRUE(dos_->changeDirectory("C:\\MENUDIR"));
     processes_ = std::make_unique<HostProcesses>(*dos_);
-    // This test program is no child of a ZARVEK program.
-    if (const char* r = std::getenv("ZARVEK_STATE_RETURN")) savedReturn_ = r;
-    unsetenv("ZARVEK_STATE_RETURN");
   }
   void TearDown() override {
     processes_.reset();
     dos_.reset();
-    if (!savedReturn_.empty()) setenv("ZARVEK_STATE_RETURN", savedReturn_.c_str(), 1);
-    fs::remove_all(root_);
   }
-  fs::path root_;
+  platformtest::TempRoot root_{"zarvek-proc"};
   CriticalErrorHook hook_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<HostProcesses> processes_;
-  std::string savedReturn_;
+  // This test program is no child of a ZARVEK program.
+  ScopedEnv noStateReturn_{"ZARVEK_STATE_RETURN", std::nullopt};
 };
 
 TEST_F(ProcessesTest, RunsADosProgramWithItsArgumentsAsTheyAre) {
@@ -91,9 +76,10 @@ TEST_F(ProcessesTest, DriveStateGoesToTheChildAndComesBack) {
             "test -f \"$ZARVEK_STATE_RETURN\" && echo ok > return.txt\n"
             "printf 'ZARVEK_CUR_DRIVE=D\\nZARVEK_CWD_D=\\\\INSTALL\\n' > \"$ZARVEK_STATE_RETURN\"\n",
             true);
-  setenv("ZARVEK_CWD_Q", "\\STALE", 1);  // a stale value from our own parent does not pass on
-  EXPECT_EQ(processes_->run("C:\\INSTALL.EXE", {}), 0);
-  unsetenv("ZARVEK_CWD_Q");
+  {
+    ScopedEnv stale("ZARVEK_CWD_Q", "\\STALE");  // a stale value from our own parent does not pass on
+    EXPECT_EQ(processes_->run("C:\\INSTALL.EXE", {}), 0);
+  }
   fs::path here = root_ / "C" / "MenuDir";
   EXPECT_EQ(readHost(here / "env.txt"),
             "ZARVEK_CUR_DRIVE=C\nZARVEK_CWD_C=\\MENUDIR\nZARVEK_ROOT=" + root_.string() + "\nZARVEK_SESSION=pts-9\n");
@@ -105,14 +91,9 @@ TEST_F(ProcessesTest, DriveStateGoesToTheChildAndComesBack) {
   // A host program that says nothing leaves the state as it was, and no state file behind.
   fs::path tmp = root_ / "tmp";
   fs::create_directory(tmp);
-  const char* savedTmp = std::getenv("TMPDIR");
-  std::string keepTmp = savedTmp ? savedTmp : "";
-  setenv("TMPDIR", tmp.c_str(), 1);
-  EXPECT_EQ(processes_->run("/bin/sh", {"-c", "ls \"$TMPDIR\" > tmp.txt"}), 0);
-  if (savedTmp) {
-    setenv("TMPDIR", keepTmp.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
+  {
+    ScopedEnv tmpDir("TMPDIR", tmp.string());
+    EXPECT_EQ(processes_->run("/bin/sh", {"-c", "ls \"$TMPDIR\" > tmp.txt"}), 0);
   }
   EXPECT_EQ(dos_->currentDrive(), 'D');
   EXPECT_TRUE(fs::is_empty(tmp));
