@@ -251,6 +251,23 @@ bool isDanglingLink(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0;
 }
 
+// Opens a host file that must be a regular file. O_NONBLOCK keeps a FIFO from
+// hanging the open; it is cleared once the file is known to be one. Returns
+// the descriptor, openFailed with errno from open(2), or notRegularFile for
+// anything else (closed again).
+constexpr int openFailed = -1, notRegularFile = -2;
+int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0) {
+  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) return openFailed;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return notRegularFile;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool hasExtension(std::string_view dosName, std::string_view ext) {
   size_t dot = dosName.rfind('.');
   return dot != std::string_view::npos && upper(dosName.substr(dot + 1)) == ext;
@@ -796,18 +813,9 @@ File Dos::open(std::string_view dosPath, Access access) {
   Resolved r;
   if (!resolve(dosPath, Intent::look, writing, r) || !r.exists || r.root) return File();
   int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
-  // O_NONBLOCK so that a FIFO cannot hang the open; anything but a file is refused.
-  int fd = ::open(r.hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    failWith(r.drive, writing, errno, "open", r.hostPath);
-    return File();
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return File();
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int fd = openRegularFile(r.hostPath, flags);
+  if (fd == openFailed) failWith(r.drive, writing, errno, "open", r.hostPath);
+  if (fd < 0) return File();
   return File(fd, this, r.drive);
 }
 
@@ -820,17 +828,9 @@ File Dos::create(std::string_view dosPath, Permissions permissions) {
   mode_t mode = permissions == Permissions::ownerOnly ? 0600
                 : (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777
                                                                            : 0666;
-  int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
-  if (fd < 0) {
-    failWith(r.drive, true, errno, "create", r.hostPath);
-    return File();
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return File();
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int fd = openRegularFile(r.hostPath, O_RDWR | O_CREAT | O_TRUNC, mode);
+  if (fd == openFailed) failWith(r.drive, true, errno, "create", r.hostPath);
+  if (fd < 0) return File();
   if (permissions == Permissions::ownerOnly) fchmod(fd, 0600);
   return File(fd, this, r.drive);
 }
@@ -976,14 +976,9 @@ bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
   if (r.exists && (isDirectory(r.hostPath) || isDanglingLink(r.hostPath))) return false;
   if (!prepareForCreate(r)) return false;
-  int fd = ::open(r.hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int fd = openRegularFile(r.hostPath, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (fd == openFailed) return failWith(r.drive, true, errno, "open", r.hostPath);
+  if (fd < 0) return false;
   // One write(2): with O_APPEND the record lands whole at the end, never
   // interleaved with another writer's. Only a full disk splits it.
   ssize_t n;
