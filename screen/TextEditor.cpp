@@ -212,6 +212,15 @@ class Editor {
     }
     sc = 72;
   }
+  // The start of the next line, for Enter and Right at a line's end.
+  void jumpToNextStart(uint8_t& sc) {
+    x_ = 0;
+    if (h_ != 0) {
+      h_ = 0;
+      redraw();
+    }
+    sc = 80;
+  }
 
   void characterAction(uint8_t& ch, uint8_t& sc) {
     if (ch == 0 || ch == 27) return;
@@ -264,12 +273,7 @@ class Editor {
       if (last_ == 0) {
         ch = 27;
       } else if (L != last_) {
-        x_ = 0;
-        if (h_ != 0) {
-          h_ = 0;
-          redraw();
-        }
-        sc = 80;
+        jumpToNextStart(sc);
       }
       // On the last line Enter does nothing, in every window.
     } else {
@@ -366,12 +370,7 @@ class Editor {
           redraw();
         }
       } else if (L != last_) {
-        x_ = 0;
-        if (h_ != 0) {
-          h_ = 0;
-          redraw();
-        }
-        sc = 80;
+        jumpToNextStart(sc);
       }
     }
     if (sc == 79) placeAtEnd();  // End
