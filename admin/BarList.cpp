@@ -1,5 +1,7 @@
 #include "admin/BarList.h"
 
+#include <utility>
+
 #include "screen/Draw.h"
 
 namespace admin {
@@ -52,6 +54,23 @@ void stepUp(BarList& l, const BarSteps& on) {
   } else if (l.bar > 1) {
     --l.bar;
   }
+}
+
+BarWindow editorListWindow(const screen::ColourScheme& colours, int lastColumn, bool jumpsRedrawWindow,
+                           std::function<void(int entry, int row, bool underBar)> drawRow) {
+  BarWindow w;
+  w.firstRow = 5;
+  w.firstColumn = 3;
+  w.lastColumn = lastColumn;
+  w.scrollBackground = colours.listRow.bg;
+  w.end = BarEnd::lastEntry;
+  w.jumpsRedrawWindow = jumpsRedrawWindow;
+  w.drawRow = std::move(drawRow);
+  return w;
+}
+
+void drawCurrentRow(const BarList& l, const BarWindow& w, bool underBar) {
+  if (w.drawRow) w.drawRow(l.current(), barScreenRow(w, l.bar), underBar);
 }
 
 void drawBarWindow(screen::Toolkit&, const BarList& l, const BarWindow& w) {

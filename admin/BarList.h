@@ -49,6 +49,15 @@ struct BarWindow {
 // Screen row of window row b (1-based).
 inline int barScreenRow(const BarWindow& w, int b) { return w.firstRow + b - 1; }
 
+// The window the editors' lists share: from row 5, columns 3 to lastColumn,
+// the row that scrolling exposes in the list rows' background, End on the
+// last entry.
+BarWindow editorListWindow(const screen::ColourScheme& colours, int lastColumn, bool jumpsRedrawWindow,
+                           std::function<void(int entry, int row, bool underBar)> drawRow);
+
+// Draws the current entry on its row, under the bar or in list colours.
+void drawCurrentRow(const BarList& list, const BarWindow& w, bool underBar = true);
+
 // Draws every row of the window, the current one under the bar.
 void drawBarWindow(screen::Toolkit& t, const BarList& list, const BarWindow& w);
 

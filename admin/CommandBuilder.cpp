@@ -241,7 +241,7 @@ class Builder {
   }
 
   void drawCurrent(bool underBar) {
-    if (list_.count > 0) drawRow(list_.current(), barScreenRow(window(), list_.bar), underBar);
+    if (list_.count > 0) drawCurrentRow(list_, window(), underBar);
   }
 
   // Step 9; returns whether the whole window is to be drawn again (true) or

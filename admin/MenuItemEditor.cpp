@@ -63,13 +63,9 @@ void drawTitledFrame(shell::Shell& s, int bottom, std::string_view title) {
 class ItemList {
  public:
   ItemList(shell::Shell& s, MenuItemEditorState& state) : s_(s), state_(state) {
-    window_.firstRow = 5;
-    window_.firstColumn = 3;
-    window_.lastColumn = 79;
-    window_.scrollBackground = s.ui.colours.listRow.bg;
-    window_.end = BarEnd::lastEntry;  // t = 0, b = 16 with 16 items
-    window_.jumpsRedrawWindow = false;
-    window_.drawRow = [this](int entry, int row, bool underBar) { drawRow(entry, row, underBar); };
+    // End: t = 0, b = 16 with 16 items.
+    window_ = editorListWindow(s.ui.colours, 79, false,
+                               [this](int entry, int row, bool underBar) { drawRow(entry, row, underBar); });
   }
 
   void run();
@@ -81,7 +77,7 @@ class ItemList {
     showPromptLine(s_.ui, listPromptText);
   }
   void drawRow(int entry, int row, bool underBar);
-  void redrawCurrentRow() { drawRow(list_.current(), barScreenRow(window_, list_.bar), true); }
+  void redrawCurrentRow() { drawCurrentRow(list_, window_); }
   void enterSubmenu(const std::string& name);
   void deleteItem(shell::MenuItem& item);
   void editHeading();

@@ -41,13 +41,8 @@ bool includes(const shell::MenuItem& item, int k) {
 class AddOperatorScreen {
  public:
   AddOperatorScreen(shell::Shell& s, int k) : s_(s), k_(k) {
-    window_.firstRow = 5;
-    window_.firstColumn = 3;
-    window_.lastColumn = 79;
-    window_.scrollBackground = s.ui.colours.listRow.bg;
-    window_.end = BarEnd::lastEntry;
-    window_.jumpsRedrawWindow = false;
-    window_.drawRow = [this](int entry, int row, bool underBar) { drawRow(entry, row, underBar); };
+    window_ = editorListWindow(s.ui.colours, 79, false,
+                               [this](int entry, int row, bool underBar) { drawRow(entry, row, underBar); });
   }
 
   void run();
@@ -55,7 +50,7 @@ class AddOperatorScreen {
  private:
   void drawScreen();
   void drawRow(int entry, int row, bool underBar);
-  void redrawCurrentRow() { drawRow(list_.current(), barScreenRow(window_, list_.bar), true); }
+  void redrawCurrentRow() { drawCurrentRow(list_, window_); }
 
   shell::Shell& s_;
   int k_;

@@ -62,13 +62,9 @@ void editField(shell::Shell& s, std::string_view title, std::string& text, int w
 class OperatorEditor {
  public:
   explicit OperatorEditor(shell::Shell& s) : s_(s) {
-    window_.firstRow = 5;
-    window_.firstColumn = 3;
-    window_.lastColumn = 78;
-    window_.scrollBackground = s.ui.colours.listRow.bg;
-    window_.end = BarEnd::lastEntry;  // t = 48, b = 16: the bar on operator 63
-    window_.jumpsRedrawWindow = true;
-    window_.drawRow = [this](int entry, int row, bool underBar) { drawRow(entry, row, underBar); };
+    // End: t = 48, b = 16, the bar on operator 63.
+    window_ = editorListWindow(s.ui.colours, 78, true,
+                               [this](int k, int row, bool underBar) { drawRow(k, row, underBar); });
   }
 
   void run();
@@ -83,7 +79,7 @@ class OperatorEditor {
     showPromptLine(s_.ui, promptText);
   }
   void drawRow(int k, int row, bool underBar);
-  void redrawCurrentRow() { drawRow(list_.current(), barScreenRow(window_, list_.bar), true); }
+  void redrawCurrentRow() { drawCurrentRow(list_, window_); }
 
   void editPasswordAndName(int k, std::string_view passwordTitle);
   void deleteOperator(int k);
