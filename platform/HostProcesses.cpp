@@ -176,7 +176,8 @@ void ChildStateFile::takeBack(Dos& dos) {
     std::string text;
     char buf[4096];
     ssize_t n;
-    while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
+      text.append(buf, static_cast<size_t>(n));
     close(in);
     if (!text.empty()) dos.takeStateFromChild(text);
   }
