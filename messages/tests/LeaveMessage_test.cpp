@@ -132,14 +132,14 @@ TEST_F(LeaveMessageTest, LeavingWritesOneCopyPerChosenOperator) {
 
   const std::string copy = copyOf(3, marks({0, 7}), {"Lunch at noon?", "Bring the files."});
   EXPECT_EQ(messageFiles(), (std::vector<std::string>{"MESS00.000", "MESS07.000"}));
-  EXPECT_EQ(bytesOf("MESS00.000"), copy);
-  EXPECT_EQ(bytesOf("MESS07.000"), copy);
+  EXPECT_EQ(readHost("MESS00.000"), copy);
+  EXPECT_EQ(readHost("MESS07.000"), copy);
 }
 
 TEST_F(LeaveMessageTest, AllSendsToEveryNamedOperatorButTheSender) {
   setOperators({{0, "BOSS"}, {3, "ANN"}, {7, "ZED"}});
   logIn(3);
-  put("MESS07.000", "older");
+  writeHost("MESS07.000", "older");
   hm.type("To all");
   esc();
   hm.key(scan::end, 0);
@@ -153,8 +153,8 @@ TEST_F(LeaveMessageTest, AllSendsToEveryNamedOperatorButTheSender) {
             "Use Arrow key to move and space bar to select.  Press [ESC] to enter");
   EXPECT_EQ(all.ch(16, 63), 26);  // the arrow is drawn again on the ALL cell
   EXPECT_EQ(messageFiles(), (std::vector<std::string>{"MESS00.000", "MESS07.000", "MESS07.001"}));
-  EXPECT_EQ(bytesOf("MESS00.000"), copyOf(3, everyone, {"To all"}));
-  EXPECT_EQ(bytesOf("MESS07.001"), copyOf(3, everyone, {"To all"}));
+  EXPECT_EQ(readHost("MESS00.000"), copyOf(3, everyone, {"To all"}));
+  EXPECT_EQ(readHost("MESS07.001"), copyOf(3, everyone, {"To all"}));
 }
 
 TEST_F(LeaveMessageTest, OwnCellGetsACopyAndOneCharacterNamesNone) {
@@ -168,7 +168,7 @@ TEST_F(LeaveMessageTest, OwnCellGetsACopyAndOneCharacterNamesNone) {
   esc();
   ASSERT_TRUE(run([&] { leaveMessage(s, groups); }));
   EXPECT_EQ(messageFiles(), (std::vector<std::string>{"MESS00.000", "MESS03.000"}));
-  EXPECT_EQ(bytesOf("MESS03.000"), copyOf(3, marks({0, 3, 4}), {"Note"}));
+  EXPECT_EQ(readHost("MESS03.000"), copyOf(3, marks({0, 3, 4}), {"Note"}));
 }
 
 TEST_F(LeaveMessageTest, SpaceOnAnEmptyCellMarksEveryoneThenNobody) {
@@ -220,7 +220,7 @@ TEST_F(LeaveMessageTest, LoadingAGroupMarksItsOperatorsAndAnUnknownOneChangesNot
   EXPECT_EQ(afterSales.attr(5, 4), markedAttr);
   EXPECT_EQ(afterSales.attr(6, 4), markedAttr);
   EXPECT_EQ(messageFiles(), (std::vector<std::string>{"MESS00.000", "MESS05.000"}));
-  EXPECT_EQ(bytesOf("MESS05.000"), copyOf(3, marks({0, 5}), {"Team news"}));
+  EXPECT_EQ(readHost("MESS05.000"), copyOf(3, marks({0, 5}), {"Team news"}));
 }
 
 TEST_F(LeaveMessageTest, OnlyTheKeyOperatorSavesAGroup) {
@@ -245,7 +245,7 @@ TEST_F(LeaveMessageTest, OnlyTheKeyOperatorSavesAGroup) {
   esc();
   ASSERT_TRUE(run([&] { leaveMessage(s, groups); }));
   EXPECT_TRUE(saved.empty());
-  EXPECT_TRUE(exists("MESS03.000"));
+  EXPECT_TRUE(hostExists("MESS03.000"));
 }
 
 TEST_F(LeaveMessageTest, WithoutGroupCallsLoadFindsNothing) {
@@ -282,7 +282,7 @@ TEST_F(LeaveMessageTest, EditScreenSendsToTheAddresseeAtOnce) {
   EXPECT_EQ(result.sent, 1);
   EXPECT_EQ(result.failed, 0);
   EXPECT_EQ(messageFiles(), (std::vector<std::string>{"MESS00.000"}));
-  EXPECT_EQ(bytesOf("MESS00.000"), copyOf(3, marks({0}), {"Old text changed", "second"}));
+  EXPECT_EQ(readHost("MESS00.000"), copyOf(3, marks({0}), {"Old text changed", "second"}));
 }
 
 TEST_F(LeaveMessageTest, EditingTheTextAwaySendsNothing) {

@@ -5,40 +5,26 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
 #include "platform/Headless.h"
+#include "shell/tests/ShellFixture.h"
 
 namespace messages {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MessageStore : public ::testing::Test {
+class MessageStore : public shelltest::MenuDirTest {
  public:
-  MessageStore() {
-    hm.dos().makeDirectory("C:\\MENUDIR");
-    hm.setTime({1990, 1, 1, 9, 5, 7});
-  }
-  std::string hostFile(const std::string& name) { return hm.hostPathOfDrive('C') + "/MENUDIR/" + name; }
-  void put(const std::string& name, std::string_view bytes) {
-    std::ofstream(hostFile(name), std::ios::binary) << bytes;
-  }
-  std::string bytesOf(const std::string& name) {
-    std::ifstream in(hostFile(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  MessageStore() { hm.setTime({1990, 1, 1, 9, 5, 7}); }
   static MessageText text(std::initializer_list<std::pair<int, std::string>> lines) {
     MessageText t;
     for (const auto& [k, line] : lines) t.setLine(k, line);
     return t;
   }
 
-  platform::HeadlessMachine hm;
-  screen::Toolkit ui{hm.machine()};
-  shell::Shell s{ui};
   const std::string everyone = std::string(64, 'X');
 };
 
@@ -53,7 +39,7 @@ TEST_F(MessageStore, WritesTheHeaderRecipientLineAndTextExactly) {
   WriteResult r = writeMessageCopy(s, text({{0, "Hello"}, {2, "Third line"}}), everyone, 3, 5);
   ASSERT_TRUE(r.sent());
   EXPECT_EQ(r.sequence, 0);
-  EXPECT_EQ(bytesOf("MESS03.000"),
+  EXPECT_EQ(readHost("MESS03.000"),
             "05 1-01-1990  9:05:07 am\r\n" + everyone + "\r\nHello\r\n\r\nThird line\r\n");
   StoredMessage m = readMessageCopy(s, 3, 0);
   EXPECT_EQ(m.lineCount, 3);
@@ -73,7 +59,7 @@ TEST_F(MessageStore, RecipientLineIsPaddedOrCutTo64) {
 }
 
 TEST_F(MessageStore, SequenceNumbersFillGapsFirst) {
-  for (const char* n : {"MESS03.000", "MESS03.001", "MESS03.003", "MESS04.000"}) put(n, "x");
+  for (const char* n : {"MESS03.000", "MESS03.001", "MESS03.003", "MESS04.000"}) writeHost(n, "x");
   MessageText t = text({{0, "hi"}});
   EXPECT_EQ(writeMessageCopy(s, t, everyone, 3, 0).sequence, 2);
   EXPECT_EQ(writeMessageCopy(s, t, everyone, 3, 0).sequence, 4);
@@ -103,7 +89,7 @@ TEST_F(MessageStore, HeaderTextsAtTheTurnsOfTheDayAndInEveryDateOrder) {
     hm.setTime(c.when);
     hm.setDateOrder(c.order);
     ASSERT_TRUE(writeMessageCopy(s, text({{0, "t"}}), everyone, 2, 7).sent());
-    std::string bytes = bytesOf(messageFileName(s.settings, 2, seq).substr(11));
+    std::string bytes = readHost(messageFileName(s.settings, 2, seq).substr(11)).value_or("");
     std::string header = bytes.substr(0, bytes.find('\r'));
     EXPECT_EQ(header, c.header);
     EXPECT_EQ(header.size(), 24u);
@@ -116,7 +102,7 @@ TEST_F(MessageStore, A72CharacterLineIsKeptAndALongerOneCut) {
   std::string line72(72, 'k');
   writeMessageCopy(s, text({{0, line72}}), everyone, 8, 1);
   EXPECT_EQ(readMessageCopy(s, 8, 0).text.line(0), line72);
-  put("MESS08.001", "01 1-01-1990  9:05:07 am\r\n" + everyone + "\r\n" + std::string(200, 'L') +
+  writeHost("MESS08.001", "01 1-01-1990  9:05:07 am\r\n" + everyone + "\r\n" + std::string(200, 'L') +
                         "\r\nsecond\r\n");
   StoredMessage m = readMessageCopy(s, 8, 1);
   EXPECT_EQ(m.lineCount, 2);  // the over-long line stays one line
@@ -127,7 +113,7 @@ TEST_F(MessageStore, A72CharacterLineIsKeptAndALongerOneCut) {
 TEST_F(MessageStore, ReadsAtMostTenTextLines) {
   std::string bytes = "02 1-01-1990  9:05:07 am\r\n" + everyone + "\r\n";
   for (int i = 0; i < 14; ++i) bytes += "line " + std::to_string(i) + "\r\n";
-  put("MESS09.000", bytes);
+  writeHost("MESS09.000", bytes);
   StoredMessage m = readMessageCopy(s, 9, 0);
   EXPECT_EQ(m.lineCount, 10);
   EXPECT_EQ(m.text.line(9), "line 9");
@@ -136,9 +122,9 @@ TEST_F(MessageStore, ReadsAtMostTenTextLines) {
 TEST_F(MessageStore, CountIncludesEveryExtensionAndOnlyThatOperator) {
   for (const char* n : {"MESS03.000", "MESS03.ABC", "MESS03.101", "MESS03.999", "MESS30.000",
                         "MESS3.000", "MESS033.000", "MESS03"})
-    put(n, "x");
+    writeHost(n, "x");
   fs::create_directory(hostFile("MESS03.DIR"));
-  put(".MESS03.HID", "x");  // a hidden host file is no DOS name of this pattern
+  writeHost(".MESS03.HID", "x");  // a hidden host file is no DOS name of this pattern
   // .000 .ABC .101 .999, the directory, and MESS03 (".*" matches no extension, as in DOS).
   EXPECT_EQ(countWaitingMessages(s, 3), 6);
   s.session.operatorNumber = 30;
@@ -155,7 +141,7 @@ TEST_F(MessageStore, CountAndListOnAMissingDataDirectoryAreEmpty) {
 }
 
 TEST_F(MessageStore, ListAndDelete) {
-  for (const char* n : {"MESS01.000", "MESS02.005", "MENU.DAT"}) put(n, "x");
+  for (const char* n : {"MESS01.000", "MESS02.005", "MENU.DAT"}) writeHost(n, "x");
   std::set<std::string> names;
   for (const std::string& n : listMessageFiles(s)) names.insert(n);
   EXPECT_EQ(names, (std::set<std::string>{"MESS01.000", "MESS02.005"}));
@@ -184,7 +170,7 @@ TEST_F(MessageStore, AFullMailboxIsNotReportedAsSentAndTheOperatorIsTold) {
   for (int i = 0; i <= 999; ++i) {
     char n[16];
     std::snprintf(n, sizeof n, "MESS06.%03d", i);
-    put(n, "x");
+    writeHost(n, "x");
   }
   std::string shown;
   hm.after(100).call([&](platform::HeadlessMachine& m) { shown = m.row(12); }).key(28, 13);

@@ -73,7 +73,7 @@ TEST_F(ReaderTest, ShowsCopies000To100InOrderOnTheReaderScreen) {
 
 TEST_F(ReaderTest, WithNoCopyUpTo100TheReaderReturnsAtOnceAndPrintAllPrintsAFormFeed) {
   putMessage("MESS03.101", 5, {"Beyond"});
-  put("MESS03.ABC", "foreign");
+  writeHost("MESS03.ABC", "foreign");
   ASSERT_TRUE(read(false));
   EXPECT_EQ(hm.row(1), std::string(80, ' '));  // nothing drawn
   EXPECT_TRUE(hm.printed().empty());
@@ -157,7 +157,7 @@ TEST_F(ReaderTest, ReplyGoesToTheSenderWithABlankRecipientLineAndTheMessageIsSho
   EXPECT_EQ(again.textAt(17, 5, 10), std::string(10, ' '));  // redrawn from scratch
   EXPECT_EQ(messageFiles(),
             (std::vector<std::string>{"MESS03.000", "MESS03.004", "MESS03.100", "MESS03.101", "MESS05.000"}));
-  EXPECT_EQ(bytesOf("MESS05.000"), messageBytes(3, nobody, {"Thanks, see you."}));
+  EXPECT_EQ(readHost("MESS05.000"), messageBytes(3, nobody, {"Thanks, see you."}));
 }
 
 TEST_F(ReaderTest, EditAndReturnDeletesTheCopyEvenWhenNobodyIsChosen) {
@@ -187,9 +187,9 @@ TEST_F(ReaderTest, ACopyEditedToOneselfIsShownLaterInTheSameRun) {
   ASSERT_TRUE(read(false));
   EXPECT_EQ(mine.textAt(4, 5, 7), "Hello! ");
   EXPECT_EQ(mine.textAt(2, 4, 9), "FROM:ANN ");
-  EXPECT_FALSE(exists("MESS03.000"));
-  EXPECT_EQ(bytesOf("MESS03.001"), messageBytes(3, marks({3, 5}), {"Hello!", "", "World"}));
-  EXPECT_EQ(bytesOf("MESS05.000"), messageBytes(3, marks({3, 5}), {"Hello!", "", "World"}));
+  EXPECT_FALSE(hostExists("MESS03.000"));
+  EXPECT_EQ(readHost("MESS03.001"), messageBytes(3, marks({3, 5}), {"Hello!", "", "World"}));
+  EXPECT_EQ(readHost("MESS05.000"), messageBytes(3, marks({3, 5}), {"Hello!", "", "World"}));
 }
 
 TEST_F(ReaderTest, AnEditThatCouldNotBeSentKeepsTheOriginal) {
@@ -198,7 +198,7 @@ TEST_F(ReaderTest, AnEditThatCouldNotBeSentKeepsTheOriginal) {
   for (int k = 0; k <= 999; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "MESS05.%03d", k);
-    put(name, "x");
+    writeHost(name, "x");
   }
   Snap again;
   hm.type("E");
@@ -208,7 +208,7 @@ TEST_F(ReaderTest, AnEditThatCouldNotBeSentKeepsTheOriginal) {
   hm.call(take(again));
   hm.type("S");
   ASSERT_TRUE(read(false));
-  EXPECT_TRUE(exists("MESS03.000"));
+  EXPECT_TRUE(hostExists("MESS03.000"));
   EXPECT_EQ(again.textAt(4, 5, 5), "Hello");
 }
 
@@ -276,7 +276,7 @@ TEST_F(ReaderTest, PrintAllOnAPrinterThatIsNotReadyDeletesNothing) {
 }
 
 TEST_F(ReaderTest, ADamagedHeaderIsShownAndNotAnswered) {
-  put("MESS03.000", "??garbage\r\n" + nobody + "\r\nStill readable\r\n");
+  writeHost("MESS03.000", "??garbage\r\n" + nobody + "\r\nStill readable\r\n");
   const int bellsBefore = hm.bells();
   hm.type("R").type("answer");
   esc();

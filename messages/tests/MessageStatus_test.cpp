@@ -62,7 +62,7 @@ TEST_F(StatusTest, ListsOneLinePerWaitingCopyTheOperatorSent) {
   putMessage("MESS07.002", 3, {"Meeting at ten"}, toThree);
   putMessage("MESS03.000", 5, {"For ANN, from CARL"});  // to him, not from him
   putMessage("MESS05.001", 0, {"From BOSS"});
-  put("MESSAGE.TXT", messageBytes(3, nobody, {"not a message file"}));
+  writeHost("MESSAGE.TXT", messageBytes(3, nobody, {"not a message file"}));
   Snap page;
   hm.call(take(page));
   enter();
@@ -155,7 +155,7 @@ TEST_F(StatusTest, EditChangesACopyAndSendsItAgainUnderANewNumber) {
   EXPECT_EQ(editing.textAt(2, 4, 8), "TO:CARL ");
   EXPECT_EQ(editing.textAt(4, 5, 9), "Old words");
   EXPECT_EQ(messageFiles(), (std::vector<std::string>{"MESS05.001", "MESS07.000"}));
-  EXPECT_EQ(bytesOf("MESS05.001"), messageBytes(3, marks({5}), {"Old words and new"}));
+  EXPECT_EQ(readHost("MESS05.001"), messageBytes(3, marks({5}), {"Old words and new"}));
 }
 
 TEST_F(StatusTest, EditOfAWithdrawnEntryDoesNothing) {

@@ -1,15 +1,21 @@
 #pragma once
-// A shell on a headless machine with a data directory C:\MENUDIR\ that holds
-// INSTALL.EXE, and helpers to put files in place and read them back.
+// A shell on a headless machine with a data directory C:\MENUDIR\, helpers to
+// put files in place and read them back, and snapshots of the screen. The
+// admin and messaging tests build on it too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "platform/Cp437.h"
 #include "platform/Headless.h"
 #include "screen/Colours.h"
 #include "screen/Toolkit.h"
@@ -33,16 +39,15 @@ struct OperatorSpec {
   char ownPassword = 'N';
 };
 
-class ShellTest : public ::testing::Test {
+// The shell in colour with an empty data directory C:\MENUDIR\.
+class MenuDirTest : public ::testing::Test {
  public:
   HeadlessMachine hm;
   screen::Toolkit ui{hm.machine()};
   shell::Shell s{ui};
-  shell::SessionScreens screens;
 
-  ShellTest() {
+  MenuDirTest() {
     std::filesystem::create_directories(dataDir());
-    writeHost("INSTALL.EXE", "installer");
     ui.colours = screen::shellColours(true);
   }
 
@@ -61,6 +66,54 @@ class ShellTest : public ::testing::Test {
     return ss.str();
   }
   bool hostExists(const std::string& name) const { return std::filesystem::exists(hostFile(name)); }
+  // The names in the data directory that start with `prefix`, sorted.
+  std::vector<std::string> dataFiles(const std::string& prefix = "") const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dataDir())) {
+      std::string n = e.path().filename().string();
+      if (n.rfind(prefix, 0) == 0) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Operator `k` in memory, with a password so that he exists.
+  void nameOperator(int k, const std::string& name) {
+    s.operators.records[k].name = name;
+    s.operators.records[k].password = "PW" + std::to_string(k);
+  }
+
+  // A page with these items (letter, description, first command line).
+  static shell::MenuPage pageOf(
+      const std::vector<std::tuple<char, std::string, std::string>>& items,
+      const std::string& mask = std::string(64, 'X')) {
+    shell::MenuPage page;
+    for (size_t i = 0; i < items.size() && i < 16; ++i) {
+      auto& item = page.items[i];
+      item.letter = std::get<0>(items[i]);
+      item.description = std::get<1>(items[i]);
+      item.allowedMask = mask;
+      item.commands[0] = std::get<2>(items[i]);
+    }
+    return page;
+  }
+  void writeMenu(const std::string& name, const shell::MenuPage& page) {
+    writeHost(name + ".MNU", shell::encodeMenuPage(page));
+  }
+  shell::MenuPage readMenu(const std::string& name) const {
+    return shell::parseMenuPage(readHost(name + ".MNU").value_or(""));
+  }
+
+  static uint8_t attrOf(screen::ColourPair c) { return screen::attributeOf(c.fg, c.bg); }
+  const screen::ColourScheme& colours() const { return ui.colours; }
+};
+
+// The shell with INSTALL.EXE in its data directory, run whole or in pieces.
+class ShellTest : public MenuDirTest {
+ public:
+  shell::SessionScreens screens;
+
+  ShellTest() { writeHost("INSTALL.EXE", "installer"); }
 
   // MENU.DAT with these operators; every other record zero bytes.
   void writeOperators(const std::vector<OperatorSpec>& ops) {
@@ -76,20 +129,14 @@ class ShellTest : public ::testing::Test {
     writeHost("MENU.DAT", bytes);
   }
 
-  // A menu file MAIN.MNU with items of these letters and descriptions, open to everyone.
+  // A menu page with items of these letters and descriptions, open to
+  // everyone; item n runs PROGn.
   static shell::MenuPage pageOf(const std::vector<std::pair<char, std::string>>& items,
                                 const std::string& mask = std::string(64, 'X')) {
-    shell::MenuPage page;
-    for (size_t i = 0; i < items.size() && i < 16; ++i) {
-      page.items[i].letter = items[i].first;
-      page.items[i].description = items[i].second;
-      page.items[i].allowedMask = mask;
-      page.items[i].commands[0] = "PROG" + std::to_string(i + 1);
-    }
-    return page;
-  }
-  void writeMenu(const std::string& name, const shell::MenuPage& page) {
-    writeHost(name + ".MNU", shell::encodeMenuPage(page));
+    std::vector<std::tuple<char, std::string, std::string>> withCommands;
+    for (size_t i = 0; i < items.size(); ++i)
+      withCommands.emplace_back(items[i].first, items[i].second, "PROG" + std::to_string(i + 1));
+    return MenuDirTest::pageOf(withCommands, mask);
   }
 
   // Runs the whole shell with a start path and options until it ends or the script runs out.
@@ -101,8 +148,6 @@ class ShellTest : public ::testing::Test {
   // Text of a screen row between two columns (1-based, inclusive).
   std::string text(int row, int column, int length) const { return hm.textAt(row, column, length); }
   uint8_t attr(int row, int column) const { return hm.attrAt(row, column); }
-  static uint8_t attrOf(screen::ColourPair c) { return screen::attributeOf(c.fg, c.bg); }
-  const screen::ColourScheme& colours() const { return ui.colours; }
 };
 
 // The page at one moment of a run, read as the machine's screen helpers read it.
@@ -118,8 +163,15 @@ struct Snap {
   std::string row(int r) const { return platform::cp437ToUtf8(page.rowText(r - 1)); }
   uint8_t attr(int row, int column) const { return page.cell(row - 1, column - 1).attr; }
   uint8_t ch(int row, int column) const { return page.cell(row - 1, column - 1).ch; }
+  bool rowHas(int r, const std::string& text) const { return row(r).find(text) != std::string::npos; }
+  bool pageHas(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r)
+      if (rowHas(r, text)) return true;
+    return false;
+  }
 };
 
+// Takes the page into `into` when the script reaches it.
 inline std::function<void(HeadlessMachine&)> take(Snap& into) {
   return [&into](HeadlessMachine& m) {
     into.page = m.screen();
