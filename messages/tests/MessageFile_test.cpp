@@ -102,8 +102,8 @@ TEST_F(MessageStore, A72CharacterLineIsKeptAndALongerOneCut) {
   std::string line72(72, 'k');
   writeMessageCopy(s, text({{0, line72}}), everyone, 8, 1);
   EXPECT_EQ(readMessageCopy(s, 8, 0).text.line(0), line72);
-  writeHost("MESS08.001", "01 1-01-1990  9:05:07 am\r\n" + everyone + "\r\n" + std::string(200, 'L') +
-                        "\r\nsecond\r\n");
+  writeHost("MESS08.001", "01 1-01-1990  9:05:07 am\r\n" + everyone + "\r\n" +
+                              std::string(200, 'L') + "\r\nsecond\r\n");
   StoredMessage m = readMessageCopy(s, 8, 1);
   EXPECT_EQ(m.lineCount, 2);  // the over-long line stays one line
   EXPECT_EQ(m.text.line(0), std::string(72, 'L'));

@@ -562,8 +562,9 @@ class EnvironmentGuard {
   }
 
  private:
-  ScopedEnv vars_[8]{ScopedEnv{"ZARVEK_ROOT"},    ScopedEnv{"ZARVEK_CUR_DRIVE"}, ScopedEnv{"ZARVEK_CWD_C"},
-                     ScopedEnv{"ZARVEK_CWD_D"},   ScopedEnv{"ZARVEK_SESSION"},   ScopedEnv{"ZARVEK_DRIVE_E"},
+  ScopedEnv vars_[8]{ScopedEnv{"ZARVEK_ROOT"},    ScopedEnv{"ZARVEK_CUR_DRIVE"},
+                     ScopedEnv{"ZARVEK_CWD_C"},   ScopedEnv{"ZARVEK_CWD_D"},
+                     ScopedEnv{"ZARVEK_SESSION"}, ScopedEnv{"ZARVEK_DRIVE_E"},
                      ScopedEnv{"XDG_DATA_HOME"},  ScopedEnv{"HOME"}};
   std::string cwd_;
 };

@@ -77,7 +77,8 @@ TEST_F(ProcessesTest, DriveStateGoesToTheChildAndComesBack) {
             "printf 'ZARVEK_CUR_DRIVE=D\\nZARVEK_CWD_D=\\\\INSTALL\\n' > \"$ZARVEK_STATE_RETURN\"\n",
             true);
   {
-    ScopedEnv stale("ZARVEK_CWD_Q", "\\STALE");  // a stale value from our own parent does not pass on
+    // A stale value from our own parent does not pass on.
+    ScopedEnv stale("ZARVEK_CWD_Q", "\\STALE");
     EXPECT_EQ(processes_->run("C:\\INSTALL.EXE", {}), 0);
   }
   fs::path here = root_ / "C" / "MenuDir";

@@ -17,7 +17,8 @@ class ScopedEnv {
     if (const char* v = std::getenv(name_.c_str())) saved_ = v;
   }
   // Sets the variable, or clears it for std::nullopt.
-  ScopedEnv(std::string name, const std::optional<std::string>& value) : ScopedEnv(std::move(name)) {
+  ScopedEnv(std::string name, const std::optional<std::string>& value)
+      : ScopedEnv(std::move(name)) {
     set(value);
   }
   ~ScopedEnv() { set(saved_); }

@@ -36,7 +36,9 @@ class TempRoot {
   const std::filesystem::path& path() const { return path_; }
   std::string string() const { return path_.string(); }
   const char* c_str() const { return path_.c_str(); }
-  std::filesystem::path operator/(const std::filesystem::path& below) const { return path_ / below; }
+  std::filesystem::path operator/(const std::filesystem::path& below) const {
+    return path_ / below;
+  }
 
  private:
   std::filesystem::path path_;
@@ -44,11 +46,13 @@ class TempRoot {
 
 // Writes a host file, making the folders it needs; an executable one may be
 // run by its owner and group.
-inline void writeHost(const std::filesystem::path& p, std::string_view bytes, bool executable = false) {
+inline void writeHost(const std::filesystem::path& p, std::string_view bytes,
+                      bool executable = false) {
   namespace fs = std::filesystem;
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
-  if (executable) fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  if (executable)
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 // The bytes of a host file; empty when it cannot be read.

@@ -41,6 +41,17 @@ class Editor : public ::testing::Test {
   int cursorRow() { return hm.screen().cursorRow() + 1; }
   int cursorColumn() { return hm.screen().cursorColumn() + 1; }
   std::string indicator(EditorFrame f) { return hm.textAt(f.bottom, f.right - 17, 17); }
+  // F1 in the command lines with the file builder choosing `choice`; the first
+  // `count` lines after, each followed by "|".
+  std::string linesAfterF1(TextBlock& c, const DosCommandChoice& choice, char dataDrive,
+                           int count) {
+    DosCommandBuilder builder = [choice] { return std::optional<DosCommandChoice>(choice); };
+    key(scan::f1);
+    edit(c, commandsFrame, dosCommandsMode, 32, 126, builder, dataDrive);
+    std::string lines;
+    for (int k = 0; k < count; ++k) lines += c.line(k) + "|";
+    return lines;
+  }
 
   static TextBlock message() { return TextBlock(10, 80, 72); }
   static TextBlock commands() { return TextBlock(10, 128, 127); }
@@ -356,28 +367,15 @@ TEST_F(Editor, LeftClickActsAsEnter) {
 TEST_F(Editor, F1WritesTheCommandsForAProgramOnAnotherDrive) {
   TextBlock c = commands();
   c.setLine(5, "UNTOUCHED");
-  DosCommandBuilder builder = [] {
-    return std::optional<DosCommandChoice>({"C:", "\\UTIL\\", "EDIT.EXE"});
-  };
-  key(scan::f1);
-  edit(c, commandsFrame, dosCommandsMode, 32, 126, builder, 'D');
-  std::string lines;
-  for (int k = 0; k < 6; ++k) lines += c.line(k) + "|";
-  EXPECT_EQ(lines, "C:|CD \\UTIL|EDIT|CD \\|D:|UNTOUCHED|");
+  EXPECT_EQ(linesAfterF1(c, {"C:", "\\UTIL\\", "EDIT.EXE"}, 'D', 6),
+            "C:|CD \\UTIL|EDIT|CD \\|D:|UNTOUCHED|");
   EXPECT_EQ(hm.textAt(10, 5, 8), "CD \\UTIL");
 }
 
 TEST_F(Editor, F1WritesTheCommandsForABatchFileOnTheDataDrive) {
   TextBlock c = commands();
   c.setLine(4, "KEEP");
-  DosCommandBuilder builder = [] {
-    return std::optional<DosCommandChoice>({"C:", "\\", "GO.BAT"});
-  };
-  key(scan::f1);
-  edit(c, commandsFrame, dosCommandsMode, 32, 126, builder, 'C');
-  std::string lines;
-  for (int k = 0; k < 5; ++k) lines += c.line(k) + "|";
-  EXPECT_EQ(lines, "C:|CD \\|COMMAND /C GO|CD \\|KEEP|");
+  EXPECT_EQ(linesAfterF1(c, {"C:", "\\", "GO.BAT"}, 'C', 5), "C:|CD \\|COMMAND /C GO|CD \\|KEEP|");
 }
 
 TEST_F(Editor, F1WithNoFileChosenOrOutsideCommandModeChangesNothing) {

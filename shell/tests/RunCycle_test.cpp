@@ -12,6 +12,7 @@
 
 #include "ShellFixture.h"
 #include "platform/Dos.h"
+#include "platform/tests/ScopedEnv.h"
 #include "shell/RunCycle.h"
 #include "shell/SessionLog.h"
 #include "shell/UsageFile.h"
@@ -36,12 +37,6 @@ std::string dosText(const std::vector<std::string>& lines) {
 class RunCycleTest : public ShellTest {
  public:
   RunCycleTest() {
-    const char* old = std::getenv("TZ");
-    hadTz_ = old != nullptr;
-    if (hadTz_) oldTz_ = old;
-    setenv("TZ", "EST5EDT", 1);
-    tzset();
-
     writeOperators({{0, "KEY", "Boss"}, {7, "SECRET", "Ann@Accounts"}, {12, "TWELVE", "Bob"}});
     shell::loadOperatorTable(s);
     s.session.operatorNumber = 7;
@@ -54,13 +49,6 @@ class RunCycleTest : public ShellTest {
     s.view.count = 1;
     s.view.entries[1] = shell::MenuViewEntry{1, 'A', "Word Processor"};
     hm.setTime(DateTime{1989, 3, 14, 10, 0, 0, 0, 2});
-  }
-  ~RunCycleTest() override {
-    if (hadTz_)
-      setenv("TZ", oldTz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
   }
 
   void setCommands(const std::vector<std::string>& commands) {
@@ -89,8 +77,8 @@ class RunCycleTest : public ShellTest {
   }
 
  private:
-  bool hadTz_ = false;
-  std::string oldTz_;
+  // Set before the constructor's body runs, given back after the test.
+  platformtest::ScopedEnv tz_{"TZ", "EST5EDT"};
 };
 
 // ------------------------------------------------------------- line rules

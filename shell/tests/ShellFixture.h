@@ -163,7 +163,9 @@ struct Snap {
   std::string row(int r) const { return platform::cp437ToUtf8(page.rowText(r - 1)); }
   uint8_t attr(int row, int column) const { return page.cell(row - 1, column - 1).attr; }
   uint8_t ch(int row, int column) const { return page.cell(row - 1, column - 1).ch; }
-  bool rowHas(int r, const std::string& text) const { return row(r).find(text) != std::string::npos; }
+  bool rowHas(int r, const std::string& text) const {
+    return row(r).find(text) != std::string::npos;
+  }
   bool pageHas(const std::string& text) const {
     for (int r = 1; r <= 25; ++r)
       if (rowHas(r, text)) return true;

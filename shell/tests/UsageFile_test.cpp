@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "platform/tests/ScopedEnv.h"
+
 using namespace std::string_literals;
 
 namespace shell {
@@ -15,26 +17,8 @@ namespace {
 // The shell's clock rule: local time by TZ; these tests pin the zone the
 // examples are given in.
 class EasternTime : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    hadTz_ = old != nullptr;
-    if (hadTz_) oldTz_ = old;
-    setenv("TZ", "EST5EDT", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      setenv("TZ", oldTz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
  private:
-  bool hadTz_ = false;
-  std::string oldTz_;
+  platformtest::ScopedEnv tz_{"TZ", "EST5EDT"};
 };
 
 // 1989-03-14 10:00:00 EST.

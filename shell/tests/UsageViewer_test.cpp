@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/Headless.h"
+#include "platform/tests/ScopedEnv.h"
 #include "screen/Colours.h"
 #include "shell/OperatorFile.h"
 #include "shell/RunCycle.h"
@@ -34,22 +35,7 @@ std::string trimmed(std::string text) {
 // goes through writeSessionLog and recordUsage as in the run cycle.
 class UsageViewerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    hadTz_ = old != nullptr;
-    if (hadTz_) oldTz_ = old;
-    setenv("TZ", "EST5EDT", 1);
-    tzset();
-    ASSERT_TRUE(h.dos().makeDirectory("C:\\MENUDIR"));
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      setenv("TZ", oldTz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  void SetUp() override { ASSERT_TRUE(h.dos().makeDirectory("C:\\MENUDIR")); }
 
   void nameOperators(std::initializer_list<std::pair<int, std::string>> names) {
     std::string bytes(operatorFileSize, '\0');
@@ -105,8 +91,7 @@ class UsageViewerTest : public ::testing::Test {
   UsageViewerSettings settings{'C', "\\MENUDIR\\", true};
 
  private:
-  bool hadTz_ = false;
-  std::string oldTz_;
+  platformtest::ScopedEnv tz_{"TZ", "EST5EDT"};
 };
 
 TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
