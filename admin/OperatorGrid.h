@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/KeyPress.h"
+#include "screen/CellGrid.h"
 #include "shell/Shell.h"
 
 namespace admin {
@@ -12,26 +13,15 @@ namespace admin {
 // to 79 and from a top row a to a + 14. An arrow left of the current cell
 // marks the cursor; Space or Enter marks and unmarks.
 
-inline constexpr int gridColumns = 5, gridRows = 13;
+using screen::gridColumns;
+using screen::gridRows;
 inline constexpr int allCell = 64;  // the cell after operator 63
 
-// The cursor: grid column x (0..4) and grid row y (0..12).
-struct GridCursor {
-  int x = 0, y = 0;
-  int cell() const { return gridRows * x + y; }
-  bool operator==(const GridCursor&) const = default;
-};
-
-// The cursor after one key, by scan code or by the keypad digit: Up and Down
-// run through the cells in number order (wrapping from the ALL cell to 00),
-// Left and Right move a column with the row kept, Home is 00, End the ALL
-// cell. Nothing for a key that does not move it.
-bool moveGridCursor(GridCursor& cursor, platform::KeyPress k);
-
-// Screen place of a cell (1-based): the cell's first column; the arrow stands
-// one column to its left.
-int gridCellRow(int top, int cell);
-int gridCellColumn(int cell);
+// The cursor: grid column (0..4) and grid row (0..12). Up and Down run
+// through the cells in number order (wrapping from the ALL cell to 00), Left
+// and Right move a column with the row kept, Home is 00, End the ALL cell.
+using screen::GridCursor;
+using screen::moveGridCursor;
 
 // "%02d)%-11.11s": the operator's number and shown name (before the at sign),
 // 14 characters; "64) ALL       " for the ALL cell.

@@ -19,54 +19,17 @@ constexpr const char* gridTitle = " OPERATORS ";
 constexpr const char* firstHint = "Use Arrow key to move and space bar to select.  Press [Esc] when done";
 constexpr const char* againHint = "Use Arrow key to move and space bar to select.  Press [ESC] to enter";
 constexpr const char* allCellText = "|ALL          ";
-constexpr uint8_t arrowChar = 26;
-constexpr screen::ColourPair markedColours{0, 7};  // black on light grey
 constexpr int enter = 13, esc = 27, space = 32;
 constexpr int groupNameLength = 8;
 
 constexpr screen::EditorFrame messageWindow{4, 77, 3, 14};
-
-enum class Move { none, up, down, left, right, home, end };
-
-struct CursorKey {
-  uint8_t scan;
-  char digit;
-  Move move;
-};
-
-// The cursor keys and the keypad digits that stand for them with NumLock on.
-constexpr CursorKey cursorKeys[] = {
-    {platform::scan::home, '7', Move::home}, {platform::scan::end, '1', Move::end},
-    {platform::scan::right, '6', Move::right}, {platform::scan::left, '4', Move::left},
-    {platform::scan::down, '2', Move::down},   {platform::scan::up, '8', Move::up},
-};
-
-Move moveOf(KeyPress k) {
-  for (const CursorKey& c : cursorKeys)
-    if (k.scan == c.scan || (k.ch != 0 && k.ch == static_cast<uint8_t>(c.digit))) return c.move;
-  return Move::none;
-}
-
-int cellRow(int top, int cell) { return top + cell % recipientRows + 1; }
-int cellColumn(int cell) { return cell / recipientRows * 15 + 4; }
 
 bool isMarked(std::string_view recipients, int op) {
   return op >= 0 && static_cast<size_t>(op) < recipients.size() && recipients[op] == 'X';
 }
 
 void drawCell(shell::Shell& s, int top, int cell, bool marked) {
-  screen::writeAt(s.ui, recipientCellText(s.operators, cell), cellRow(top, cell), cellColumn(cell),
-                  marked ? markedColours : s.ui.colours.operatorGrid);
-}
-
-void drawArrow(shell::Shell& s, int top, const RecipientCursor& c, bool shown) {
-  const int row = cellRow(top, c.cell()), column = cellColumn(c.cell()) - 1;
-  const screen::ColourPair colours = shown ? s.ui.colours.selectionArrow : s.ui.colours.windowFrame;
-  screen::repeatCharAt(s.ui, shown ? arrowChar : ' ', 1, row, column, colours.fg, colours.bg);
-}
-
-void drawHint(shell::Shell& s, int top, const char* hint) {
-  screen::writeAt(s.ui, hint, top + 14, 4, s.ui.colours.messageBox);
+  screen::drawGridCell(s.ui, top, cell, recipientCellText(s.operators, cell), marked);
 }
 
 // Enter and Esc both end the name; what was typed is taken.
@@ -86,30 +49,6 @@ std::string recipientLineOf(std::string_view text) {
 bool firstTwoLinesEmpty(const MessageText& text) { return text.length(0) == 0 && text.length(1) == 0; }
 
 }  // namespace
-
-bool moveRecipientCursor(RecipientCursor& c, KeyPress k) {
-  const int lastColumn = recipientColumns - 1, lastRow = recipientRows - 1;
-  switch (moveOf(k)) {
-    case Move::none: return false;
-    case Move::home: c = {0, 0}; break;
-    case Move::end: c = {lastColumn, lastRow}; break;
-    case Move::right: c.column = c.column == lastColumn ? 0 : c.column + 1; break;
-    case Move::left: c.column = c.column == 0 ? lastColumn : c.column - 1; break;
-    case Move::down:
-      if (++c.row > lastRow) {
-        c.row = 0;
-        c.column = c.column == lastColumn ? 0 : c.column + 1;
-      }
-      break;
-    case Move::up:
-      if (--c.row < 0) {
-        c.row = lastRow;
-        c.column = c.column == 0 ? lastColumn : c.column - 1;
-      }
-      break;
-  }
-  return true;
-}
 
 RecipientCell recipientCell(const shell::OperatorTable& operators, int cell) {
   RecipientCell out;
@@ -141,9 +80,7 @@ bool isAllRecipients(std::string_view recipients) {
 }
 
 void drawRecipientGrid(shell::Shell& s, int top, bool marking, std::string_view recipients) {
-  const screen::ColourScheme& c = s.ui.colours;
-  screen::drawPanel(s.ui, 2, 79, top, top + 14, c.windowFrame.fg, c.windowFrame.bg);
-  screen::writeCentred(s.ui, gridTitle, top, c.screenTitle);
+  screen::drawGridWindow(s.ui, top, gridTitle);
   for (int cell = 0; cell < recipientAllCell; ++cell)
     drawCell(s, top, cell,
              marking && isMarked(recipients, recipientCell(s.operators, cell).operatorNumber));
@@ -156,11 +93,11 @@ void chooseRecipients(shell::Shell& s, int top, std::string& recipients,
   RecipientCursor cursor;
   auto redrawAll = [&] {
     drawRecipientGrid(s, top, true, recipients);
-    drawHint(s, top, againHint);
-    drawArrow(s, top, cursor, true);
+    screen::drawGridHint(s.ui, top, againHint);
+    screen::drawGridArrow(s.ui, top, cursor, true);
   };
-  drawHint(s, top, firstHint);
-  drawArrow(s, top, cursor, true);
+  screen::drawGridHint(s.ui, top, firstHint);
+  screen::drawGridArrow(s.ui, top, cursor, true);
   for (;;) {
     const KeyPress k = screen::readKey(s.ui);
     if (k.ch == esc) break;
@@ -188,18 +125,18 @@ void chooseRecipients(shell::Shell& s, int top, std::string& recipients,
       if (s.session.operatorNumber == 0) {
         const std::string name = askGroupName(s, "Group name to save:");
         if (groups.save) groups.save(s, name, recipients);
-        drawArrow(s, top, cursor, true);
+        screen::drawGridArrow(s.ui, top, cursor, true);
       }
       continue;
     }
     RecipientCursor moved = cursor;
     if (moveRecipientCursor(moved, k)) {
-      drawArrow(s, top, cursor, false);
+      screen::drawGridArrow(s.ui, top, cursor, false);
       cursor = moved;
-      drawArrow(s, top, cursor, true);
+      screen::drawGridArrow(s.ui, top, cursor, true);
     }
   }
-  drawArrow(s, top, cursor, false);
+  screen::drawGridArrow(s.ui, top, cursor, false);
 }
 
 SendResult sendToRecipients(shell::Shell& s, const MessageText& text, std::string_view recipients,

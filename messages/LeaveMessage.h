@@ -6,6 +6,7 @@
 
 #include "messages/MessageFile.h"
 #include "platform/KeyPress.h"
+#include "screen/CellGrid.h"
 #include "shell/Shell.h"
 
 namespace messages {
@@ -24,16 +25,14 @@ struct RecipientGroups {
 // The recipient grid: the sorted operator list in 5 columns of 13 cells in a
 // framed window from column 2 to 79 and from a top row t to t + 14; cell 64
 // (column 4, row 12) is ALL. Cell c = column * 13 + row.
-inline constexpr int recipientColumns = 5, recipientRows = 13;
+inline constexpr int recipientColumns = screen::gridColumns, recipientRows = screen::gridRows;
 inline constexpr int recipientAllCell = 64;
 
-struct RecipientCursor {
-  int column = 0, row = 0;
-  int cell() const { return column * recipientRows + row; }
-  bool operator==(const RecipientCursor&) const = default;
-};
+using RecipientCursor = screen::GridCursor;
 // Moves the cursor for a cursor key or its keypad digit; false for any other key.
-bool moveRecipientCursor(RecipientCursor& cursor, platform::KeyPress k);
+inline bool moveRecipientCursor(RecipientCursor& cursor, platform::KeyPress k) {
+  return screen::moveGridCursor(cursor, k);
+}
 
 // What a cell of the sorted operator list shows and stands for: its text
 // (up to 13 characters, a leading "~" shown as a blank) and the operator
