@@ -981,9 +981,7 @@ int commandProcessorMain(int argc, char** argv) {
   CommandProcessor::Options options;
   options.terminal = isatty(0) == 1;
   options.signals = true;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) options.selfFile.assign(self, static_cast<size_t>(n));
+  options.selfFile = host::ownExecutable();
   CommandProcessor processor(dos, options);
   std::vector<std::string> environment;
   for (char** e = environ; e && *e; ++e) environment.emplace_back(*e);

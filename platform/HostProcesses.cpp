@@ -152,6 +152,12 @@ std::vector<std::string> splitWords(const std::string& line) {
   return words;
 }
 
+std::string ownExecutable() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
 ChildStateFile::ChildStateFile() {
   const char* tmp = std::getenv("TMPDIR");
   for (std::string folder : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {

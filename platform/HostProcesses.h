@@ -70,6 +70,8 @@ void resetSignals();
 std::optional<std::string> findProgram(const std::string& name);
 // Splits "program args" at blanks, without any shell syntax.
 std::vector<std::string> splitWords(const std::string& line);
+// This program's own host file; empty when the host does not tell.
+std::string ownExecutable();
 
 // The file a child program leaves its drive and directories in (its
 // ZARVEK_STATE_RETURN): made empty and owner-only in TMPDIR, else in /tmp.

@@ -1,13 +1,12 @@
 // INSTALL.EXE: the installer. Run from the distribution disk (or from the
 // installed directory, also by the menu shell's "?"), it shows the manual,
 // installs or configures the menu shell, and leaves DOS on the installed drive.
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "installer/Installer.h"
+#include "platform/HostProcesses.h"
 #include "platform/Terminal.h"
 #include "screen/Toolkit.h"
 
@@ -19,10 +18,7 @@ std::string programDosPath(platform::Dos& dos, const char* argv0) {
   std::string given = argv0 ? argv0 : "";
   if (given.find(':') != std::string::npos) return given;
   std::string host = given;
-  if (given.find('/') == std::string::npos) {
-    std::error_code error;
-    host = std::filesystem::read_symlink("/proc/self/exe", error).string();
-  }
+  if (given.find('/') == std::string::npos) host = platform::host::ownExecutable();
   if (auto dosPath = dos.dosPathOfHost(host)) return *dosPath;
   return given;
 }
