@@ -41,6 +41,16 @@ class Editor : public ::testing::Test {
   int cursorRow() { return hm.screen().cursorRow() + 1; }
   int cursorColumn() { return hm.screen().cursorColumn() + 1; }
   std::string indicator(EditorFrame f) { return hm.textAt(f.bottom, f.right - 17, 17); }
+  // A message of two lines after End on the first and `typed`.
+  TextBlock typedAtTheEndOfTheFirstLine(const std::string& first, const std::string& second,
+                                        std::string_view typed) {
+    TextBlock m = message();
+    m.setLine(0, first);
+    m.setLine(1, second);
+    key(scan::end).keys(typed);
+    edit(m, messageFrame, keepCaseMode);
+    return m;
+  }
   // F1 in the command lines with the file builder choosing `choice`; the first
   // `count` lines after, each followed by "|".
   std::string linesAfterF1(TextBlock& c, const DosCommandChoice& choice, char dataDrive,
@@ -121,31 +131,19 @@ TEST_F(Editor, FullMessageLineWrapsItsLastWord) {
 }
 
 TEST_F(Editor, WrapOfATwoLetterWordReplacesTheStartOfALongerOne) {
-  TextBlock m = message();
-  m.setLine(0, std::string(69, 'A') + " B");
-  m.setLine(1, "HELLO");
-  key(scan::end).keys("C");
-  edit(m, messageFrame, keepCaseMode);
+  TextBlock m = typedAtTheEndOfTheFirstLine(std::string(69, 'A') + " B", "HELLO", "C");
   EXPECT_EQ(m.line(0), std::string(69, 'A'));
   EXPECT_EQ(m.line(1), "BCLLO");
   EXPECT_EQ(indicator(messageFrame), "Line 002  Col 003");
 }
 
 TEST_F(Editor, WrapOfAShorterNextLineEndsItAfterTheWord) {
-  TextBlock m = message();
-  m.setLine(0, std::string(66, 'A') + " WORD");
-  m.setLine(1, "XY");
-  key(scan::end).keys("S");
-  edit(m, messageFrame, keepCaseMode);
+  TextBlock m = typedAtTheEndOfTheFirstLine(std::string(66, 'A') + " WORD", "XY", "S");
   EXPECT_EQ(m.line(1), "WORDS");
 }
 
 TEST_F(Editor, FullLineWithoutBlankMovesNothing) {
-  TextBlock m = message();
-  m.setLine(0, std::string(71, 'A'));
-  m.setLine(1, "NEXT");
-  key(scan::end).keys("A");
-  edit(m, messageFrame, keepCaseMode);
+  TextBlock m = typedAtTheEndOfTheFirstLine(std::string(71, 'A'), "NEXT", "A");
   EXPECT_EQ(m.line(0), std::string(72, 'A'));
   EXPECT_EQ(m.line(1), "NEXT");
   EXPECT_EQ(indicator(messageFrame), "Line 002  Col 001");

@@ -68,6 +68,13 @@ class RunCycleTest : public ShellTest {
   std::optional<std::string> dosFile(const std::string& name) {
     return hm.dos().readFile("C:\\MENUDIR\\" + name);
   }
+  // Item 1 runs WP from `start`; the next start, at `end`, resumes from MENU.LOG.
+  bool runWpAndResumeAt(const DateTime& start, const DateTime& end) {
+    hm.setTime(start);
+    runItem({"WP"});
+    hm.setTime(end);
+    return shell::resumeFromSessionLog(s);
+  }
   std::optional<std::string> mtmp() { return dosFile("MTMP.BAT"); }
   std::optional<std::string> sessionLog() { return dosFile("MENU.LOG"); }
 
@@ -331,11 +338,9 @@ TEST_F(RunCycleTest, UsageRecordsOnlyForRunsOfMoreThanTenSeconds) {
   for (int seconds : {10, 11, 0, -5}) {
     SCOPED_TRACE(seconds);
     hm.dos().remove("C:\\MENUDIR\\USEM03.Y89");
-    hm.setTime(DateTime{1989, 3, 14, 10, 0, 0});
-    runItem({"WP"});
     // The clock moves on by that many seconds, or back.
-    hm.setTime(platform::fromSecondsSinceEpochLocal(march14at10 + seconds));
-    ASSERT_TRUE(shell::resumeFromSessionLog(s));
+    ASSERT_TRUE(runWpAndResumeAt(DateTime{1989, 3, 14, 10, 0, 0},
+                                 platform::fromSecondsSinceEpochLocal(march14at10 + seconds)));
     if (seconds > 10)
       EXPECT_EQ(dosFile("USEM03.Y89"), "07-\r\nWord Processor\r\n605890800\0\r\n11\0\r\n"s);
     else
@@ -344,10 +349,7 @@ TEST_F(RunCycleTest, UsageRecordsOnlyForRunsOfMoreThanTenSeconds) {
 }
 
 TEST_F(RunCycleTest, ARecordGoesToTheMonthTheItemStartedIn) {
-  hm.setTime(DateTime{1989, 3, 31, 23, 59, 0});
-  runItem({"WP"});
-  hm.setTime(DateTime{1989, 4, 1, 0, 1, 0});
-  ASSERT_TRUE(shell::resumeFromSessionLog(s));
+  ASSERT_TRUE(runWpAndResumeAt(DateTime{1989, 3, 31, 23, 59, 0}, DateTime{1989, 4, 1, 0, 1, 0}));
   auto record = dosFile("USEM03.Y89");
   ASSERT_TRUE(record);
   EXPECT_NE(record->find("\r\n120\0\r\n"s), std::string::npos);
@@ -355,10 +357,7 @@ TEST_F(RunCycleTest, ARecordGoesToTheMonthTheItemStartedIn) {
 }
 
 TEST_F(RunCycleTest, TheYear2000HasAFileNameOfItsOwn) {
-  hm.setTime(DateTime{2000, 1, 15, 9, 0, 0});
-  runItem({"WP"});
-  hm.setTime(DateTime{2000, 1, 15, 9, 1, 0});
-  ASSERT_TRUE(shell::resumeFromSessionLog(s));
+  ASSERT_TRUE(runWpAndResumeAt(DateTime{2000, 1, 15, 9, 0, 0}, DateTime{2000, 1, 15, 9, 1, 0}));
   // "Y100" is no DOS name: the usage file names years from 2000 by two digits.
   std::string name = shell::usageFileName(shell::UsageMonth{2000, 1});
   EXPECT_EQ(name, "USEM01.Y00");
