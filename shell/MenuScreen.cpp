@@ -28,11 +28,6 @@ constexpr HelpLine helpLines[] = {
     {"Esc= Log off", For::everyone, false, false},
 };
 
-bool ownPasswordFlag(const Shell& s) {
-  int op = s.session.operatorNumber;
-  return op >= 0 && op < 64 && s.operators.records[op].ownPassword == 'Y';
-}
-
 std::string itemText(const MenuViewEntry& e) {
   std::string text(1, e.letter);
   text += ") ";
@@ -46,6 +41,11 @@ void drawBox(Shell& s, int left, int right, screen::ColourPair colours) {
 }
 
 }  // namespace
+
+bool mayChangeOwnPassword(const Shell& s) {
+  int op = s.session.operatorNumber;
+  return op > 0 && op < 64 && s.operators.records[op].ownPassword == 'Y';
+}
 
 ItemPlace itemPlace(const MenuView& view, int p) {
   if (view.count <= 9) return {12 + 2 * p - view.count, view.itemColumn};
@@ -93,7 +93,6 @@ int drawMenuScreen(Shell& s) {
   int op = s.session.operatorNumber;
   if (op >= 0 && op < 64)
     screen::writeCentred(s.ui, screen::nameBeforeAt(s.operators.records[op].name), 25, 15, 0);
-  s.session.visibleCount = s.view.count;
   return s.view.count;
 }
 
@@ -109,7 +108,7 @@ std::vector<std::string> helpBoxLines(const Shell& s) {
   std::vector<std::string> lines;
   for (const HelpLine& l : helpLines) {
     bool shown = l.shownTo == For::everyone || (l.shownTo == For::keyOperator && keyOperator) ||
-                 (l.shownTo == For::ownPasswordOperator && !keyOperator && ownPasswordFlag(s));
+                 (l.shownTo == For::ownPasswordOperator && !keyOperator && mayChangeOwnPassword(s));
     if (l.needsWaitingMessages && s.session.waitingCount == 0) shown = false;
     if (l.needsUsageTracking && !s.settings.usageTracking) shown = false;
     if (shown) lines.emplace_back(l.text);
@@ -122,7 +121,7 @@ void helpBoxRows(const Shell& s, int& top, int& bottom) {
     top = 5;
     bottom = s.settings.usageTracking ? 19 : 18;
   } else {
-    top = ownPasswordFlag(s) ? 7 : 8;
+    top = mayChangeOwnPassword(s) ? 7 : 8;
     bottom = 15;
   }
   if (s.session.waitingCount == 0) {

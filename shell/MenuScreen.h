@@ -27,6 +27,10 @@ int drawMenuScreen(Shell& s);
 // outside 1..n.
 void highlightItem(Shell& s, int position, bool on);
 
+// Whether the operator logged in, not the key operator, may change his own
+// password (F1).
+bool mayChangeOwnPassword(const Shell& s);
+
 // One line of the help box with the operators it is shown to.
 struct HelpLine {
   const char* text;

@@ -82,11 +82,6 @@ void runUsageProgram(Shell& s) {
 
 bool isKeyOperator(const Shell& s) { return s.session.operatorNumber == 0; }
 
-bool hasOwnPasswordFlag(const Shell& s) {
-  int op = s.session.operatorNumber;
-  return op > 0 && op < 64 && s.operators.records[op].ownPassword == 'Y';
-}
-
 KeyOutcome runHook(Shell& s, const std::function<void(Shell&)>& hook) {
   if (!hook) return KeyOutcome::stay;
   hook(s);
@@ -110,7 +105,7 @@ KeyOutcome dispatchFunctionKey(Shell& s, const SessionScreens& screens, int f) {
         }
         return KeyOutcome::redraw;
       }
-      if (hasOwnPasswordFlag(s)) {
+      if (mayChangeOwnPassword(s)) {
         changeOwnPassword(s);
         return KeyOutcome::redraw;
       }

@@ -40,8 +40,7 @@ struct SessionState {
   std::string previousPassword;
   std::string currentMenu;   // up to 8 characters
   std::string previousMenu;  // up to 8 characters
-  int currentItem = 1;       // 1 .. visibleCount
-  int visibleCount = 0;
+  int currentItem = 1;       // 1 .. the items the menu shows (view.count)
   int waitingCount = 0;
   std::string logoffMessage;  // up to 50 characters
   int logoffMinute = 0;
