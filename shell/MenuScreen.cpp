@@ -147,11 +147,14 @@ void helpBoxWhile(Shell& s, int logoffMinute) {
   screen::writeAt(s.ui, " Help Menu ", top, 35, c.columnHeading);
   int row = top + 2;
   for (const std::string& line : helpBoxLines(s)) screen::writeAt(s.ui, line, row++, 31, c.helpMenu);
+  // The clock is drawn before the wait first shows the screen, as the menu's
+  // own poll does, so that no frame shows the box without it.
   ClockTick tick;
-  while (!s.machine().console.keyWaiting()) {
+  for (;;) {
     platform::DateTime now = s.machine().clock.now();
     if (tick.due(now)) drawMenuClock(s);
     if (logoffMinute >= 0 && now.minute == logoffMinute) break;
+    if (s.machine().console.keyWaiting()) break;
   }
   screen::restoreRect(s.ui, saved);
 }
