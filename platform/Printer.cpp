@@ -53,6 +53,7 @@ std::string HostPrinter::targetFromEnvironment(const std::string& machineRoot) {
 }
 
 bool HostPrinter::fail(std::string detail) {
+  jobFailed_ = true;
   CriticalError e;
   e.kind = CriticalError::Kind::device;
   e.writing = true;
@@ -131,6 +132,11 @@ bool HostPrinter::finish(bool report) {
   return status == 0;
 }
 
-bool HostPrinter::endJob() { return finish(true); }
+bool HostPrinter::endJob() {
+  // A write that failed already ended a program's job quietly and was reported.
+  bool ok = finish(true) && !jobFailed_;
+  jobFailed_ = false;
+  return ok;
+}
 
 }  // namespace platform

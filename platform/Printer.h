@@ -18,7 +18,8 @@ class Printer {
   virtual bool write(std::string_view bytes) = 0;
   // Ends a print job: a "|program" target gets the end of its input and is
   // waited for (a failing program raises a device error and gives false).
-  // A file target has nothing to finish. Callers end each printout with it.
+  // A file target has nothing to finish. A job any write of which failed gives
+  // false as well. Callers end each printout with it.
   virtual bool endJob() { return true; }
 };
 
@@ -41,6 +42,7 @@ class HostPrinter : public Printer {
   CriticalErrorHook& hook_;
   int pipeFd_ = -1;
   int childPid_ = -1;
+  bool jobFailed_ = false;  // a write of the job now running failed
   bool startProgram();
   bool finish(bool report);
   bool fail(std::string detail);
