@@ -99,12 +99,7 @@ void selectOperators(shell::Shell& s, int top, std::string& mask) {
       }
       continue;
     }
-    GridCursor moved = cursor;
-    if (moveGridCursor(moved, k)) {
-      screen::drawGridArrow(s.ui, top, cursor, false);
-      cursor = moved;
-      screen::drawGridArrow(s.ui, top, cursor, true);
-    }
+    screen::moveGridArrow(s.ui, top, cursor, k);
   }
   screen::drawGridArrow(s.ui, top, cursor, false);
 }

@@ -129,12 +129,7 @@ void chooseRecipients(shell::Shell& s, int top, std::string& recipients,
       }
       continue;
     }
-    RecipientCursor moved = cursor;
-    if (moveRecipientCursor(moved, k)) {
-      screen::drawGridArrow(s.ui, top, cursor, false);
-      cursor = moved;
-      screen::drawGridArrow(s.ui, top, cursor, true);
-    }
+    screen::moveGridArrow(s.ui, top, cursor, k);
   }
   screen::drawGridArrow(s.ui, top, cursor, false);
 }

@@ -96,6 +96,15 @@ void drawGridArrow(Toolkit& t, int top, const GridCursor& c, bool shown) {
                gridCellColumn(c.cell()) - 1, colours.fg, colours.bg);
 }
 
+bool moveGridArrow(Toolkit& t, int top, GridCursor& cursor, platform::KeyPress k) {
+  GridCursor moved = cursor;
+  if (!moveGridCursor(moved, k)) return false;
+  drawGridArrow(t, top, cursor, false);
+  cursor = moved;
+  drawGridArrow(t, top, cursor, true);
+  return true;
+}
+
 void drawGridHint(Toolkit& t, int top, std::string_view hint) {
   writeAt(t, hint, top + 14, 4, t.colours.messageBox);
 }

@@ -35,6 +35,8 @@ void drawGridWindow(Toolkit& t, int top, std::string_view title);
 void drawGridCell(Toolkit& t, int top, int cell, std::string_view text, bool marked);
 // The arrow left of the cursor's cell, or a blank there in the frame colours.
 void drawGridArrow(Toolkit& t, int top, const GridCursor& cursor, bool shown);
+// moveGridCursor with the arrow taken from the old cell to the new one.
+bool moveGridArrow(Toolkit& t, int top, GridCursor& cursor, platform::KeyPress k);
 // A hint on the window's bottom row.
 void drawGridHint(Toolkit& t, int top, std::string_view hint);
 
