@@ -183,10 +183,9 @@ class Editor {
               w_.left, t_.colours.editText);
   }
 
-  // The cursor at the end of the current line, scrolling only for a line
-  // longer than the window.
-  void placeAtEnd() {
-    int n = len();
+  // The cursor after the n-th column, scrolling only for a line longer than
+  // the window.
+  void placeAtEndOf(int n) {
     x_ = n;
     if (n > width_) {
       h_ = n - width_ + 1;
@@ -197,19 +196,16 @@ class Editor {
       redraw();
     }
   }
+  // The cursor at the end of the current line.
+  void placeAtEnd() { placeAtEndOf(len()); }
   // After a move that keeps the offset: never leave the cursor past the line's end.
   void keepWithinLine() {
     if (column() > len()) placeAtEnd();
   }
-  // The end of the previous line, for Backspace and Left at a line's start.
+  // The end of the previous line, for Backspace and Left at a line's start
+  // (the view is not scrolled sideways then); Up follows.
   void jumpToPreviousEnd(uint8_t& sc) {
-    int n = len(line() - 1);
-    x_ = n;
-    if (n > width_) {
-      h_ = n - width_ + 1;
-      x_ = width_ - 1;
-      redraw();
-    }
+    placeAtEndOf(len(line() - 1));
     sc = 72;
   }
   // The start of the next line, for Enter and Right at a line's end.
