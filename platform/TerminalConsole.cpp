@@ -110,6 +110,16 @@ std::string capability(const char* name) {
   return s;
 }
 
+// The terminal's size as the kernel knows it; false, and nothing changed,
+// when it does not tell or tells a zero.
+bool windowSize(int fd, int& rows, int& columns) {
+  struct winsize ws {};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  columns = ws.ws_col;
+  return true;
+}
+
 }  // namespace
 
 struct TerminalConsole::Curses {
@@ -255,12 +265,8 @@ TerminalConsole::TerminalConsole(Options options)
 
   c.rows = LINES;
   c.columns = COLS;
-  struct winsize ws {};
-  if (ioctl(c.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    c.rows = ws.ws_row;
-    c.columns = ws.ws_col;
-    if (c.rows != LINES || c.columns != COLS) resize_term(c.rows, c.columns);
-  }
+  if (windowSize(c.outFd, c.rows, c.columns) && (c.rows != LINES || c.columns != COLS))
+    resize_term(c.rows, c.columns);
 
   // What hands the terminal back on a fatal signal.
   // CAN first: it ends any sequence that the signal broke off.
@@ -325,12 +331,7 @@ void TerminalConsole::handleSignals() {
     writeModes(true);
   }
   if (resized || continued) {
-    struct winsize ws {};
-    if (ioctl(c.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-      c.rows = ws.ws_row;
-      c.columns = ws.ws_col;
-      resize_term(c.rows, c.columns);
-    }
+    if (windowSize(c.outFd, c.rows, c.columns)) resize_term(c.rows, c.columns);
     erase();
     clearok(curscr, TRUE);
     c.shownValid = false;
@@ -610,12 +611,12 @@ void TerminalConsole::resume() {
   refresh();
   writeModes(true);
   // The size may have changed while the child ran.
-  struct winsize ws {};
-  if (ioctl(curses_->outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
-      (ws.ws_row != curses_->rows || ws.ws_col != curses_->columns)) {
-    curses_->rows = ws.ws_row;
-    curses_->columns = ws.ws_col;
-    resize_term(curses_->rows, curses_->columns);
+  int rows = 0, columns = 0;
+  if (windowSize(curses_->outFd, rows, columns) &&
+      (rows != curses_->rows || columns != curses_->columns)) {
+    curses_->rows = rows;
+    curses_->columns = columns;
+    resize_term(rows, columns);
   }
   present();
 }
