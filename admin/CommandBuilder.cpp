@@ -131,8 +131,6 @@ std::string shownDirectory(std::string_view path) {
   return "..." + std::string(path.substr(path.size() - (shownPathLength - 3)));
 }
 
-void installBuilderErrorHandler(screen::Toolkit& t) { installHandler(t, nullptr); }
-
 namespace {
 
 class Builder {

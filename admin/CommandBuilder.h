@@ -44,14 +44,12 @@ std::vector<BuilderEntry> readBuilderList(platform::Dos& dos);
 // keeps its end, with its start cut.
 std::string shownDirectory(std::string_view path);
 
-// Installs the builder's critical-error handler (it stays installed): a disk
-// error asks for another drive letter (A-Z makes it current, Enter retries);
-// a device error asks to turn the printer on. Either way the call fails.
-void installBuilderErrorHandler(screen::Toolkit& t);
-
 // Runs the builder; the current drive and directory and the screen are put
 // back when it ends. Esc while a drive is being read ends the program with
-// status 1.
+// status 1. While it runs, its critical-error handler is installed (it stays
+// installed): a disk error asks for another drive letter (A-Z makes it
+// current, Enter retries); a device error asks to turn the printer on. Either
+// way the call fails.
 std::optional<screen::DosCommandChoice> runCommandBuilder(screen::Toolkit& t);
 
 }  // namespace admin
