@@ -299,7 +299,6 @@ TerminalConsole::~TerminalConsole() {
 bool TerminalConsole::colours() const { return curses_->colour; }
 bool TerminalConsole::utf8() const { return curses_->utf8; }
 bool TerminalConsole::mouseAvailable() const { return options_.mouse && curses_->mouseTerminal; }
-void TerminalConsole::onHangUp(void (*handler)()) { hangUpHandler_ = handler; }
 
 void TerminalConsole::writeModes(bool on) {
   const Curses& c = *curses_;
@@ -343,7 +342,6 @@ void TerminalConsole::hangUp() {
   if (hungUp_) return;
   hungUp_ = true;
   restore();
-  if (hangUpHandler_) hangUpHandler_();
   std::exit(129);
 }
 

@@ -50,16 +50,14 @@ class TerminalConsole : public Console {
   bool utf8() const;
   bool mouseAvailable() const;
 
-  // Called when the terminal has gone away (hang-up, end of input); by
-  // default the terminal is restored and the program ends with status 129.
-  void onHangUp(void (*handler)());
-
  private:
   struct Curses;
   void pump(int timeoutMs);
   void decodeBuffered(bool waitedOut);
   void takeMouse(const MouseReport& report);
   void handleSignals();
+  // The terminal has gone away (hang-up, end of input): it is restored and
+  // the program ends with status 129.
   void hangUp();
   void draw(bool everything);
   void drawEnlargeRequest();
@@ -82,7 +80,6 @@ class TerminalConsole : public Console {
   bool suspended_ = false;
   bool restored_ = false;
   bool hungUp_ = false;
-  void (*hangUpHandler_)() = nullptr;
   int traceFd_ = -1;
 };
 
