@@ -155,15 +155,11 @@ void drawPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int
 
 void drawShadowPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg,
                      int shadowFg, int shadowBg) {
-  const FrameChars& f = frameOf(t);
-  frameTopRow(t, f, left, right, top, fg, bg);
-  for (int r = top + 1; r <= bottom - 1; ++r) {
-    repeatCharAt(t, f.vertical, 1, r, left, fg, bg);
-    repeatCharAt(t, ' ', right - left - 1, r, left + 1, fg, bg);
-    repeatCharAt(t, f.vertical, 1, r, right, fg, bg);
+  drawPanel(t, left, right, top, bottom, fg, bg);
+  // The shadow lies wholly outside the panel: two columns on its right from
+  // the row below the top, and the row under it.
+  for (int r = top + 1; r <= bottom - 1; ++r)
     repeatCharAt(t, shade, 2, r, right + 1, shadowFg, shadowBg);
-  }
-  frameBottomRow(t, f, left, right, bottom, fg, bg);
   repeatCharAt(t, shade, 2, bottom, right + 1, shadowFg, shadowBg);
   repeatCharAt(t, shade, right - left + 1, bottom + 1, left + 2, shadowFg, shadowBg);
 }
