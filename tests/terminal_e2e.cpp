@@ -1,9 +1,7 @@
 // The real terminal machine in tmux: the toolkit demo drawn on a real
 // terminal, its keys, signals, resizes and every way out.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,59 +9,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Cp437.h"
+#include "tests/support/TmuxTest.h"
 
 namespace {
 
+using harness::lines;
+using harness::shellWord;
+
 const std::string demo = std::string(ZARVEK_BINARY_DIR) + "/programs/toolkit_demo";
-
-// Runs a program without a shell; its standard output, and its status.
-struct Ran {
-  int status = -1;
-  std::string out;
-};
-
-Ran runProgram(const std::vector<std::string>& argv) {
-  Ran ran;
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return ran;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, n);
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
-}
-
-bool haveTmux() { return runProgram({"tmux", "-V"}).status == 0; }
-
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // One cell of a captured pane: its character (UTF-8) and SGR state.
 struct Cell {
@@ -131,12 +90,29 @@ std::vector<std::vector<Cell>> parseCapture(const std::string& text) {
 // PC colours as the terminal shows them (ANSI order) and back.
 constexpr int ansiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-class Tmux {
+// The exit status a shell wrote to `file`, once it is there; -1 after `waitMs`.
+int statusIn(const std::string& file, int waitMs) {
+  int status = -1;
+  harness::waitUntil(
+      [&] {
+        std::ifstream in(file);
+        int written = -1;
+        if (!(in >> written)) return false;
+        status = written;
+        return true;
+      },
+      std::chrono::milliseconds(waitMs));
+  return status;
+}
+
+// A tmux server of its own whose pane runs the demo, or any command.
+class DemoPane : public harness::Tmux {
  public:
-  explicit Tmux(const std::string& name)
-      : socket_("zarvek-e2e-" + name + "-" + std::to_string(getpid())) {}
-  ~Tmux() {
-    tmux({"kill-server"});
+  explicit DemoPane(const std::string& name)
+      : Tmux("e2e-" + name),
+        files_(testing::TempDir() + "/zarvek-e2e-" + name + "-" + std::to_string(getpid())) {}
+  ~DemoPane() {
+    stop();
     if (!statusFile_.empty()) {
       demoStatus(1000);  // the shell writes it when the hang-up has ended the demo
       unlink(statusFile_.c_str());
@@ -144,65 +120,33 @@ class Tmux {
     if (!root_.empty()) rmdir(root_.c_str());
   }
 
-  Ran tmux(std::vector<std::string> args) {
-    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv);
-  }
-
-  // Starts `command` (run by sh) in a detached session of the given size.
+  // Starts `command` (run by sh) in a detached session of the given size; the
+  // pane stays when it ends.
   void start(const std::string& command, int width = 80, int height = 25) {
     setenv("LANG", "C.UTF-8", 1);
-    tmux({"new-session", "-d", "-s", "e2e", "-x", std::to_string(width), "-y",
-          std::to_string(height), command});
-    tmux({"set-option", "-t", "e2e", "remain-on-exit", "on"});
+    Tmux::start(command, width, height);
+    tmux({"set-option", "-t", session(), "remain-on-exit", "on"});
   }
 
   // The demo with its environment; its status is written to `statusFile` when it ends.
   void startDemo(const std::string& env = "", int width = 80, int height = 25,
                  const std::string& args = "") {
-    statusFile_ = testing::TempDir() + "/" + socket_ + ".status";
+    statusFile_ = files_ + ".status";
     unlink(statusFile_.c_str());
-    root_ = testing::TempDir() + "/" + socket_ + ".root";
+    root_ = files_ + ".root";
     mkdir(root_.c_str(), 0700);
     const std::string command = "ulimit -c 0; trap '' HUP; env TERM=xterm-256color LANG=C.UTF-8 "
-                                "ZARVEK_ROOT=" + shellQuote(root_) + " " + env + " " +
-                                shellQuote(demo) + " " + args + "; echo $? > " +
-                                shellQuote(statusFile_) + "; trap - HUP; read x";
+                                "ZARVEK_ROOT=" + shellWord(root_) + " " + env + " " +
+                                shellWord(demo) + " " + args + "; echo $? > " +
+                                shellWord(statusFile_) + "; trap - HUP; read x";
     start(command, width, height);
   }
 
-  std::string plain() { return tmux({"capture-pane", "-p", "-t", "e2e"}).out; }
-  std::vector<std::vector<Cell>> cells() {
-    return parseCapture(tmux({"capture-pane", "-e", "-p", "-t", "e2e"}).out);
-  }
-  std::string format(const std::string& f) {
-    std::string s = tmux({"display-message", "-p", "-t", "e2e", f}).out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  void keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"send-keys", "-t", "e2e"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    tmux(args);
-  }
-  void literal(const std::string& text) { tmux({"send-keys", "-t", "e2e", "-l", text}); }
-
-  // Waits up to five seconds for the pane text to satisfy `ok`.
-  bool waitFor(const std::function<bool(const std::string&)>& ok) {
-    for (int i = 0; i < 250; ++i) {
-      if (ok(plain())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  bool waitForText(const std::string& text) {
-    return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
-  }
+  std::vector<std::vector<Cell>> cells() { return parseCapture(screenWithAttributes()); }
 
   // The demo's process (the shell's child).
   pid_t demoPid() {
-    const std::string shellPid = format("#{pane_pid}");
+    const std::string shellPid = std::to_string(panePid());
     std::ifstream children("/proc/" + shellPid + "/task/" + shellPid + "/children");
     pid_t pid = 0;
     children >> pid;
@@ -210,29 +154,13 @@ class Tmux {
   }
 
   // The demo's exit status as the shell saw it, once it has ended (-1 while running).
-  int demoStatus(int waitMs = 5000) {
-    for (int i = 0; i < waitMs / 20; ++i) {
-      std::ifstream in(statusFile_);
-      int status = -1;
-      if (in >> status) return status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
+  int demoStatus(int waitMs = 5000) { return statusIn(statusFile_, waitMs); }
 
  private:
-  std::string socket_;
+  std::string files_;  // the start of the names of its files
   std::string statusFile_;
   std::string root_;
 };
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
 
 // The characters of a captured row from a 1-based column, as UTF-8.
 std::string textAt(const std::vector<std::vector<Cell>>& cells, int row1, int column1, int count) {
@@ -251,20 +179,15 @@ std::string repeat(const std::string& s, int n) {
 }
 
 char processState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = all.rfind(')');
-  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+  const auto stat = harness::processStat(pid);
+  return stat ? stat->state : '?';
 }
-
-#define REQUIRE_TMUX() \
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed"
 
 TEST(TerminalE2e, DrawsFrameShadowedPanelShadesAndColours) {
   REQUIRE_TMUX();
-  Tmux t("draw");
+  DemoPane t("draw");
   t.startDemo();
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.screen();
   const auto c = t.cells();
   ASSERT_GE(c.size(), 25u);
   // The frame round the page and the title on it.
@@ -313,9 +236,9 @@ TEST(TerminalE2e, DrawsFrameShadowedPanelShadesAndColours) {
 
 TEST(TerminalE2e, EveryCodePage437CharacterShowsAsItsGlyph) {
   REQUIRE_TMUX();
-  Tmux t("glyphs");
+  DemoPane t("glyphs");
   t.startDemo("", 80, 25, "--glyphs");
-  ASSERT_TRUE(t.waitForText("All 256 characters")) << t.plain();
+  ASSERT_TRUE(t.waitForText("All 256 characters")) << t.screen();
   const auto c = t.cells();
   ASSERT_GE(c.size(), 10u);
   for (int ch = 0; ch < 256; ++ch) {
@@ -329,9 +252,9 @@ TEST(TerminalE2e, EveryCodePage437CharacterShowsAsItsGlyph) {
 
 TEST(TerminalE2e, EightColourTerminalShowsBrightColoursAsBold) {
   REQUIRE_TMUX();
-  Tmux t("eight");
+  DemoPane t("eight");
   t.startDemo("TERM=screen");
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.screen();
   const auto c = t.cells();
   EXPECT_EQ(c[0][0].fg, ansiOfPc[1]);  // 9 is bright blue: blue in bold
   EXPECT_TRUE(c[0][0].bold);
@@ -342,9 +265,9 @@ TEST(TerminalE2e, EightColourTerminalShowsBrightColoursAsBold) {
 
 TEST(TerminalE2e, NoColorGivesMonochromeMode) {
   REQUIRE_TMUX();
-  Tmux t("mono");
+  DemoPane t("mono");
   t.startDemo("NO_COLOR=1");
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.screen();
   const auto c = t.cells();
   for (const auto& row : c)
     for (const Cell& cell : row) {
@@ -359,12 +282,12 @@ TEST(TerminalE2e, NoColorGivesMonochromeMode) {
 
 TEST(TerminalE2e, LocaleWithoutUtf8UsesTheTerminalsLineCharacters) {
   REQUIRE_TMUX();
-  Tmux t("ascii");
+  DemoPane t("ascii");
   t.startDemo("LANG=C LC_ALL=C");
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.screen();
   // tmux keeps the terminal's alternate characters by their letters:
   // l q k for the corners and lines, x for the sides, a for the shades.
-  const auto rows = lines(t.plain());
+  const auto rows = lines(t.screen());
   ASSERT_GE(rows.size(), 25u);
   EXPECT_EQ(rows[0].substr(0, 4), "lqqq");
   EXPECT_EQ(rows[0].substr(79, 1), "k");
@@ -374,10 +297,10 @@ TEST(TerminalE2e, LocaleWithoutUtf8UsesTheTerminalsLineCharacters) {
 
 TEST(TerminalE2e, LargerTerminalShowsThePageAtTheTopLeft) {
   REQUIRE_TMUX();
-  Tmux t("large");
+  DemoPane t("large");
   t.startDemo("", 120, 40);
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
-  const auto rows = lines(t.plain());
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.screen();
+  const auto rows = lines(t.screen());
   ASSERT_GE(rows.size(), 25u);
   const auto c = t.cells();
   EXPECT_EQ(textAt(c, 1, 1, 1), "┌");
@@ -391,7 +314,7 @@ TEST(TerminalE2e, LargerTerminalShowsThePageAtTheTopLeft) {
 
 TEST(TerminalE2e, KeysArriveDecoded) {
   REQUIRE_TMUX();
-  Tmux t("keys");
+  DemoPane t("keys");
   t.startDemo();
   ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
   struct Case {
@@ -411,68 +334,68 @@ TEST(TerminalE2e, KeysArriveDecoded) {
     t.keys(c.keys);
     ++count;
     const std::string expected = c.shown + "  keys " + std::to_string(count);
-    EXPECT_TRUE(t.waitForText(expected)) << c.keys[0] << "\n" << t.plain();
+    EXPECT_TRUE(t.waitForText(expected)) << c.keys[0] << "\n" << t.screen();
   }
 }
 
 TEST(TerminalE2e, InterruptQuitAndSuspendKeysDoNotStopTheProgram) {
   REQUIRE_TMUX();
-  Tmux t("signals");
+  DemoPane t("signals");
   t.startDemo();
   ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
   const pid_t pid = t.demoPid();
   ASSERT_GT(pid, 0);
-  t.keys({"C-c"});
-  EXPECT_TRUE(t.waitForText("scan  46 char   3  keys 1")) << t.plain();
-  t.keys({"C-\\"});
-  EXPECT_TRUE(t.waitForText("scan  43 char  28  keys 2")) << t.plain();
-  t.keys({"C-z"});
-  EXPECT_TRUE(t.waitForText("scan  44 char  26  keys 3")) << t.plain();
+  t.keys("C-c");
+  EXPECT_TRUE(t.waitForText("scan  46 char   3  keys 1")) << t.screen();
+  t.keys("C-\\");
+  EXPECT_TRUE(t.waitForText("scan  43 char  28  keys 2")) << t.screen();
+  t.keys("C-z");
+  EXPECT_TRUE(t.waitForText("scan  44 char  26  keys 3")) << t.screen();
   // The signals themselves, sent from outside, are ignored too.
   kill(pid, SIGINT);
   kill(pid, SIGQUIT);
   kill(pid, SIGTSTP);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_NE(processState(pid), 'T');
-  t.keys({"x"});
-  EXPECT_TRUE(t.waitForText("scan  45 char 120  keys 4")) << t.plain();
+  t.keys("x");
+  EXPECT_TRUE(t.waitForText("scan  45 char 120  keys 4")) << t.screen();
   // Stopped from outside and continued, it takes the terminal back and goes on.
   kill(pid, SIGSTOP);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(pid, SIGCONT);
-  t.keys({"C-c"});
-  EXPECT_TRUE(t.waitForText("scan  46 char   3  keys 5")) << t.plain();
+  t.keys("C-c");
+  EXPECT_TRUE(t.waitForText("scan  46 char   3  keys 5")) << t.screen();
   EXPECT_EQ(t.demoStatus(100), -1);  // still running
 }
 
 TEST(TerminalE2e, SmallTerminalAsksToBeEnlargedThenDrawsAfterResize) {
   REQUIRE_TMUX();
-  Tmux t("small");
+  DemoPane t("small");
   t.startDemo("", 60, 20);
-  ASSERT_TRUE(t.waitForText("enlarge")) << t.plain();
-  const std::string shown = t.plain();
+  ASSERT_TRUE(t.waitForText("enlarge")) << t.screen();
+  const std::string shown = t.screen();
   EXPECT_NE(shown.find("at least 80 columns by 25 rows"), std::string::npos);
   EXPECT_NE(shown.find("60 columns by 20 rows"), std::string::npos);
   EXPECT_EQ(shown.find("TOOLKIT"), std::string::npos);
   EXPECT_EQ(shown.find("┌"), std::string::npos);  // nothing of the page is drawn
-  t.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
-  EXPECT_EQ(t.plain().find("enlarge"), std::string::npos);
-  t.tmux({"resize-window", "-t", "e2e", "-x", "70", "-y", "25"});
-  EXPECT_TRUE(t.waitForText("70 columns by 25 rows")) << t.plain();
+  t.tmux({"resize-window", "-t", t.session(), "-x", "80", "-y", "25"});
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.screen();
+  EXPECT_EQ(t.screen().find("enlarge"), std::string::npos);
+  t.tmux({"resize-window", "-t", t.session(), "-x", "70", "-y", "25"});
+  EXPECT_TRUE(t.waitForText("70 columns by 25 rows")) << t.screen();
 }
 
 TEST(TerminalE2e, EscEndsAndHandsTheTerminalBack) {
   REQUIRE_TMUX();
-  Tmux t("esc");
+  DemoPane t("esc");
   const std::string before = testing::TempDir() + "/zarvek-e2e-stty-before";
   const std::string after = testing::TempDir() + "/zarvek-e2e-stty-after";
-  t.start("stty -g > " + shellQuote(before) + "; env TERM=xterm-256color " + shellQuote(demo) +
-          " --mouse; stty -g > " + shellQuote(after) + "; echo ENDED $?; read x");
+  t.start("stty -g > " + shellWord(before) + "; env TERM=xterm-256color " + shellWord(demo) +
+          " --mouse; stty -g > " + shellWord(after) + "; echo ENDED $?; read x");
   ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
   EXPECT_EQ(t.format("#{mouse_any_flag}"), "1");
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitForText("ENDED 0")) << t.plain();
+  t.keys("Escape");
+  ASSERT_TRUE(t.waitForText("ENDED 0")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
   EXPECT_EQ(t.format("#{mouse_any_flag}"), "0");
@@ -489,10 +412,10 @@ TEST(TerminalE2e, EscEndsAndHandsTheTerminalBack) {
 
 TEST(TerminalE2e, ExitThroughTheProcessServiceHandsTheTerminalBack) {
   REQUIRE_TMUX();
-  Tmux t("exit");
+  DemoPane t("exit");
   t.startDemo();
   ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
-  t.keys({"q"});
+  t.keys("q");
   EXPECT_EQ(t.demoStatus(), 0);
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
@@ -501,7 +424,7 @@ TEST(TerminalE2e, ExitThroughTheProcessServiceHandsTheTerminalBack) {
 TEST(TerminalE2e, FatalSignalHandsTheTerminalBack) {
   REQUIRE_TMUX();
   for (int sig : {SIGTERM, SIGSEGV}) {
-    Tmux t("fatal" + std::to_string(sig));
+    DemoPane t("fatal" + std::to_string(sig));
     t.startDemo("", 80, 25, "--mouse");
     ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
     const pid_t pid = t.demoPid();
@@ -516,7 +439,7 @@ TEST(TerminalE2e, FatalSignalHandsTheTerminalBack) {
 
 TEST(TerminalE2e, HangUpEndsTheProgramCleanly) {
   REQUIRE_TMUX();
-  Tmux t("hangup");
+  DemoPane t("hangup");
   t.startDemo();
   ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
   const pid_t pid = t.demoPid();
@@ -527,62 +450,57 @@ TEST(TerminalE2e, HangUpEndsTheProgramCleanly) {
 
 TEST(TerminalE2e, KillingThePaneEndsTheProgram) {
   REQUIRE_TMUX();
-  Tmux t("killpane");
+  DemoPane t("killpane");
   t.start("sleep 30");
   const std::string statusFile =
       testing::TempDir() + "/zarvek-e2e-killpane-" + std::to_string(getpid());
   unlink(statusFile.c_str());
   // The demo in a second window, under a shell that outlives the hang-up to tell its status.
-  t.tmux({"new-window", "-d", "-t", "e2e", "-n", "demo",
-          "ulimit -c 0; trap '' HUP; env TERM=xterm-256color " + shellQuote(demo) +
-              "; echo $? > " + shellQuote(statusFile)});
+  t.tmux({"new-window", "-d", "-t", t.session(), "-n", "demo",
+          "ulimit -c 0; trap '' HUP; env TERM=xterm-256color " + shellWord(demo) +
+              "; echo $? > " + shellWord(statusFile)});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  t.tmux({"kill-pane", "-t", "e2e:demo"});
-  int status = -1;
-  for (int i = 0; i < 250 && status < 0; ++i) {
-    std::ifstream in(statusFile);
-    if (!(in >> status)) status = -1;
-    if (status < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  t.tmux({"kill-pane", "-t", t.session() + ":demo"});
+  const int status = statusIn(statusFile, 5000);
   EXPECT_EQ(status, 129);  // ended by its own exit, not by a crash
   unlink(statusFile.c_str());
 }
 
 TEST(TerminalE2e, ChildProgramGetsTheTerminalAndThePageComesBack) {
   REQUIRE_TMUX();
-  Tmux t("child");
+  DemoPane t("child");
   t.startDemo();
   ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
-  t.keys({"r"});
-  ASSERT_TRUE(t.waitForText("CHILD RUNNING")) << t.plain();
+  t.keys("r");
+  ASSERT_TRUE(t.waitForText("CHILD RUNNING")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
   t.literal("typed line");
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.waitForText("child ended")) << t.plain();
+  t.keys("Enter");
+  ASSERT_TRUE(t.waitForText("child ended")) << t.screen();
   EXPECT_TRUE(t.waitForText("TOOLKIT DEMO"));
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
   // Ctrl-C in a child ends the child, not the program.
-  t.keys({"r"});
-  ASSERT_TRUE(t.waitForText("CHILD RUNNING")) << t.plain();
-  t.keys({"C-c"});
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.plain();
-  t.keys({"F2"});
-  EXPECT_TRUE(t.waitForText("scan  60 char   0")) << t.plain();
+  t.keys("r");
+  ASSERT_TRUE(t.waitForText("CHILD RUNNING")) << t.screen();
+  t.keys("C-c");
+  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO")) << t.screen();
+  t.keys("F2");
+  EXPECT_TRUE(t.waitForText("scan  60 char   0")) << t.screen();
 }
 
 TEST(TerminalE2e, MouseReportsMoveAndPressButtons) {
   REQUIRE_TMUX();
-  Tmux t("mouse");
+  DemoPane t("mouse");
   t.startDemo("", 80, 25, "--mouse");
-  ASSERT_TRUE(t.waitForText("mouse driver: 3 buttons")) << t.plain();
+  ASSERT_TRUE(t.waitForText("mouse driver: 3 buttons")) << t.screen();
   t.literal("\x1b[<35;10;5M");
   t.literal("\x1b[<35;13;7M");
-  EXPECT_TRUE(t.waitForText("mouse buttons 0 motion 24,32")) << t.plain();
+  EXPECT_TRUE(t.waitForText("mouse buttons 0 motion 24,32")) << t.screen();
   t.literal("\x1b[<2;13;7M");
-  EXPECT_TRUE(t.waitForText("mouse buttons 2 motion 24,32")) << t.plain();
+  EXPECT_TRUE(t.waitForText("mouse buttons 2 motion 24,32")) << t.screen();
   t.literal("\x1b[<2;13;7m");
-  EXPECT_TRUE(t.waitForText("mouse buttons 0 motion 24,32")) << t.plain();
+  EXPECT_TRUE(t.waitForText("mouse buttons 0 motion 24,32")) << t.screen();
 }
 
 }  // namespace
