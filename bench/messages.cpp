@@ -1,37 +1,31 @@
 // Figures of the message store on real files: counting one operator's waiting
 // messages, and drawing the menu with that count, with no message file in the
 // data directory and with 6,400 of them (100 for each of 64 operators).
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "messages/MessageFile.h"
 #include "platform/Headless.h"
 #include "screen/Colours.h"
 #include "shell/MenuScreen.h"
+#include "tests/support/Timing.h"
 
 namespace {
 
-double microsecondsPer(int rounds, const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / rounds;
-}
-
 void measure(const char* label, shell::Shell& s) {
   int count = 0;
-  double countUs = microsecondsPer(200, [&] { count = messages::countWaitingMessages(s); });
-  double menuUs = microsecondsPer(100, [&] {
+  double countUs =
+      harness::microsecondsPer(200, [&] { count = messages::countWaitingMessages(s); });
+  double menuUs = harness::microsecondsPer(100, [&] {
     shell::drawMenuScreen(s);
     s.session.waitingCount = messages::countWaitingMessages(s);
   });
-  double listUs = microsecondsPer(20, [&] { messages::listMessageFiles(s); });
-  std::printf("%-22s count of operator 05 (%3d): %9.1f us   menu drawn with it: %9.1f us   "
-              "all files listed: %9.1f us\n",
-              label, count, countUs, menuUs, listUs);
+  double listUs = harness::microsecondsPer(20, [&] { messages::listMessageFiles(s); });
+  std::printf(
+      "%-22s count of operator 05 (%3d): %9.1f us   menu drawn with it: %9.1f us   "
+      "all files listed: %9.1f us\n",
+      label, count, countUs, menuUs, listUs);
 }
 
 }  // namespace
@@ -61,7 +55,7 @@ int main() {
 
   measure("6,400 message files:", s);
 
-  double writeUs = microsecondsPer(20, [&] {
+  double writeUs = harness::microsecondsPer(20, [&] {
     messages::WriteResult r = messages::writeMessageCopy(s, text, everyone, 9, 0);
     messages::deleteMessageCopy(s, 9, r.sequence);
   });

@@ -3,20 +3,13 @@
 // headless machine's idle polling (what an idle stop costs a test).
 #include <chrono>
 #include <cstdio>
-#include <functional>
 
 #include "platform/Headless.h"
 #include "screen/Draw.h"
 #include "screen/Toolkit.h"
+#include "tests/support/Timing.h"
 
 namespace {
-
-double microsecondsPer(int rounds, const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) work();
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / rounds;
-}
 
 void drawScreen(screen::Toolkit& t) {
   screen::clearScreen(t, 1);
@@ -34,12 +27,12 @@ int main() {
 
   t.directVideo = true;
   std::printf("full screen, direct path:    %8.2f us\n",
-              microsecondsPer(2000, [&] { drawScreen(t); }));
+              harness::microsecondsPer(2000, [&] { drawScreen(t); }));
   t.directVideo = false;
   std::printf("full screen, BIOS path:      %8.2f us\n",
-              microsecondsPer(2000, [&] { drawScreen(t); }));
+              harness::microsecondsPer(2000, [&] { drawScreen(t); }));
 
-  std::printf("shadowed box open and close: %8.2f us\n", microsecondsPer(20000, [&] {
+  std::printf("shadowed box open and close: %8.2f us\n", harness::microsecondsPer(20000, [&] {
                 const auto saved = screen::saveRect(t, 18, 62, 11, 14);
                 screen::drawShadowPanel(t, 18, 60, 11, 13, 15, 4, 0, 0);
                 screen::restoreRect(t, saved);
@@ -50,7 +43,7 @@ int main() {
   m.run([&] {
     for (;;) m.machine().console.keyWaiting();
   });
-  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-  std::printf("idle stop after one virtual hour of polling: %.1f ms\n", spent.count());
+  std::printf("idle stop after one virtual hour of polling: %.1f ms\n",
+              harness::millisecondsSince(start));
   return 0;
 }
