@@ -42,17 +42,6 @@ std::string gridCellText(const shell::OperatorTable& operators, int cell) {
   return text;
 }
 
-bool allMarked(std::string_view mask) {
-  if (mask.size() < groupMaskWidth) return false;
-  for (size_t k = 0; k < groupMaskWidth; ++k)
-    if (mask[k] != 'X') return false;
-  return true;
-}
-
-bool isMarked(std::string_view mask, int n) {
-  return n >= 0 && static_cast<size_t>(n) < mask.size() && mask[n] == 'X';
-}
-
 void drawOperatorGrid(shell::Shell& s, int top, std::string_view mask) {
   screen::drawGridWindow(s.ui, top, gridTitle);
   for (int n = 0; n < allCell; ++n) drawCell(s, top, n, isMarked(mask, n));

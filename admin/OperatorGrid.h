@@ -28,9 +28,13 @@ using screen::moveGridCursor;
 std::string gridCellText(const shell::OperatorTable& operators, int cell);
 
 // Whether the first 64 positions of the mask are all "X".
-bool allMarked(std::string_view mask);
+inline bool allMarked(std::string_view mask) {
+  return shell::maskMarksAll(mask);
+}
 // Whether operator n's position in the mask is "X".
-bool isMarked(std::string_view mask, int n);
+inline bool isMarked(std::string_view mask, int n) {
+  return shell::maskMarks(mask, n);
+}
 
 // Draws the window, its title, the 64 operators (marked where the mask has
 // "X") and the ALL cell (marked when all 64 are).

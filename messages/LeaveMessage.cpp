@@ -24,10 +24,6 @@ constexpr int groupNameLength = 8;
 
 constexpr screen::EditorFrame messageWindow{4, 77, 3, 14};
 
-bool isMarked(std::string_view recipients, int op) {
-  return op >= 0 && static_cast<size_t>(op) < recipients.size() && recipients[op] == 'X';
-}
-
 void drawCell(shell::Shell& s, int top, int cell, bool marked) {
   screen::drawGridCell(s.ui, top, cell, recipientCellText(s.operators, cell), marked);
 }
@@ -72,18 +68,12 @@ std::string recipientCellText(const shell::OperatorTable& operators, int cell) {
   return text;
 }
 
-bool isAllRecipients(std::string_view recipients) {
-  if (recipients.size() < static_cast<size_t>(recipientLineLength)) return false;
-  for (int k = 0; k < recipientLineLength; ++k)
-    if (recipients[k] != 'X') return false;
-  return true;
-}
-
 void drawRecipientGrid(shell::Shell& s, int top, bool marking, std::string_view recipients) {
   screen::drawGridWindow(s.ui, top, gridTitle);
   for (int cell = 0; cell < recipientAllCell; ++cell)
-    drawCell(s, top, cell,
-             marking && isMarked(recipients, recipientCell(s.operators, cell).operatorNumber));
+    drawCell(
+        s, top, cell,
+        marking && shell::maskMarks(recipients, recipientCell(s.operators, cell).operatorNumber));
   if (marking) drawCell(s, top, recipientAllCell, isAllRecipients(recipients));
 }
 
@@ -139,7 +129,7 @@ SendResult sendToRecipients(shell::Shell& s, const MessageText& text, std::strin
   SendResult result;
   const bool everyone = isAllRecipients(recipients);
   for (int i = 0; i < recipientLineLength; ++i) {
-    if (!isMarked(recipients, i)) continue;
+    if (!shell::maskMarks(recipients, i)) continue;
     if (screen::untilZero(s.operators.records[i].name).size() < 2) continue;
     if (everyone && i == s.session.operatorNumber) continue;
     const WriteResult w = writeMessageCopyOrTell(s, text, recipients, i, sender);

@@ -48,7 +48,9 @@ RecipientCell recipientCell(const shell::OperatorTable& operators, int cell);
 std::string recipientCellText(const shell::OperatorTable& operators, int cell);
 
 // Whether all 64 positions of a recipient line are "X".
-bool isAllRecipients(std::string_view recipients);
+inline bool isAllRecipients(std::string_view recipients) {
+  return shell::maskMarksAll(recipients);
+}
 
 // Draws the window, title and the 64 cells. Marking off: every cell in the
 // grid colours and no ALL cell. Marking on: cells whose operator is "X" in

@@ -2,10 +2,23 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "screen/Toolkit.h"
 
 namespace shell {
+
+// The operator masks (a menu item's allowed operators, an operator group, a
+// message's recipient line): "X" at position k marks operator k; the first
+// 64 positions count.
+inline constexpr size_t operatorMaskWidth = 64;
+inline bool maskMarks(std::string_view mask, int op) {
+  return op >= 0 && static_cast<size_t>(op) < mask.size() && mask[op] == 'X';
+}
+inline bool maskMarksAll(std::string_view mask) {
+  return mask.size() >= operatorMaskWidth &&
+         mask.substr(0, operatorMaskWidth).find_first_not_of('X') == std::string_view::npos;
+}
 
 // Settings from the command line; fixed after start-up.
 struct ShellSettings {
@@ -72,9 +85,7 @@ struct MenuItem {
   std::string description;  // up to 31; empty: an empty slot
   std::string allowedMask;  // up to 64; 'X' at k: operator k may use it
   std::array<std::string, 10> commands{};  // up to 127 each
-  bool allows(int op) const {
-    return op >= 0 && static_cast<size_t>(op) < allowedMask.size() && allowedMask[op] == 'X';
-  }
+  bool allows(int op) const { return maskMarks(allowedMask, op); }
 };
 
 struct MenuPage {
