@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/Dos.h"
+#include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 
 namespace platform {
@@ -182,12 +183,7 @@ std::vector<std::string> CommandProcessor::childEnvironment(const std::string& s
 // ------------------------------------------------------------------- output
 
 void CommandProcessor::write(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+  host::writeAll(fd, text);  // output nobody takes is dropped, as DOS does
 }
 
 std::string CommandProcessor::currentDirectoryText(char drive) const {

@@ -1,9 +1,9 @@
 #include "platform/Dos.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +16,8 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "platform/HostIo.h"
 
 namespace platform {
 
@@ -354,23 +356,6 @@ std::string stripTrailingSlashes(std::string path) {
   return path;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- date words
@@ -420,7 +405,7 @@ long File::read(void* buffer, size_t size) {
 
 bool File::write(const void* buffer, size_t size) {
   if (fd_ < 0) return false;
-  if (writeAll(fd_, static_cast<const char*>(buffer), size)) return true;
+  if (host::writeAll(fd_, std::string_view(static_cast<const char*>(buffer), size))) return true;
   int e = errno;
   if (dos_ && isDiskErrno(e)) dos_->raiseDiskError(drive_, true, std::string("write: ") + std::strerror(e));
   return false;
@@ -949,7 +934,7 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
     }
     fchmod(fd, old.st_mode & 07777);
   }
-  bool ok = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  bool ok = host::writeAll(fd, bytes) && fsync(fd) == 0;
   int e = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -986,7 +971,7 @@ bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
     n = ::write(fd, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
   bool ok = n == static_cast<ssize_t>(bytes.size());
-  if (!ok && n >= 0) ok = writeAll(fd, bytes.data() + n, bytes.size() - static_cast<size_t>(n));
+  if (!ok && n >= 0) ok = host::writeAll(fd, bytes.substr(static_cast<size_t>(n)));
   int e = errno;
   ::close(fd);
   if (!ok) return failWith(r.drive, true, e, "append", r.hostPath);

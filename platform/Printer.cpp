@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 
 namespace platform {
@@ -24,17 +25,7 @@ bool writeAllNoSigpipe(int fd, const char* data, size_t size) {
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
   sigaction(SIGPIPE, &ign, &old);
-  bool ok = true;
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  bool ok = host::writeAll(fd, std::string_view(data, size));
   int e = errno;
   sigaction(SIGPIPE, &old, nullptr);
   errno = e;

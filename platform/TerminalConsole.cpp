@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/Cp437.h"
+#include "platform/HostIo.h"
 #include "platform/TerminalSignals.h"
 
 namespace platform {
@@ -93,15 +94,6 @@ bool atExitRegistered = false;
 
 void restoreAtExit() {
   if (liveConsole) liveConsole->restore();
-}
-
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 std::string capability(const char* name) {
@@ -312,7 +304,7 @@ void TerminalConsole::writeModes(bool on) {
     if (c.linuxConsole) s += keypadOff;
     if (c.modifiedKeys) s += modifiedKeysOff;
   }
-  writeAll(c.outFd, s);
+  host::writeAll(c.outFd, s);
 }
 
 void TerminalConsole::handleSignals() {
@@ -562,7 +554,7 @@ int TerminalConsole::mouseReset() {
     // Asked for only now, so that programs without the mouse leave the
     // terminal's own selection alone.
     mouseWanted_ = true;
-    if (!suspended_ && !restored_) writeAll(curses_->outFd, mouseOn);
+    if (!suspended_ && !restored_) host::writeAll(curses_->outFd, mouseOn);
   }
   pump(0);
   motionX_ = motionY_ = 0;
@@ -666,7 +658,7 @@ void TerminalConsole::trace(std::string_view bytes, const KeyDecoder::Result& r)
     line += part;
   }
   line += '\n';
-  writeAll(traceFd_, line);
+  host::writeAll(traceFd_, line);
 }
 
 void TerminalConsole::dumpScreen() {
@@ -690,7 +682,7 @@ void TerminalConsole::dumpScreen() {
                 screen_.cursorColumn(), screen_.cursorVisible() ? "shown" : "hidden",
                 screen_.mode());
   out += cursor;
-  writeAll(fd, out);
+  host::writeAll(fd, out);
   ::close(fd);
 }
 
