@@ -174,14 +174,16 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
       KeyPress k;
       ClockTick tick;
       for (;;) {
-        if (tick.due(s.machine().clock.now())) drawMenuClock(s);
+        // One reading of the clock a poll serves the clock boxes and the log-off minute.
+        const platform::DateTime now = s.machine().clock.now();
+        if (tick.due(now)) drawMenuClock(s);
         screen::writeAt(s.ui, screen::keyboardStatusText(s.ui), 25, 65, c.keyboardStatus);
         // The poll starts from Esc, so that the log-off minute logs off.
         k = KeyPress{0, 27};
         screen::mouseAsKey(s.ui, k);
         if (k.scan != 0 || k.ch == 13) break;
         if (console.keyWaiting()) break;
-        if (s.machine().clock.now().minute == ss.logoffMinute) break;
+        if (now.minute == ss.logoffMinute) break;
       }
       if (console.keyWaiting()) k = screen::readKey(s.ui);
       ss.logoffMinute = logoffMinuteFrom(s);
