@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "screen/Draw.h"
+#include "screen/Keyboard.h"
 
 namespace admin {
 
@@ -10,15 +11,9 @@ using platform::KeyPress;
 
 namespace {
 
-struct MoveKey {
-  uint8_t scan;
-  char digit;
-  BarMove move;
-};
-
 // The six movement keys: navigation scan code, or the digit the keypad key
 // gives with NumLock on.
-constexpr MoveKey moveKeys[] = {
+constexpr screen::MoveKey<BarMove> moveKeys[] = {
     {platform::scan::down, '2', BarMove::down},     {platform::scan::up, '8', BarMove::up},
     {platform::scan::pgDn, '3', BarMove::pageDown}, {platform::scan::pgUp, '9', BarMove::pageUp},
     {platform::scan::home, '7', BarMove::home},     {platform::scan::end, '1', BarMove::end},
@@ -27,11 +22,7 @@ constexpr MoveKey moveKeys[] = {
 }  // namespace
 
 BarMove barMoveOf(KeyPress k) {
-  for (const MoveKey& m : moveKeys)
-    if (k.ch == static_cast<uint8_t>(m.digit)) return m.move;
-  for (const MoveKey& m : moveKeys)
-    if (k.scan == m.scan) return m.move;
-  return BarMove::none;
+  return screen::moveOfKey(moveKeys, k, BarMove::none);
 }
 
 void stepDown(BarList& l, const BarSteps& on) {

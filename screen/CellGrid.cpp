@@ -1,6 +1,7 @@
 #include "screen/CellGrid.h"
 
 #include "screen/Draw.h"
+#include "screen/Keyboard.h"
 
 namespace screen {
 
@@ -11,26 +12,12 @@ constexpr ColourPair markedColours{0, 7};  // black on light grey
 
 enum class GridMove { none, up, down, left, right, home, end };
 
-struct GridKey {
-  uint8_t scan;
-  char digit;
-  GridMove move;
-};
-
 // The cursor keys and the digits the keypad gives for them with NumLock on.
-constexpr GridKey gridKeys[] = {
+constexpr MoveKey<GridMove> gridKeys[] = {
     {platform::scan::up, '8', GridMove::up},     {platform::scan::down, '2', GridMove::down},
     {platform::scan::left, '4', GridMove::left}, {platform::scan::right, '6', GridMove::right},
     {platform::scan::home, '7', GridMove::home}, {platform::scan::end, '1', GridMove::end},
 };
-
-GridMove gridMoveOf(platform::KeyPress k) {
-  for (const GridKey& g : gridKeys)
-    if (k.ch == static_cast<uint8_t>(g.digit)) return g.move;
-  for (const GridKey& g : gridKeys)
-    if (k.scan == g.scan) return g.move;
-  return GridMove::none;
-}
 
 int nextColumn(int column) {
   return column == gridColumns - 1 ? 0 : column + 1;
@@ -42,7 +29,7 @@ int previousColumn(int column) {
 }  // namespace
 
 bool moveGridCursor(GridCursor& c, platform::KeyPress k) {
-  switch (gridMoveOf(k)) {
+  switch (moveOfKey(gridKeys, k, GridMove::none)) {
     case GridMove::none:
       return false;
     case GridMove::up:

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/KeyPress.h"
@@ -21,5 +22,25 @@ int mouseButtonState(Toolkit& t);
 void mouseMotion(Toolkit& t, int16_t& dx, int16_t& dy);
 // The installer's reader: one BIOS keyboard read, no mouse.
 KeyPress readKeyNoMouse(Toolkit& t);
+
+// A movement key of a list or grid: its navigation scan code, and the digit
+// the keypad gives for it with NumLock on (so the main keyboard's digits move
+// too).
+template <typename Move>
+struct MoveKey {
+  uint8_t scan;
+  char digit;
+  Move move;
+};
+// The movement a key stands for, its digit first, then its scan code; `none`
+// for any other key.
+template <typename Move, size_t N>
+Move moveOfKey(const MoveKey<Move> (&keys)[N], KeyPress k, Move none) {
+  for (const MoveKey<Move>& m : keys)
+    if (k.ch == static_cast<uint8_t>(m.digit)) return m.move;
+  for (const MoveKey<Move>& m : keys)
+    if (k.scan == m.scan) return m.move;
+  return none;
+}
 
 }  // namespace screen
