@@ -24,7 +24,7 @@ namespace {
 using platform::DateTime;
 using platform::HeadlessMachine;
 
-constexpr uint8_t f1 = 59, f2 = 60, f3 = 61, downKey = 80, pgDnKey = 81, endKey = 79;
+constexpr uint8_t f2 = 60, f3 = 61, downKey = 80, pgDnKey = 81, endKey = 79;
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
