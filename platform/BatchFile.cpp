@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace platform {
 
@@ -13,10 +14,39 @@ bool isWordEnd(char c) {
   return isBlank(c) || c == '/' || c == ',' || c == ';' || c == '=' || c == '+';
 }
 
-constexpr std::array<std::string_view, 25> internalCommands = {
-    "CALL", "CD",   "CHDIR", "CLS",  "DEL",   "DIR",   "ECHO",  "ERASE", "EXIT",
-    "GOTO", "IF",   "MD",    "MKDIR", "PATH", "PAUSE", "PROMPT", "RD",   "REM",
-    "REN",  "RENAME", "RMDIR", "SET",  "SHIFT", "TYPE",  "VER"};
+constexpr std::array<std::string_view, 27> internalCommands = {
+    "CALL", "CD",   "CHDIR", "CLS",  "COPY",  "DEL",   "DIR",    "ECHO", "ERASE",
+    "EXIT", "FOR",  "GOTO",  "IF",   "MD",    "MKDIR", "PATH",   "PAUSE", "PROMPT",
+    "RD",   "REM",  "REN",   "RENAME", "RMDIR", "SET", "SHIFT",  "TYPE", "VER"};
+
+// The separators of DOS's command arguments besides blanks.
+bool isSeparator(char c) { return isBlank(c) || c == ',' || c == ';' || c == '='; }
+
+// Word `word` of a text as the keyword FOR's syntax needs, without regard to case.
+bool startsWithKeyword(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (upperChar(text[i]) != word[i]) return false;
+  return true;
+}
+
+std::string fillField(std::string_view pattern, std::string_view source, size_t width) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size() && out.size() < width; ++i) {
+    char c = pattern[i];
+    if (c == '*') {
+      if (i < source.size()) out += source.substr(i);
+      break;
+    }
+    if (c == '?') {
+      if (i < source.size()) out += source[i];
+    } else {
+      out += c;
+    }
+  }
+  if (out.size() > width) out.resize(width);
+  return out;
+}
 
 }  // namespace
 
@@ -209,6 +239,162 @@ std::vector<std::string> splitArguments(std::string_view tail) {
     words.push_back(std::move(word));
   }
   return words;
+}
+
+std::optional<ForCommand> parseForCommand(std::string_view afterFor) {
+  std::string_view rest = afterFor;
+  while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
+  ForCommand f;
+  if (rest.size() < 3 || rest[0] != '%' || isSeparator(rest[1]) || rest[1] == '%' ||
+      !isSeparator(rest[2]))
+    return std::nullopt;
+  f.variable = rest[1];
+  rest.remove_prefix(2);
+  while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
+  if (!startsWithKeyword(rest, "IN")) return std::nullopt;
+  rest.remove_prefix(2);
+  while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
+  if (rest.empty() || rest.front() != '(') return std::nullopt;
+  rest.remove_prefix(1);
+  size_t close = rest.find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view set = rest.substr(0, close);
+  rest.remove_prefix(close + 1);
+  for (size_t i = 0; i < set.size();) {
+    while (i < set.size() && isSeparator(set[i])) ++i;
+    if (i >= set.size()) break;
+    std::string item;
+    bool quoted = false;
+    while (i < set.size() && (quoted || !isSeparator(set[i]))) {
+      if (set[i] == '"') quoted = !quoted;
+      item += set[i++];
+    }
+    f.set.push_back(std::move(item));
+  }
+  while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
+  if (!startsWithKeyword(rest, "DO") || rest.size() < 3 || !isBlank(rest[2])) return std::nullopt;
+  f.command = std::string(trimBlanks(rest.substr(2)));
+  if (f.command.empty()) return std::nullopt;
+  return f;
+}
+
+std::string substituteForVariable(std::string_view command, char variable, std::string_view item) {
+  std::string out;
+  for (size_t i = 0; i < command.size(); ++i) {
+    if (command[i] == '%' && i + 1 < command.size() && command[i + 1] == variable) {
+      out += item;
+      ++i;
+    } else {
+      out += command[i];
+    }
+  }
+  return out;
+}
+
+CopyArguments parseCopyArguments(std::string_view tail) {
+  CopyArguments a;
+  enum class Kind { name, plus, option };
+  std::vector<std::pair<Kind, std::string>> tokens;
+  size_t i = 0;
+  while (i < tail.size()) {
+    char c = tail[i];
+    if (isSeparator(c)) {
+      ++i;
+    } else if (c == '+') {
+      tokens.emplace_back(Kind::plus, "+");
+      ++i;
+    } else if (c == '/') {
+      std::string sw(1, '/');
+      for (++i; i < tail.size() && !isSeparator(tail[i]) && tail[i] != '+' && tail[i] != '/'; ++i)
+        sw += upperChar(tail[i]);
+      tokens.emplace_back(Kind::option, std::move(sw));
+    } else {
+      std::string name;
+      bool quoted = false;
+      while (i < tail.size() && (quoted || (!isSeparator(tail[i]) && tail[i] != '+' && tail[i] != '/'))) {
+        if (tail[i] == '"')
+          quoted = !quoted;
+        else
+          name += tail[i];
+        ++i;
+      }
+      if (!name.empty()) tokens.emplace_back(Kind::name, std::move(name));
+    }
+  }
+  bool afterPlus = false;
+  for (auto& [kind, text] : tokens) {
+    if (kind == Kind::option) {
+      if (text == "/A") {
+        a.ascii = true;
+        a.binary = false;
+      } else if (text == "/B") {
+        a.binary = true;
+        a.ascii = false;
+      } else if (text != "/V" && text != "/Y" && text != "/-Y") {
+        a.error = "Invalid switch - " + text;
+        return a;
+      }
+    } else if (kind == Kind::plus) {
+      if (!a.target.empty()) {
+        a.error = "Too many parameters";
+        return a;
+      }
+      if (!a.sources.empty()) afterPlus = true;
+    } else if (a.sources.empty() || afterPlus) {
+      if (afterPlus) a.joined = true;
+      a.sources.push_back(std::move(text));
+      afterPlus = false;
+    } else if (a.target.empty()) {
+      a.target = std::move(text);
+    } else {
+      a.error = "Too many parameters";
+      return a;
+    }
+  }
+  if (a.sources.empty()) a.error = "Required parameter missing";
+  return a;
+}
+
+std::string applyNameTemplate(std::string_view pattern, std::string_view name) {
+  auto split = [](std::string_view n) {
+    size_t dot = n.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+      return std::pair<std::string_view, std::string_view>(n, {});
+    return std::pair<std::string_view, std::string_view>(n.substr(0, dot), n.substr(dot + 1));
+  };
+  auto [pBase, pExt] = split(pattern);
+  auto [nBase, nExt] = split(name);
+  std::string out = fillField(pBase, nBase, 8);
+  std::string ext = fillField(pExt, nExt, 3);
+  if (!ext.empty()) out += "." + ext;
+  return upperCase(out);
+}
+
+bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+DeviceName deviceNamed(std::string_view name) {
+  std::string upper = upperCase(trimBlanks(name));
+  if (upper.size() > 1 && upper.back() == ':') upper.pop_back();
+  if (upper == "PRN" || upper == "LPT1") return DeviceName::printer;
+  if (upper == "CON") return DeviceName::console;
+  if (upper == "NUL") return DeviceName::nul;
+  return DeviceName::none;
+}
+
+std::string printerLines(std::string_view bytes, bool& afterCr) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 16);
+  for (char c : bytes) {
+    if (c == '\n' && !afterCr) out += '\r';
+    out += c;
+    afterCr = c == '\r';
+  }
+  return out;
+}
+
+std::string directoryPartOf(std::string_view path) {
+  size_t cut = path.find_last_of("\\:");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 
 std::string_view echoText(std::string_view tail) {

@@ -66,6 +66,49 @@ std::string_view echoText(std::string_view tail);
 // The argument of CD, SET, PATH and the like: leading separators and blanks on
 // both sides removed.
 std::string_view commandArgument(std::string_view tail);
+// FOR %V IN (set) DO command: its text after the word FOR. None when it does
+// not read so (a syntax error). The set is split at blanks, tabs, ",", ";"
+// and "="; double quotes group blanks into an item and stay in it.
+struct ForCommand {
+  char variable = 0;              // the V of %V
+  std::vector<std::string> set;   // the items as written
+  std::string command;            // what runs for each item, %V still in it
+};
+std::optional<ForCommand> parseForCommand(std::string_view afterFor);
+// The command of one pass: every %V replaced by the item. The item is not
+// read again, so a "%" in it stays as it is.
+std::string substituteForVariable(std::string_view command, char variable, std::string_view item);
+
+// COPY's arguments: sources joined by "+", then the target; "/" starts a
+// switch wherever it stands, blanks, ",", ";" and "=" separate, double quotes
+// group blanks into a name. /A reads the sources as text (up to a Ctrl-Z),
+// /B as bytes; /V, /Y and /-Y are taken and change nothing.
+struct CopyArguments {
+  std::vector<std::string> sources;
+  bool joined = false;   // the sources were joined by "+"
+  std::string target;    // empty: the current directory
+  bool ascii = false, binary = false;  // the last of /A and /B given
+  std::string error;     // what COPY says instead of copying
+};
+CopyArguments parseCopyArguments(std::string_view tail);
+// The name a wildcard target gives a source name, as DOS fills it: "*.BAK"
+// makes REPORT.TXT REPORT.BAK, "??X.*" makes ABX.TXT of ABC.TXT; name and
+// extension are filled apart and kept to 8 and 3 characters.
+std::string applyNameTemplate(std::string_view pattern, std::string_view name);
+bool hasWildcards(std::string_view name);
+
+// The DOS devices a command names as a file: PRN and its other name LPT1, CON
+// and NUL, with or without a colon after them.
+enum class DeviceName { none, printer, console, nul };
+DeviceName deviceNamed(std::string_view name);
+// The bytes DOS's text mode sends a printer for output: a line feed without a
+// carriage return before it gets one. `afterCr` carries the state from one
+// piece of a stream to the next (false before the first).
+std::string printerLines(std::string_view bytes, bool& afterCr);
+// The directory part of a DOS path with its backslash: "C:\X\" of
+// "C:\X\*.BAT", "C:" of "C:*.BAT", empty for a plain name.
+std::string directoryPartOf(std::string_view path);
+
 // Blanks trimmed on both sides.
 std::string_view trimBlanks(std::string_view text);
 std::string upperCase(std::string_view text);

@@ -16,6 +16,7 @@
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
+#include "platform/Printer.h"
 
 namespace platform {
 
@@ -60,10 +61,19 @@ std::string extensionOf(std::string_view name) {
   return upperCase(last.substr(dot + 1));
 }
 
-// The directory part of a DOS path with its backslash ("C:\X\" of "C:\X\*.BAT").
-std::string directoryPartOf(std::string_view path) {
-  size_t cut = path.find_last_of("\\:");
-  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+constexpr std::string_view printerFault = "Write fault error writing device PRN";
+
+// An unnamed file that holds a command's output for the printer until the
+// command ends; -1 when none can be made.
+int openSpool() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir && *dir == '/' ? dir : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/zarvek-prn-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
 }
 
 volatile sig_atomic_t interruptedFlag = 0;
@@ -251,6 +261,7 @@ void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::s
   Batch b;
   b.dosPath = dos_.fullDosPath(dosPath);
   b.parameters = std::move(parameters);
+  if (!call) ++batchCourse_;
   if (!call && !batches_.empty()) {
     batches_.back() = std::move(b);  // a batch file started from a batch file does not return
   } else if (batches_.size() < maxBatchNesting) {
@@ -316,9 +327,22 @@ void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
     text = expandBatchLine(text, batches_.back().parameters,
                            [this](std::string_view name) { return variable(name); });
   }
+  Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
+  // FOR takes the whole rest of its line, pipes and redirections included:
+  // they belong to the command of each pass.
+  std::string_view body = trimBlanks(text);
+  bool quiet = false;
+  while (!body.empty() && body.front() == '@') {
+    quiet = true;
+    body = trimBlanks(body.substr(1));
+  }
+  if (CommandWord w = splitCommandWord(body); upperCase(w.name) == "FOR") {
+    if (fromBatch && echo_ && !quiet) say(io, promptText() + std::string(trimBlanks(text)));
+    forCommand(w.tail, io, quiet);
+    return;
+  }
   CommandLine parsed = parseCommandLine(text);
   if (parsed.label) return;
-  Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
   if (fromBatch && echo_ && !parsed.quiet && !parsed.stages.empty())
     say(io, promptText() + std::string(trimBlanks(text)));
   if (parsed.stages.empty()) return;
@@ -333,18 +357,29 @@ void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
 }
 
 bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirections, Streams& io,
-                                        std::vector<int>& opened) {
+                                        std::vector<int>& opened, int& spoolFd) {
   for (const Redirection& r : redirections) {
-    std::string upper = upperCase(r.target);
-    if (upper.size() > 1 && upper.back() == ':') upper.pop_back();
+    bool input = r.kind == Redirection::Kind::input;
+    DeviceName device = deviceNamed(r.target);
     std::string file;
-    if (upper == "NUL") {
-      file = "/dev/null";
-    } else if (upper == "CON") {
-      if (r.kind == Redirection::Kind::input)
+    if (device == DeviceName::nul || (device == DeviceName::printer && input)) {
+      file = "/dev/null";  // the printer has nothing to read
+    } else if (device == DeviceName::console) {
+      if (input)
         io.in = options_.inputFd;
       else
         io.out = options_.outputFd;
+      continue;
+    } else if (device == DeviceName::printer) {
+      if (spoolFd < 0) {
+        spoolFd = openSpool();
+        if (spoolFd < 0) {
+          complain(io, printerFault);
+          return false;
+        }
+        opened.push_back(spoolFd);
+      }
+      io.out = spoolFd;
       continue;
     } else {
       std::optional<std::string> host = dos_.hostPath(r.target);
@@ -378,8 +413,37 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
 void CommandProcessor::executeStage(const PipelineStage& stage, const Streams& base, bool inChild) {
   Streams io = base;
   std::vector<int> opened;
-  if (openRedirections(stage.redirections, io, opened)) executeCommand(stage.command, io, inChild);
+  int spoolFd = -1;
+  if (openRedirections(stage.redirections, io, opened, spoolFd)) {
+    executeCommand(stage.command, io, inChild);
+    if (spoolFd >= 0) printSpool(spoolFd, base);
+  }
   for (int fd : opened) close(fd);
+}
+
+std::string CommandProcessor::printerTarget() const {
+  std::optional<std::string> target = variable("ZARVEK_PRN");
+  if (target && !target->empty()) return *target;
+  return dos_.options().root + "/PRN.TXT";
+}
+
+void CommandProcessor::printSpool(int spoolFd, const Streams& io) {
+  HostPrinter printer(printerTarget(), dos_.criticalErrors());
+  bool ok = lseek(spoolFd, 0, SEEK_SET) == 0;
+  bool afterCr = false;
+  std::string buffer(65536, '\0');
+  while (ok) {
+    ssize_t n = ::read(spoolFd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = printer.write(printerLines(std::string_view(buffer.data(), static_cast<size_t>(n)), afterCr));
+  }
+  // A failed write already ended the job; endJob reports it all the same.
+  if (!printer.endJob()) ok = false;
+  if (!ok) complain(io, printerFault);
 }
 
 void CommandProcessor::executeCommand(std::string_view command, const Streams& io, bool inChild) {
@@ -645,6 +709,10 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
       complain(io, "Invalid path, not directory,\nor directory not empty");
   } else if (upper == "REN" || upper == "RENAME") {
     renameCommand(argument, io);
+  } else if (upper == "COPY") {
+    copyCommand(tail, io);
+  } else if (upper == "FOR") {
+    forCommand(tail, io, false);
   } else {
     return false;
   }
@@ -775,6 +843,7 @@ void CommandProcessor::ifCommand(std::string_view argument, const Streams& io) {
 
 void CommandProcessor::gotoCommand(std::string_view argument, const Streams& io) {
   if (batches_.empty()) return;
+  ++batchCourse_;
   std::string_view rest = argument;
   std::string label = firstWord(rest);
   if (!label.empty() && label[0] == ':') label.erase(0, 1);
@@ -900,6 +969,68 @@ void CommandProcessor::renameCommand(std::string_view argument, const Streams& i
     return;
   }
   if (!dos_.rename(from, directoryPartOf(from) + to)) complain(io, "Duplicate file name or File not found");
+}
+
+void CommandProcessor::forCommand(std::string_view afterFor, const Streams& io, bool quiet) {
+  std::optional<ForCommand> f = parseForCommand(afterFor);
+  if (forRunning_ || (f && upperCase(splitCommandWord(trimBlanks(f->command)).name) == "FOR")) {
+    complain(io, "FOR cannot be nested");
+    return;
+  }
+  if (!f) {
+    complain(io, "Syntax error");
+    return;
+  }
+  // Pipes and redirections are read off the command before any item goes in,
+  // so an item is only ever a name or a word.
+  CommandLine parsed = parseCommandLine(f->command);
+  if (parsed.syntaxError || parsed.label || parsed.stages.empty()) {
+    complain(io, "Syntax error");
+    return;
+  }
+  forRunning_ = true;
+  const size_t floor = batches_.size();
+  size_t course = batchCourse_;
+  auto pass = [&](const std::string& item) {
+    CommandLine line = parsed;
+    for (PipelineStage& stage : line.stages) {
+      stage.command = substituteForVariable(stage.command, f->variable, item);
+      for (Redirection& r : stage.redirections) r.target = substituteForVariable(r.target, f->variable, item);
+    }
+    if (echo_ && !quiet && !line.quiet)
+      say(io, promptText() + substituteForVariable(trimBlanks(f->command), f->variable, item));
+    if (line.stages.size() == 1)
+      executeStage(line.stages[0], io, false);
+    else
+      runPipeline(line.stages);
+    // A GOTO or a batch file started without CALL ends the FOR; a CALLed
+    // batch file runs to its end before the next pass.
+    if (exitRequested_ || batchCourse_ != course) return false;
+    if (batches_.size() > floor) {
+      forRunning_ = false;
+      runBatches(floor);
+      forRunning_ = true;
+      course = batchCourse_;
+    }
+    return !exitRequested_;
+  };
+  bool going = true;
+  for (size_t i = 0; going && i < f->set.size(); ++i) {
+    const std::string& item = f->set[i];
+    if (!hasWildcards(item)) {
+      going = pass(item);
+      continue;
+    }
+    // The matches as the search finds them when the item's turn comes.
+    std::string directory = directoryPartOf(item);
+    FindState state;
+    FindData entry;
+    std::vector<std::string> names;
+    for (bool more = dos_.findFirst(item, 0, state, entry); more; more = dos_.findNext(state, entry))
+      names.push_back(directory + entry.name);
+    for (size_t k = 0; going && k < names.size(); ++k) going = pass(names[k]);
+  }
+  forRunning_ = false;
 }
 
 // ------------------------------------------------------------------ prompt

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,13 @@ class Dos;
 // internal commands, programs looked up as .COM, .EXE, .BAT or executable in
 // the current directory, then along the DOS PATH, then along the host's PATH;
 // a batch file started from a batch file replaces it; "<", ">", ">>" and "|"
-// redirect. No line is ever handed to a host shell.
+// redirect, to files and to the devices NUL, CON and PRN (LPT1). No line is
+// ever handed to a host shell.
+//
+// PRN is the printer of ZARVEK_PRN in the DOS environment (a file, or
+// "|program args"), else PRN.TXT in the machine root: what a command sends it
+// is held until the command ends and then printed as one job, its lines ended
+// as DOS's text mode ends them (CR LF).
 //
 // Programs under a .COM or .EXE name are programs of the system and get their
 // arguments as written (DOS paths); every other program is a host program, and
@@ -98,8 +105,12 @@ class CommandProcessor {
   void startBatch(const std::string& dosPath, std::vector<std::string> parameters, bool call);
   int runProgram(const Program& program, std::string_view typedName, std::string_view tail,
                  const Streams& io);
+  // Opens the stage's redirections; output to PRN goes to a spool file,
+  // printed by printSpool once the command has ended.
   bool openRedirections(const std::vector<Redirection>& redirections, Streams& io,
-                        std::vector<int>& opened);
+                        std::vector<int>& opened, int& spoolFd);
+  void printSpool(int spoolFd, const Streams& io);
+  std::string printerTarget() const;
   std::optional<Program> tryProgramName(const std::string& dosName);
   std::vector<std::string> hostArguments(const std::vector<std::string>& words);
 
@@ -115,6 +126,19 @@ class CommandProcessor {
   void dirCommand(std::string_view argument, const Streams& io);
   void deleteCommand(std::string_view argument, const Streams& io);
   void renameCommand(std::string_view argument, const Streams& io);
+  void forCommand(std::string_view afterFor, const Streams& io, bool quiet);
+  void copyCommand(std::string_view tail, const Streams& io);
+
+  // COPY (CommandCopy.cpp).
+  struct CopySource;
+  enum class CopyResult { copied, readFailed, writeFailed };
+  CopyResult readCopySource(const CopySource& source, bool ascii, const Streams& io,
+                            const std::function<bool(std::string_view)>& take);
+  bool copyIntoFile(const std::vector<CopySource>& parts, const std::string& target, bool ascii,
+                    bool showNames, const Streams& io);
+  size_t copyToDevice(const std::vector<CopySource>& parts, DeviceName device, bool ascii,
+                      bool showNames, const Streams& io);
+  bool namesDirectory(const std::string& dosPath);
 
   void write(int fd, std::string_view text);
   void say(const Streams& io, std::string_view line) { write(io.out, std::string(line) + "\n"); }
@@ -132,6 +156,10 @@ class CommandProcessor {
   std::vector<Batch> batches_;                            // the running batch file last
   bool echo_ = true;
   bool exitRequested_ = false;
+  // Counts GOTOs and batch files started without CALL: a FOR whose pass
+  // changes the batch file's course ends there, as DOS's does.
+  size_t batchCourse_ = 0;
+  bool forRunning_ = false;  // FOR cannot be nested
   int exitStatus_ = 0;
   int errorLevel_ = 0;
   struct SavedTerminal;
