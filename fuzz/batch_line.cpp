@@ -31,6 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stage.command.find('"') == std::string::npos && expanded.find('"') == std::string::npos)
           abort();
     }
+    // FOR and COPY take their pieces from the same line.
+    if (std::optional<platform::ForCommand> f = platform::parseForCommand(*line)) {
+      for (const std::string& item : f->set) {
+        std::string pass = platform::substituteForVariable(f->command, f->variable, item);
+        if (pass.size() > f->command.size() + f->command.size() * item.size()) abort();
+      }
+    }
+    platform::CopyArguments copy = platform::parseCopyArguments(*line);
+    for (const std::string& source : copy.sources) {
+      std::string named = platform::applyNameTemplate(copy.target, source);
+      if (named.size() > 12) abort();  // 8 + "." + 3
+      platform::directoryPartOf(source);
+    }
+    bool afterCr = false;
+    std::string printed = platform::printerLines(*line, afterCr);
+    if (printed.size() > 2 * line->size()) abort();
   }
   return 0;
 }

@@ -109,6 +109,7 @@ void bootFiles() {
   std::string dir = installer::installDirectoryOf('C');
   seed("batch_line", "menu_bat", installer::menuBatBytes(dir, installer::shellOptionText(true, true)));
   seed("batch_line", "mtmp_bat", "ECHO OFF\r\nCLS\r\nC:\r\nCD \\WP\r\nWP \"a;b\" > out.txt\r\nC:\\MENU\r\n");
+  seed("batch_line", "for_copy", "FOR %%F IN (*.TXT A.DOC) DO COPY %%F C:\\BACKUP\\*.BAK\r\nCOPY A+B C /B\r\nTYPE X > PRN\r\n");
   installer::AutoexecEdit e = installer::editAutoexec(std::string_view("PROMPT $P$G\r\nPATH C:\\DOS\r\nMENU\r\n"), 'C');
   seed("autoexec", "with_menu_line", "PROMPT $P$G\r\nPATH C:\\DOS\r\nMENU\r\n");
   seed("autoexec", "installed", e.bytes);
