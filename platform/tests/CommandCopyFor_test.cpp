@@ -16,6 +16,7 @@
 #include "platform/CommandProcessor.h"
 #include "platform/Dos.h"
 #include "platform/Headless.h"
+#include "platform/tests/ProcessorFixture.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
@@ -116,54 +117,16 @@ TEST(PrinterText, DevicesAndLineEnds) {
 
 // -------------------------------------------------------- the processor
 
-class CopyForTest : public ::testing::Test {
+class CopyForTest : public platformtest::ProcessorTest {
  public:
-  HeadlessMachine hm;
-  Dos& dos = hm.dos();
-  std::string outputFile, inputFile, printerFile;
-  int outFd = -1, inFd = -1;
-  std::unique_ptr<CommandProcessor> cp;
+  std::string printerFile = hm.root() + "/printed.txt";
 
   CopyForTest() {
-    outputFile = hm.root() + "/output.txt";
-    inputFile = hm.root() + "/input.txt";
-    printerFile = hm.root() + "/printed.txt";
-    outFd = ::open(outputFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    writeHost(inputFile, "");
-    inFd = ::open(inputFile.c_str(), O_RDONLY | O_CLOEXEC);
-    CommandProcessor::Options o;
-    o.inputFd = inFd;
-    o.outputFd = outFd;
-    o.errorFd = outFd;
-    cp = std::make_unique<CommandProcessor>(dos, o);
-    cp->loadEnvironment({"PATH=/usr/bin:/bin", "ZARVEK_PRN=" + printerFile});
+    startProcessor({"PATH=/usr/bin:/bin", "ZARVEK_PRN=" + printerFile});
     fs::create_directories(host('C', "BIN"));
     fs::create_directories(host('C', "SUB"));
     // SHOW prints each argument in brackets.
     program('C', "BIN/SHOW", "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo\n");
-    dos.setCurrentDrive('C');
-  }
-  ~CopyForTest() override {
-    cp.reset();
-    close(outFd);
-    close(inFd);
-  }
-
-  std::string host(char drive, const std::string& rel) { return hm.hostPathOfDrive(drive) + "/" + rel; }
-  void file(char drive, const std::string& rel, const std::string& bytes) { writeHost(host(drive, rel), bytes); }
-  std::string bytes(char drive, const std::string& rel) { return readHost(host(drive, rel)); }
-  void program(char drive, const std::string& rel, const std::string& body) {
-    writeHost(host(drive, rel), "#!/bin/sh\n" + body, true);
-  }
-  std::string output() {
-    std::string text = readHost(outputFile);
-    EXPECT_EQ(ftruncate(outFd, 0), 0);
-    lseek(outFd, 0, SEEK_SET);
-    return text;
-  }
-  std::string run(const std::string& line) {
-    cp->runLine(line);
-    return output();
   }
   std::string printed() {
     std::string text = readHost(printerFile);

@@ -17,6 +17,7 @@
 #include "platform/BatchFile.h"
 #include "platform/Dos.h"
 #include "platform/Headless.h"
+#include "platform/tests/ProcessorFixture.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -108,62 +109,16 @@ TEST(BatchFile, CommandWordsAsDosSplitsThem) {
 
 // -------------------------------------------------------- the processor
 
-class CommandProcessorTest : public ::testing::Test {
+class CommandProcessorTest : public platformtest::ProcessorTest {
  public:
-  HeadlessMachine hm;
-  Dos& dos = hm.dos();
-  std::string outputFile;
-  int outFd = -1, inFd = -1;
-  std::unique_ptr<CommandProcessor> cp;
-
   CommandProcessorTest() {
-    outputFile = hm.root() + "/output.txt";
-    outFd = ::open(outputFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    CommandProcessor::Options o;
-    o.inputFd = inFd;
-    o.outputFd = outFd;
-    o.errorFd = outFd;
-    cp = std::make_unique<CommandProcessor>(dos, o);
-    cp->loadEnvironment({"PATH=/usr/bin:/bin", "HOME=/root", "ZARVEK_CWD_C=\\STALE"});
+    startProcessor({"PATH=/usr/bin:/bin", "HOME=/root", "ZARVEK_CWD_C=\\STALE"});
     std::filesystem::create_directories(host('C', "MENUDIR"));
     std::filesystem::create_directories(host('C', "BIN"));
     // SHOW prints each argument in brackets, and where it runs.
     program('C', "BIN/SHOW", "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; pwd > \"$0.cwd\"\n");
-    dos.setCurrentDrive('C');
   }
-  ~CommandProcessorTest() override {
-    cp.reset();
-    close(outFd);
-    close(inFd);
-  }
-
-  std::string host(char drive, const std::string& rel) { return hm.hostPathOfDrive(drive) + "/" + rel; }
-  void file(char drive, const std::string& rel, const std::string& bytes) {
-    std::ofstream out(host(drive, rel), std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  std::string readHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  void program(char drive, const std::string& rel, const std::string& body) {
-    file(drive, rel, "#!/bin/sh\n" + body);
-    chmod(host(drive, rel).c_str(), 0755);
-  }
-  // What the processor has written since the last call.
-  std::string output() {
-    std::string text = readHostFile(outputFile);
-    EXPECT_EQ(ftruncate(outFd, 0), 0);
-    lseek(outFd, 0, SEEK_SET);
-    return text;
-  }
-  std::string run(const std::string& line) {
-    cp->runLine(line);
-    return output();
-  }
+  std::string readHostFile(const std::string& path) { return platformtest::readHost(path); }
 };
 
 TEST_F(CommandProcessorTest, TheMenuCycleChainsBatchFilesWithoutReturning) {
