@@ -40,6 +40,7 @@ class Status {
       if (!recipient) continue;
       const StoredMessage m = readMessageFile(s_, name);
       if (m.sender != me_) continue;  // another operator's, or not readable
+      if (m.lineCount == 0) continue;  // holds no text: no message
       if (page.size() == statusPageEntries) {
         pageActions(page);
         drawHeading();
