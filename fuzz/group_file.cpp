@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "admin/GroupFile.h"
+#include "fuzz/support/HeadlessShell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -18,5 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char c = (*mask)[k];
     if (c == 'X' && (*back)[k] != 'X') abort();  // a marked operator stays marked
   }
+
+  // The same bytes as a group file, through the loader.
+  fuzzsupport::HeadlessShell& h = fuzzsupport::headlessShell();
+  if (!h.put("TEAM.GRP", bytes)) abort();
+  std::string loaded = "unchanged";
+  if (!admin::loadOperatorGroup(h.s, "TEAM", loaded)) abort();
+  if (loaded.substr(0, mask->size()) != *mask) abort();
   return 0;
 }

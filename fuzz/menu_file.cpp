@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "shell/MenuFile.h"
+#include "fuzz/support/HeadlessShell.h"
 
 namespace {
 bool samePage(const shell::MenuPage& a, const shell::MenuPage& b) {
@@ -34,5 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shell::MenuPage saved = shell::parseMenuPage(shell::encodeMenuPage(page));
   if (!samePage(shell::parseMenuPage(shell::encodeMenuPage(saved)), saved)) abort();
   if (shell::parseGlobalMessage(bytes).size() > shell::globalMessageRead) abort();
+
+  // The same bytes as a menu file and as MENU.GLO, through the loaders.
+  fuzzsupport::HeadlessShell& h = fuzzsupport::headlessShell();
+  if (!h.put("MAIN.MNU", bytes) || !h.put("MENU.GLO", bytes)) abort();
+  h.s.session.currentMenu = "MAIN";
+  shell::loadMenuPage(h.s);
+  if (!samePage(h.s.page, page)) abort();
+  if (shell::readGlobalMessage(h.s) != shell::parseGlobalMessage(bytes)) abort();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "messages/MessageFile.h"
+#include "fuzz/support/HeadlessShell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -24,5 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   messages::StoredMessage back = messages::parseMessageFile(file);
   for (int i = 0; i < back.lineCount; ++i)
     if (back.text.line(i) != m.text.line(i)) abort();
+
+  // The same bytes as a waiting copy, through the reader and the counter.
+  fuzzsupport::HeadlessShell& h = fuzzsupport::headlessShell();
+  if (!h.put("MESS07.000", bytes)) abort();
+  messages::StoredMessage read = messages::readMessageCopy(h.s, 7, 0);
+  if (read.lineCount != m.lineCount || read.sender != m.sender) abort();
+  if (messages::countWaitingMessages(h.s, 7) < 0) abort();
+  messages::listMessageFiles(h.s);
   return 0;
 }

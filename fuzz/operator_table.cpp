@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "shell/OperatorFile.h"
+#include "fuzz/support/HeadlessShell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -42,5 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shell::parseOperatorTable(file, back);
     if (back.records[k].password != r.password || back.records[k].name != r.name) abort();
   }
+
+  // The same bytes as MENU.DAT of a data directory, through the loader.
+  fuzzsupport::HeadlessShell& h = fuzzsupport::headlessShell();
+  if (!h.put("MENU.DAT", bytes)) abort();
+  shell::loadOperatorTable(h.s);
+  for (int k = 0; k < shell::operatorCount; ++k)
+    if (h.s.operators.records[k].password != table.records[k].password) abort();
+  if (h.hm.dos().readFile(h.s.settings.dataPath("MENU.DAT")) != std::string(bytes)) abort();  // reading never changes it
   return 0;
 }
