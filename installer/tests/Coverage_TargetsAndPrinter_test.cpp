@@ -254,8 +254,10 @@ TEST_F(PagerOnAHostPrinter, EscAtTheQuestionLeavesTheTargetUntouched) {
   EXPECT_TRUE(m.scriptDone());
 }
 
-// A printer program that takes nothing: every write fails, printing goes on
-// to its end and the pager returns to the menu.
+// A printer program that takes nothing: printing goes on to its end and the
+// pager returns to the menu. (Whether a write meets the closed pipe before the
+// pipe's buffer has taken it depends on when the program ends, so the bell is
+// not counted here; the failing-write path is held by the printer's own tests.)
 TEST_F(PagerOnAHostPrinter, APrinterThatFailsWhilePrintingEndsThePrintoutAndReturns) {
   useTarget("|true");
   std::string text;
@@ -264,7 +266,6 @@ TEST_F(PagerOnAHostPrinter, APrinterThatFailsWhilePrintingEndsThePrintoutAndRetu
   m.type("P");
   ASSERT_TRUE(paged());
   EXPECT_TRUE(m.scriptDone());
-  EXPECT_GE(m.bells(), 1);  // the failed writes met the critical-error handler
   EXPECT_EQ(m.row(12), std::string(80, ' '));  // left cleared for the menu
 }
 
