@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
+#include "tests/support/MachineTest.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -22,28 +23,15 @@ namespace fs = std::filesystem;
 using harness::fileBytes;
 using harness::shellWord;
 
-const std::string dist = ZARVEK_DIST_DIR;
-const std::string makeMachine = std::string(ZARVEK_SOURCE_DIR) + "/scripts/make-machine";
+using harness::dist;
+using harness::makeMachine;
 
-class BreakKeysAtTheMenu : public ::testing::Test {
+class BreakKeysAtTheMenu : public harness::MachineInTmux {
  protected:
-  harness::TempFolder temp{"zarvek-breaks"};
-  const std::string root = temp.path();
-  harness::Tmux pane{"breaks", std::chrono::seconds(15), std::chrono::milliseconds(50)};
-
-  void SetUp() override {
-    for (const char* p : {"COMMAND.COM", "ZARVEK.EXE", "INSTALL.EXE"})
-      if (access((dist + "/" + p).c_str(), X_OK) != 0) GTEST_SKIP() << p << " is not in " << dist << " yet";
-    ASSERT_FALSE(root.empty());
-  }
-
-  std::string drive(char d) const { return root + "/machine/" + d; }
-  harness::Environment environment() const {
-    return {{"ZARVEK_ROOT", root + "/machine"}, {"ZARVEK_DIST_DIR", dist}};
-  }
+  BreakKeysAtTheMenu() : MachineInTmux("breaks", std::chrono::seconds(15)) {}
 
   void makeMachineWithItems() {
-    harness::Ran made = harness::run({makeMachine}, environment(), harness::Stderr::Merged);
+    harness::Ran made = make();
     ASSERT_EQ(made.status, 0) << made.out;
     // A key password, asked once: a password prompt later means a new start.
     std::string bytes(shell::operatorFileSize, '\0');
@@ -73,11 +61,8 @@ class BreakKeysAtTheMenu : public ::testing::Test {
   }
 
   void bootAndLogIn() {
-    harness::Environment env = environment();
-    env.emplace_back("ZARVEK_SESSION", "breaks");
-    const harness::Ran started = pane.start(
-        harness::withEnvironment(env, shellWord(makeMachine) + " --boot") + "; echo \"BOOT ENDED $?\"; sleep 60");
-    ASSERT_EQ(started.status, 0) << started.out;
+    boot();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
     pane.literal("KEY");
     pane.keys("Enter");

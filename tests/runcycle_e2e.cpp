@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
+#include "tests/support/MachineTest.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -23,48 +24,12 @@ namespace fs = std::filesystem;
 using harness::fileBytes;
 using harness::shellWord;
 
-const std::string dist = ZARVEK_DIST_DIR;
-const std::string makeMachine = std::string(ZARVEK_SOURCE_DIR) + "/scripts/make-machine";
+using harness::dist;
+using harness::makeMachine;
 
-bool distributionReady(std::string& missing) {
-  for (const char* p : {"COMMAND.COM", "ZARVEK.EXE", "INSTALL.EXE"}) {
-    if (access((dist + "/" + p).c_str(), X_OK) != 0) {
-      missing = p;
-      return false;
-    }
-  }
-  return true;
-}
-
-class RunCycleMachine : public ::testing::Test {
+class RunCycleMachine : public harness::MachineInTmux {
  protected:
-  harness::TempFolder temp{"zarvek-cycle"};
-  const std::string root = temp.path();
-  harness::Tmux pane{"cycle", std::chrono::seconds(10), std::chrono::milliseconds(50)};
-
-  void SetUp() override {
-    std::string missing;
-    if (!distributionReady(missing)) GTEST_SKIP() << missing << " is not in " << dist << " yet";
-    ASSERT_FALSE(root.empty());
-  }
-
-  harness::Environment machineEnvironment() const {
-    return {{"ZARVEK_ROOT", root + "/machine"}, {"ZARVEK_DIST_DIR", dist}};
-  }
-  std::string drive(char d) const { return root + "/machine/" + d; }
-
-  harness::Ran make() {
-    return harness::run({makeMachine}, machineEnvironment(), harness::Stderr::Merged);
-  }
-
-  void boot() {
-    harness::Environment env = machineEnvironment();
-    env.emplace_back("ZARVEK_SESSION", "cycle");
-    const harness::Ran started =
-        pane.start(harness::withEnvironment(env, shellWord(makeMachine) + " --boot") +
-                   "; echo \"BOOT ENDED $?\"; sleep 60");
-    ASSERT_EQ(started.status, 0) << started.out;
-  }
+  RunCycleMachine() : MachineInTmux("cycle", std::chrono::seconds(10)) {}
 
   // A key password, so that a password is asked once at the start.
   void keyPassword() {

@@ -45,15 +45,7 @@ class SmallDrive {
   bool mounted_ = false;
 };
 
-class Targets : public InstallerTest {
- protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    putPackage('A');
-    put('C', "COMMAND.COM", "boot");
-  }
-  bool ran() { return !run([&] { runInstallation(in); }).has_value(); }
-};
+class Targets : public InstallationRun {};
 
 TEST_F(Targets, AFullDriveStopsTheInstallAndKeepsTheOldCopies) {
   SmallDrive d(m, 'D', "size=64k");

@@ -12,15 +12,7 @@ using platform::scan::up;
 
 constexpr const char* autoexecWithOldLines = "PROMPT $P$G\r\nmenu\r\nC:\\MENU\r\nECHO MENU\r\n";
 
-class Installation : public InstallerTest {
- protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    putPackage('A');
-    put('C', "COMMAND.COM", "boot");
-  }
-  bool ran() { return !run([&] { runInstallation(in); }).has_value(); }
-};
+class Installation : public InstallationRun {};
 
 TEST_F(Installation, InstallFromAToC) {
   put('C', "AUTOEXEC.BAT", autoexecWithOldLines);

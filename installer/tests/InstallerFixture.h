@@ -60,4 +60,15 @@ class InstallerTest : public ::testing::Test {
   }
 };
 
+// The installation dialogue with the package on drive A and a boot drive C.
+class InstallationRun : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    putPackage('A');
+    put('C', "COMMAND.COM", "boot");
+  }
+  bool ran() { return !run([&] { runInstallation(in); }).has_value(); }
+};
+
 }  // namespace installer
