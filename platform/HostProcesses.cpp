@@ -17,6 +17,12 @@ extern char** environ;
 
 namespace platform {
 
+std::string commandProcessorPath() {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec && *comspec) return comspec;
+  return "C:\\COMMAND.COM";
+}
+
 namespace host {
 
 void resetSignals() {

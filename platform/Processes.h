@@ -23,4 +23,9 @@ class Processes {
   [[noreturn]] virtual void exit(int status) = 0;
 };
 
+// The command processor that runs a batch file for a program of the system:
+// COMSPEC as COMMAND.COM hands it down (a DOS path, or a host path beginning
+// with "/"), else C:\COMMAND.COM.
+std::string commandProcessorPath();
+
 }  // namespace platform

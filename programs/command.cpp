@@ -1,4 +1,4 @@
 // COMMAND.COM, the machine's command processor.
-#include "platform/CommandProcessor.h"
+#include "command/CommandProcessor.h"
 
-int main(int argc, char** argv) { return platform::commandProcessorMain(argc, argv); }
+int main(int argc, char** argv) { return command::commandProcessorMain(argc, argv); }

@@ -1,7 +1,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/CommandProcessor.h"
+#include "platform/Processes.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Prompt.h"

@@ -3,7 +3,7 @@
 // nothing, redirect nothing, and reach the item's program as text.
 #include <filesystem>
 
-#include "platform/tests/ProcessorFixture.h"
+#include "command/tests/ProcessorFixture.h"
 #include "shell/RunCycle.h"
 
 namespace shelltest {

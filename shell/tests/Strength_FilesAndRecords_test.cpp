@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "platform/CommandProcessor.h"
+#include "command/CommandProcessor.h"
 #include "platform/TextFile.h"
 #include "platform/tests/ScopedEnv.h"
 #include "shell/RunCycle.h"

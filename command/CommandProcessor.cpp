@@ -1,4 +1,4 @@
-#include "platform/CommandProcessor.h"
+#include "command/CommandProcessor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +18,9 @@
 #include "platform/HostProcesses.h"
 #include "platform/Printer.h"
 
-namespace platform {
+namespace command {
+
+using namespace platform;
 
 namespace {
 
@@ -1085,19 +1087,13 @@ int CommandProcessor::runPrompt() {
   return exitRequested_ ? exitStatus_ : errorLevel_;
 }
 
-std::string commandProcessorPath() {
-  const char* comspec = std::getenv("COMSPEC");
-  if (comspec && *comspec) return comspec;
-  return "C:\\COMMAND.COM";
-}
-
-}  // namespace platform
+}  // namespace command
 
 // ------------------------------------------------------------------- main
 
 extern "C" char** environ;
 
-namespace platform {
+namespace command {
 
 int commandProcessorMain(int argc, char** argv) {
   CriticalErrorHook hook;
@@ -1143,4 +1139,4 @@ int commandProcessorMain(int argc, char** argv) {
   return status & 0xFF;
 }
 
-}  // namespace platform
+}  // namespace command

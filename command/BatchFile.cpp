@@ -1,10 +1,11 @@
-#include "platform/BatchFile.h"
+#include "command/BatchFile.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace platform {
+namespace command {
+
 
 namespace {
 
@@ -412,4 +413,4 @@ std::string_view commandArgument(std::string_view tail) {
   return trimBlanks(tail);
 }
 
-}  // namespace platform
+}  // namespace command

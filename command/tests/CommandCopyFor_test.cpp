@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/BatchFile.h"
-#include "platform/CommandProcessor.h"
+#include "command/BatchFile.h"
+#include "command/CommandProcessor.h"
 #include "platform/Dos.h"
 #include "platform/Headless.h"
-#include "platform/tests/ProcessorFixture.h"
+#include "command/tests/ProcessorFixture.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 
@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 using platformtest::readHost;
 using platformtest::writeHost;
 
-namespace platform {
+namespace command {
+using namespace platform;
 namespace {
 
 // ------------------------------------------------------------- the parsers
@@ -450,4 +451,4 @@ TEST(CommandComPrinter, ThePrinterOfTheEnvironmentGetsTheOutput) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace command

@@ -1,6 +1,6 @@
 // COMMAND.COM: batch files and command lines run for real on a temporary
 // machine, with small host scripts standing in for programs.
-#include "platform/CommandProcessor.h"
+#include "command/CommandProcessor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,15 +14,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/BatchFile.h"
+#include "command/BatchFile.h"
 #include "platform/Dos.h"
 #include "platform/Headless.h"
-#include "platform/tests/ProcessorFixture.h"
+#include "command/tests/ProcessorFixture.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-namespace platform {
+namespace command {
+using namespace platform;
 namespace {
 
 // ------------------------------------------------------------- batch lines
@@ -370,4 +371,4 @@ TEST_F(CommandComTest, BootRunsAutoexecAndFindsMenuFromAnyDirectory) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace command

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace command {
 
 // The command processor's reading of batch files and command lines, on bytes
 // and texts only, so that every part can be tested and fuzzed. Nothing here is
@@ -113,4 +113,4 @@ std::string directoryPartOf(std::string_view path);
 std::string_view trimBlanks(std::string_view text);
 std::string upperCase(std::string_view text);
 
-}  // namespace platform
+}  // namespace command

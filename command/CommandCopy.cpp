@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/CommandProcessor.h"
+#include "command/CommandProcessor.h"
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
 #include "platform/Printer.h"
 
-namespace platform {
+namespace command {
+
+using namespace platform;
 
 namespace {
 
@@ -345,4 +347,4 @@ void CommandProcessor::copyCommand(std::string_view tail, const Streams& io) {
   countLine(copied);
 }
 
-}  // namespace platform
+}  // namespace command

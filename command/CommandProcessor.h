@@ -6,11 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/BatchFile.h"
+#include "command/BatchFile.h"
 
 namespace platform {
-
 class Dos;
+}
+
+namespace command {
+
+using platform::Dos;
 
 // COMMAND.COM, the command processor of the machine. It runs batch files
 // (MENU.BAT, MTMP.BAT, AUTOEXEC.BAT) and command lines as DOS's does: the
@@ -166,14 +170,9 @@ class CommandProcessor {
   SavedTerminal* savedTerminal_ = nullptr;
 };
 
-// The command processor that runs a batch file for a program of the system:
-// COMSPEC as COMMAND.COM hands it down (a DOS path, or a host path beginning
-// with "/"), else C:\COMMAND.COM.
-std::string commandProcessorPath();
-
 // The program COMMAND.COM: no arguments gives the DOS prompt; "--boot" first
 // runs AUTOEXEC.BAT of the drive COMMAND.COM lies on (C when it lies on none);
 // "/C line" runs the line and ends; "/K line" runs it and gives the prompt.
 int commandProcessorMain(int argc, char** argv);
 
-}  // namespace platform
+}  // namespace command

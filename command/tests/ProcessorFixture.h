@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CommandProcessor.h"
+#include "command/CommandProcessor.h"
 #include "platform/Dos.h"
 #include "platform/Headless.h"
 #include "platform/tests/TempRoot.h"
@@ -24,18 +24,18 @@ class ProcessorTest : public ::testing::Test {
   std::string outputFile = hm.root() + "/output.txt";
   std::string inputFile = hm.root() + "/input.txt";  // standard input: empty unless a test fills it
   int outFd = -1, inFd = -1;
-  std::unique_ptr<platform::CommandProcessor> cp;
+  std::unique_ptr<command::CommandProcessor> cp;
 
   // Starts the processor with this environment, on drive C.
   void startProcessor(const std::vector<std::string>& environment) {
     outFd = ::open(outputFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     writeHost(inputFile, "");
     inFd = ::open(inputFile.c_str(), O_RDONLY | O_CLOEXEC);
-    platform::CommandProcessor::Options o;
+    command::CommandProcessor::Options o;
     o.inputFd = inFd;
     o.outputFd = outFd;
     o.errorFd = outFd;
-    cp = std::make_unique<platform::CommandProcessor>(dos, o);
+    cp = std::make_unique<command::CommandProcessor>(dos, o);
     cp->loadEnvironment(environment);
     dos.setCurrentDrive('C');
   }
