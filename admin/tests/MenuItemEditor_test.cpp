@@ -363,3 +363,42 @@ TEST_F(ItemEditor, F1InTheCommandLinesWritesTheChosenProgramsCommands) {
 
 }  // namespace
 }  // namespace accesstest
+
+// The
+// menu's own "!" key as an item letter, and item numbers outside 1..16.
+
+namespace accesstest {
+namespace {
+
+class ItemEditorLimits : public AccessTest {
+ public:
+  admin::MenuItemEditorState state;
+  ItemEditorLimits() {
+    writeMenu("MAIN", pageOf({{'A', "Accounts", "ACC"}}));
+    shell::loadMenuPage(s);
+    state.builder = [] { return std::optional<screen::DosCommandChoice>(); };
+  }
+};
+
+// "!" (like "?") is a key of the menu itself and is refused as a letter.
+TEST_F(ItemEditorLimits, AnExclamationMarkAsLetterBeepsAndIsNotStored) {
+  hm.type("!\r").type("b\r").key(enterKey).key(escKey).key(escKey).type("Y");
+  EXPECT_FALSE(run([&] { admin::editMenuItem(s, state, 1); }).has_value());
+  EXPECT_EQ(hm.bells(), 1);
+  EXPECT_EQ(readMenu("MAIN").items[0].letter, 'B');
+}
+
+// Only items 1 to 16 exist: any other number edits nothing and reads no key.
+TEST_F(ItemEditorLimits, ANumberOutsideTheSixteenItemsDoesNothing) {
+  const std::string before = hm.dump();
+  for (int n : {0, 17, -1, 100}) {
+    hm.type("x");
+    EXPECT_FALSE(run([&] { admin::editMenuItem(s, state, n); }).has_value()) << n;
+    EXPECT_FALSE(hm.scriptDone()) << n;
+    EXPECT_EQ(hm.dump(), before) << n;
+    hm.machine().console.readKey();
+  }
+}
+
+}  // namespace
+}  // namespace accesstest

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "screen/tests/ToolkitFixture.h"
+#include <string>
 
 namespace screen {
 namespace {
@@ -156,6 +157,31 @@ TEST(StringHelpers, ClearTextBlockStaysInsideTheBlock) {
   EXPECT_EQ(block[30], 'x');
   clearTextBlock(std::span(block), SIZE_MAX, 3);  // a product that would overflow
   EXPECT_EQ(block[31], '\0');
+}
+
+}  // namespace
+}  // namespace screen
+
+// String search stays within its text.
+
+namespace screen {
+namespace {
+
+// A match must lie wholly inside the text: the bytes after a view's end
+// (here the rest of the buffer it was cut from) never complete it.
+TEST(FindTextNoCase, NeverMatchesPastTheEndOfTheText) {
+  const std::string buffer = "xxABCDEF";
+  struct {
+    size_t length;
+    const char* pattern;
+    int want;
+  } cases[] = {
+      {4, "abcd", -1}, {5, "abcd", -1}, {6, "abcd", 2},
+      {2, "xxA", -1},  {3, "xxA", 0},   {7, "EF", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(findTextNoCase(std::string_view(buffer).substr(0, c.length), c.pattern), c.want)
+        << c.length << " " << c.pattern;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 // ---------------------------------------------------------------- MENU.DAT
 
-TEST(StrengthScramble, EveryPositionOfATwentyCharacterPasswordIsShiftedByItsOwnAmount) {
+TEST(ScrambleLimits, EveryPositionOfATwentyCharacterPasswordIsShiftedByItsOwnAmount) {
   const std::string plain = "ABCDEFGHIJKLMNOPQRS\xFA";  // the last one wraps past 255
   std::string stored = plain;
   shell::scramblePassword(stored);
@@ -32,7 +32,7 @@ TEST(StrengthScramble, EveryPositionOfATwentyCharacterPasswordIsShiftedByItsOwnA
   }
 }
 
-TEST(StrengthOperatorRecord, FieldsTooLongInMemoryNeverReachTheirNeighbours) {
+TEST(OperatorRecordLimits, FieldsTooLongInMemoryNeverReachTheirNeighbours) {
   struct Case {
     const char* what;
     std::string password, name;
@@ -56,9 +56,9 @@ TEST(StrengthOperatorRecord, FieldsTooLongInMemoryNeverReachTheirNeighbours) {
   }
 }
 
-using StrengthOperatorFile = ShellTest;
+using OperatorFileLimits = ShellTest;
 
-TEST_F(StrengthOperatorFile, ARecordNumberOutsideTheTableWritesNothing) {
+TEST_F(OperatorFileLimits, ARecordNumberOutsideTheTableWritesNothing) {
   writeOperators({{0, "KEY", "Boss"}, {63, "LAST", "Last"}});
   shell::loadOperatorTable(s);
   std::string before = *readHost("MENU.DAT");
@@ -68,7 +68,7 @@ TEST_F(StrengthOperatorFile, ARecordNumberOutsideTheTableWritesNothing) {
   }
 }
 
-TEST(StrengthOperatorRecord, AFileThatEndsAfterARecordsFlagByteKeepsThatFlag) {
+TEST(OperatorRecordLimits, AFileThatEndsAfterARecordsFlagByteKeepsThatFlag) {
   shell::OperatorRecord zero{'N', "KEY", "Boss", ""};
   std::string bytes = shell::encodeOperatorRecord(zero, {1993, 6, 15}) + "Y";
   shell::OperatorTable table;
@@ -81,7 +81,7 @@ TEST(StrengthOperatorRecord, AFileThatEndsAfterARecordsFlagByteKeepsThatFlag) {
 
 // -------------------------------------------------------------- menu files
 
-TEST(StrengthMenuFile, AHandEditedCommandLineOf128CharactersKeepsTheLinesAfterItInPlace) {
+TEST(MenuFileLimits, AHandEditedCommandLineOf128CharactersKeepsTheLinesAfterItInPlace) {
   platform::TextWriter w;
   w.putLine("Heading");
   w.putLine("AFirst");
@@ -99,7 +99,7 @@ TEST(StrengthMenuFile, AHandEditedCommandLineOf128CharactersKeepsTheLinesAfterIt
   EXPECT_EQ(page.items[1].allowedMask, "XX");
 }
 
-TEST(StrengthMenuFile, FieldsThatWouldBreakTheirLineAreSavedSoThatEveryLineStaysInPlace) {
+TEST(MenuFileLimits, FieldsThatWouldBreakTheirLineAreSavedSoThatEveryLineStaysInPlace) {
   struct Case {
     const char* what;
     std::function<void(shell::MenuPage&)> spoil;
@@ -129,9 +129,9 @@ TEST(StrengthMenuFile, FieldsThatWouldBreakTheirLineAreSavedSoThatEveryLineStays
   }
 }
 
-using StrengthGlobalMessage = ShellTest;
+using GlobalMessageLimits = ShellTest;
 
-TEST_F(StrengthGlobalMessage, TheEntryTakesSixtyFourCharacters) {
+TEST_F(GlobalMessageLimits, TheEntryTakesSixtyFourCharacters) {
   hm.type(std::string(70, 'g') + "\r");
   hm.run([&] { shell::editGlobalMessage(s); });
   EXPECT_EQ(readHost("MENU.GLO"), std::string(64, 'g'));
@@ -139,9 +139,9 @@ TEST_F(StrengthGlobalMessage, TheEntryTakesSixtyFourCharacters) {
 
 // ------------------------------------------------ MENU.LOG and usage records
 
-class StrengthRunCycle : public ShellTest {
+class RunCycleLimits : public ShellTest {
  public:
-  StrengthRunCycle() {
+  RunCycleLimits() {
     writeOperators({{0, "KEY", "Boss"}, {7, "SECRET", "Ann"}});
     shell::loadOperatorTable(s);
     s.session.operatorNumber = 7;
@@ -159,7 +159,7 @@ class StrengthRunCycle : public ShellTest {
   platformtest::ScopedEnv tz_{"TZ", "EST5EDT"};
 };
 
-TEST_F(StrengthRunCycle, TheUsageRecordTakesThirtyNineCharactersOfTheDescription) {
+TEST_F(RunCycleLimits, TheUsageRecordTakesThirtyNineCharactersOfTheDescription) {
   const int64_t start = shell::secondsSinceEpochOfLocal(platform::DateTime{1989, 3, 14, 9, 0, 0});
   std::string scrambled = "SECRET";
   shell::scramblePassword(scrambled);
@@ -175,7 +175,7 @@ TEST_F(StrengthRunCycle, TheUsageRecordTakesThirtyNineCharactersOfTheDescription
   EXPECT_EQ(records[0].seconds, 3600);
 }
 
-TEST(StrengthSessionLog, ALineEndInsideAFieldNeverShiftsTheLinesAfterIt) {
+TEST(SessionLogLimits, ALineEndInsideAFieldNeverShiftsTheLinesAfterIt) {
   shell::SessionLogEntry e;
   e.menuName = "MAIN";
   e.currentItem = 2;
@@ -195,7 +195,7 @@ TEST(StrengthSessionLog, ALineEndInsideAFieldNeverShiftsTheLinesAfterIt) {
   EXPECT_EQ(*c.startTime, 605890800);
 }
 
-TEST_F(StrengthRunCycle, AProjectNameHasTenCharactersAtMost) {
+TEST_F(RunCycleLimits, AProjectNameHasTenCharactersAtMost) {
   s.page.items[0].commands[0] = "MENUPROJECT";
   s.page.items[0].commands[1] = "WP";
   hm.type("abcdefghijkl\r");
@@ -208,7 +208,7 @@ TEST_F(StrengthRunCycle, AProjectNameHasTenCharactersAtMost) {
   EXPECT_NE(log->find("\r\n07-ABCDEFGHIJ\r\n"), std::string::npos);
 }
 
-TEST_F(StrengthRunCycle, TheLoginBatchIsRunByTheCommandProcessor) {
+TEST_F(RunCycleLimits, TheLoginBatchIsRunByTheCommandProcessor) {
   writeHost("MENU12.BAT", "ECHO hello\r\n");
   hm.run([&] { shell::runLoginBatch(s, 12); });
   ASSERT_EQ(hm.started().size(), 1u);
@@ -216,7 +216,7 @@ TEST_F(StrengthRunCycle, TheLoginBatchIsRunByTheCommandProcessor) {
   EXPECT_EQ(hm.started()[0].args, (std::vector<std::string>{"/C", "C:\\MENUDIR\\MENU12.BAT"}));
 }
 
-TEST(StrengthUsageReading, OperatorAndNumberLinesAsTheViewerTakesThem) {
+TEST(UsageReadingLimits, OperatorAndNumberLinesAsTheViewerTakesThem) {
   struct Case {
     const char* what;
     std::string bytes;

@@ -1,4 +1,4 @@
-// Limits of the message screens that the other tests pass over: the highest
+// Limits of the message screens: the highest
 // operator number a header may name, the two lines a reply needs, the width of
 // a group name, and the status screen's line numbers, blanked rows and files
 // that name no sender.
@@ -16,7 +16,7 @@ namespace {
 
 using msgtest::Snap;
 
-TEST(StrengthMessageHeader, TheSenderIsAnOperatorNumberFrom00To63) {
+TEST(MessageHeaderLimits, TheSenderIsAnOperatorNumberFrom00To63) {
   const std::string rest = " 1-01-1990  9:05:07 am\r\n" + std::string(64, ' ') + "\r\ntext\r\n";
   struct Case {
     const char* digits;
@@ -25,16 +25,16 @@ TEST(StrengthMessageHeader, TheSenderIsAnOperatorNumberFrom00To63) {
   for (const Case& c : cases) EXPECT_EQ(parseMessageFile(c.digits + rest).sender, c.sender) << c.digits;
 }
 
-class StrengthReader : public msgtest::MessagingTest {
+class ReaderLimits : public msgtest::MessagingTest {
  public:
   RecipientGroups groups;
-  StrengthReader() {
+  ReaderLimits() {
     setOperators({{0, "BOSS"}, {3, "ANN"}, {5, "CARL"}});
     logIn(3);
   }
 };
 
-TEST_F(StrengthReader, AReplyWithTextOnlyOnItsSecondLineIsSent) {
+TEST_F(ReaderLimits, AReplyWithTextOnlyOnItsSecondLineIsSent) {
   putMessage("MESS03.000", 5, {"Question"});
   hm.type("R");
   down().type("Answer below");
@@ -45,7 +45,7 @@ TEST_F(StrengthReader, AReplyWithTextOnlyOnItsSecondLineIsSent) {
   EXPECT_EQ(readHost("MESS05.000"), messageBytes(3, nobody, {"", "Answer below"}));
 }
 
-TEST_F(StrengthReader, AGroupNameIsCutToEightCharacters) {
+TEST_F(ReaderLimits, AGroupNameIsCutToEightCharacters) {
   std::vector<std::string> asked;
   groups.load = [&](shell::Shell&, std::string_view name) -> std::optional<std::string> {
     asked.emplace_back(name);
@@ -59,10 +59,10 @@ TEST_F(StrengthReader, AGroupNameIsCutToEightCharacters) {
   EXPECT_EQ(asked, (std::vector<std::string>{"ABCDEFGH"}));
 }
 
-class StrengthStatus : public msgtest::MessagingTest {
+class StatusLimits : public msgtest::MessagingTest {
  public:
   RecipientGroups groups;
-  StrengthStatus() {
+  StatusLimits() {
     setOperators({{0, "BOSS"}, {3, "ANN"}, {5, "CARL"}, {7, "DORA"}});
     logIn(3);
   }
@@ -71,7 +71,7 @@ class StrengthStatus : public msgtest::MessagingTest {
   }
 };
 
-TEST_F(StrengthStatus, ALineNumberHasTwoDigitsAtMost) {
+TEST_F(StatusLimits, ALineNumberHasTwoDigitsAtMost) {
   putMessage("MESS00.000", 3, {"one"});
   putMessage("MESS05.000", 3, {"two"});
   putMessage("MESS07.000", 3, {"three"});
@@ -86,7 +86,7 @@ TEST_F(StrengthStatus, ALineNumberHasTwoDigitsAtMost) {
   EXPECT_EQ(left, 2);
 }
 
-TEST_F(StrengthStatus, ADeletedEntryBlanksItsWholeRow) {
+TEST_F(StatusLimits, ADeletedEntryBlanksItsWholeRow) {
   putMessage("MESS05.000", 3, {std::string(50, 'w')});
   Snap listed, deleted;
   hm.call(take(listed));
@@ -98,7 +98,7 @@ TEST_F(StrengthStatus, ADeletedEntryBlanksItsWholeRow) {
   EXPECT_FALSE(hostExists("MESS05.000"));
 }
 
-TEST_F(StrengthStatus, AFileThatNamesNoSenderIsNotListed) {
+TEST_F(StatusLimits, AFileThatNamesNoSenderIsNotListed) {
   writeHost("MESS05.000", "??garbage\r\n" + nobody + "\r\nNot from anyone\r\n");
   writeHost("MESS05.001", "");
   putMessage("MESS07.000", 3, {"Mine"});

@@ -13,9 +13,9 @@ namespace {
 bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
 bool isMenu(const Snap& s) { return s.rowHas(24, "Press F10 key for Help-Menu"); }
 
-class StrengthSession : public ShellTest {
+class MenuKeyEdges : public ShellTest {
  public:
-  StrengthSession() { hm.setIdleLimit(20LL * 60 * 1000); }
+  MenuKeyEdges() { hm.setIdleLimit(20LL * 60 * 1000); }
   void standardOperators() {
     writeOperators({{0, "KEY", "Boss"}, {5, "FIVE", "Eve", 'Y'}, {7, "SEVEN", "Sam"}});
   }
@@ -31,7 +31,7 @@ class StrengthSession : public ShellTest {
   bool sessionLogExists() { return s.dos().exists("C:\\MENUDIR\\MENU.LOG"); }
 };
 
-TEST_F(StrengthSession, ALogoffMinuteOfSixtyBecomesMinuteZeroOfTheNextHour) {
+TEST_F(MenuKeyEdges, ALogoffMinuteOfSixtyBecomesMinuteZeroOfTheNextHour) {
   standardOperators();
   writeMenu("MAIN", pageOf({{'A', "Accounts"}}));
   hm.setTime({1993, 6, 15, 9, 50, 30});
@@ -44,7 +44,7 @@ TEST_F(StrengthSession, ALogoffMinuteOfSixtyBecomesMinuteZeroOfTheNextHour) {
   EXPECT_TRUE(isLoginScreen(after));
 }
 
-TEST_F(StrengthSession, ColumnMovesMayLandOnTheLastAndOnTheFirstItem) {
+TEST_F(MenuKeyEdges, ColumnMovesMayLandOnTheLastAndOnTheFirstItem) {
   standardOperators();
   twelveItems();
   Snap on12, on1;
@@ -58,7 +58,7 @@ TEST_F(StrengthSession, ColumnMovesMayLandOnTheLastAndOnTheFirstItem) {
   EXPECT_FALSE(highlighted(on1, 9));
 }
 
-TEST_F(StrengthSession, AfterARedrawTheBarIsOnItemOneForATypedPassword) {
+TEST_F(MenuKeyEdges, AfterARedrawTheBarIsOnItemOneForATypedPassword) {
   standardOperators();
   writeMenu("MAIN", pageOf({{'A', "Alpha"}, {'B', "Beta"}, {'C', "Gamma"}}));
   screens.messageStatus = [](shell::Shell&) {};
@@ -71,7 +71,7 @@ TEST_F(StrengthSession, AfterARedrawTheBarIsOnItemOneForATypedPassword) {
   EXPECT_FALSE(highlighted(redrawn, 3));
 }
 
-TEST_F(StrengthSession, AResumedItemBeyondTheMenuPutsTheBarOnItemOne) {
+TEST_F(MenuKeyEdges, AResumedItemBeyondTheMenuPutsTheBarOnItemOne) {
   standardOperators();
   writeMenu("MAIN", pageOf({{'A', "Alpha"}, {'B', "Beta"}}));
   shell::loadOperatorTable(s);
@@ -89,7 +89,7 @@ TEST_F(StrengthSession, AResumedItemBeyondTheMenuPutsTheBarOnItemOne) {
   EXPECT_TRUE(highlighted(menu, 1));
 }
 
-TEST_F(StrengthSession, ALowerCaseLetterRunsItsItem) {
+TEST_F(MenuKeyEdges, ALowerCaseLetterRunsItsItem) {
   standardOperators();
   writeMenu("MAIN", pageOf({{'A', "Alpha"}, {'B', "Beta"}}));
   hm.type("five\rb");
@@ -98,7 +98,7 @@ TEST_F(StrengthSession, ALowerCaseLetterRunsItsItem) {
   EXPECT_NE(s.dos().readFile("C:\\MENUDIR\\MTMP.BAT").value_or("").find("PROG2\r\n"), std::string::npos);
 }
 
-TEST_F(StrengthSession, AltF10OpensTheHelpBox) {
+TEST_F(MenuKeyEdges, AltF10OpensTheHelpBox) {
   standardOperators();
   writeMenu("MAIN", pageOf({{'A', "Alpha"}}));
   Snap help;
@@ -109,7 +109,7 @@ TEST_F(StrengthSession, AltF10OpensTheHelpBox) {
   EXPECT_EQ(help.textAt(11, 31, 18), "F3 = Leave Message");
 }
 
-TEST_F(StrengthSession, TheUsageProgramIsToldOfAMonochromeDisplay) {
+TEST_F(MenuKeyEdges, TheUsageProgramIsToldOfAMonochromeDisplay) {
   writeOperators({{0, "KEY", "Boss"}});
   hm.type("key\r").key(scan::f7, 0).after(300);
   runShell({"C:\\MENUDIR\\", "/M"});
@@ -117,7 +117,7 @@ TEST_F(StrengthSession, TheUsageProgramIsToldOfAMonochromeDisplay) {
   EXPECT_EQ(hm.started()[0].args, (std::vector<std::string>{"C:\\MENUDIR\\USAGE.EXE", "N"}));
 }
 
-TEST_F(StrengthSession, F7DoesNothingWithoutUsageTracking) {
+TEST_F(MenuKeyEdges, F7DoesNothingWithoutUsageTracking) {
   writeOperators({{0, "KEY", "Boss"}});
   Snap menu;
   hm.type("key\r").after(300).key(scan::f7, 0).after(300).call(take(menu));
@@ -126,7 +126,7 @@ TEST_F(StrengthSession, F7DoesNothingWithoutUsageTracking) {
   EXPECT_FALSE(menu.pageHas("PLEASE WAIT"));
 }
 
-TEST_F(StrengthSession, F8DeletesTheSessionLog) {
+TEST_F(MenuKeyEdges, F8DeletesTheSessionLog) {
   writeOperators({{0, "KEY", "Boss"}});
   hm.type("key\r").after(300).call([&](HeadlessMachine&) {
     s.dos().replaceFile("C:\\MENUDIR\\MENU.LOG", "x");
@@ -138,14 +138,14 @@ TEST_F(StrengthSession, F8DeletesTheSessionLog) {
   EXPECT_NE(s.dos().readFile("C:\\MENUDIR\\MTMP.BAT").value_or("").find("Welcome to DOS"), std::string::npos);
 }
 
-TEST_F(StrengthSession, TheLogoffMessageHoldsFiftyCharacters) {
+TEST_F(MenuKeyEdges, TheLogoffMessageHoldsFiftyCharacters) {
   standardOperators();
   hm.type("five\r!" + std::string(55, 'm') + "\r").key(scan::esc, 27).after(300);
   runShell();
   EXPECT_EQ(s.session.logoffMessage, std::string(50, 'm'));
 }
 
-TEST_F(StrengthSession, TheEmptyMenuHintIsClearedByTheFirstKey) {
+TEST_F(MenuKeyEdges, TheEmptyMenuHintIsClearedByTheFirstKey) {
   writeOperators({{0, "KEY", "Boss"}});
   Snap hint, afterKey;
   hm.type("key\r").after(500).call(take(hint)).key(scan::down, 0).after(300).call(take(afterKey));
@@ -155,7 +155,7 @@ TEST_F(StrengthSession, TheEmptyMenuHintIsClearedByTheFirstKey) {
   EXPECT_EQ(afterKey.attr(9, 3), screen::attributeOf(colours().plainText.fg, colours().screenBackground));
 }
 
-TEST_F(StrengthSession, SettingTheKeyPasswordAtFirstUseTurnsTheHintToMenuItems) {
+TEST_F(MenuKeyEdges, SettingTheKeyPasswordAtFirstUseTurnsTheHintToMenuItems) {
   screens.operatorEditor = [](shell::Shell& sh) { sh.operators.records[0].password = "KEY"; };
   Snap first, afterEditor;
   shell::EntryMode mode = shell::EntryMode::typedPassword;
@@ -168,7 +168,7 @@ TEST_F(StrengthSession, SettingTheKeyPasswordAtFirstUseTurnsTheHintToMenuItems) 
   EXPECT_EQ(mode, shell::EntryMode::keyPasswordSet);
 }
 
-TEST_F(StrengthSession, TheSingleColumnIsCentredByTheLongestDescription) {
+TEST_F(MenuKeyEdges, TheSingleColumnIsCentredByTheLongestDescription) {
   struct Case {
     size_t longest;
     int column;

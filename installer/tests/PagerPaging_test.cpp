@@ -1,4 +1,4 @@
-// Faults in the pager's paging that the scenario tests let through.
+// The pager's paging by PgDn and PgUp.
 #include "installer/Document.h"
 #include "installer/Pager.h"
 #include "installer/tests/InstallerFixture.h"
