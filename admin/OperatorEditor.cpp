@@ -51,7 +51,7 @@ bool validOperator(int k) {
 
 // One one-line field edited in place, trailing blanks dropped afterwards.
 void editField(shell::Shell& s, std::string_view title, std::string& text, int width,
-               screen::EditorFrame frame, int caseMode, int lowest, int highest) {
+               screen::EditorFrame frame, screen::CaseMode caseMode, int lowest, int highest) {
   auto field = screen::TextBlock::oneLine(width, text);
   screen::editTextBlock(s.ui, title, field, frame, caseMode, lowest, highest);
   screen::showCursor(s.ui, false);

@@ -22,6 +22,11 @@ inline constexpr uint8_t home = 71, up = 72, pgUp = 73, left = 75, right = 77, e
                          down = 80, pgDn = 81, ins = 82, del = 83;
 }  // namespace scan
 
+// Character codes of the keys the system acts on by their character.
+namespace character {
+inline constexpr uint8_t ctrlD = 4, backspace = 8, tab = 9, enter = 13, esc = 27, space = 32;
+}  // namespace character
+
 // BIOS keyboard shift flags (interrupt 0x16 function 2).
 namespace shiftFlag {
 inline constexpr uint8_t scrollLock = 0x10, numLock = 0x20, capsLock = 0x40;

@@ -10,6 +10,9 @@
 
 namespace screen {
 
+namespace scan = platform::scan;
+namespace chr = platform::character;
+
 // ---------------------------------------------------------------- TextBlock
 
 TextBlock::TextBlock(int lines, int stride, int maxLength)
@@ -127,9 +130,9 @@ namespace {
 
 class Editor {
  public:
-  Editor(Toolkit& t, TextBlock& b, EditorFrame f, int caseMode, int lowest, int highest,
+  Editor(Toolkit& t, TextBlock& b, EditorFrame f, CaseMode caseMode, int lowest, int highest,
          const DosCommandBuilder& builder, char dataDrive)
-      : t_(t), b_(b), w_(f), caseMode_(caseMode), lowest_(lowest), highest_(highest),
+      : t_(t), block_(b), frame_(f), caseMode_(caseMode), lowest_(lowest), highest_(highest),
         builder_(builder), dataDrive_(dataDrive) {
     rows_ = std::clamp(f.bottom - f.top - 1, 1, b.lines());
     width_ = std::clamp(f.right - f.left - 1, 1, 79);
@@ -138,14 +141,14 @@ class Editor {
 
   void open(std::string_view title) {
     const ColourScheme& c = t_.colours;
-    drawShadowPanel(t_, w_.left, w_.right, w_.top, w_.bottom, c.windowFrame.fg, c.windowFrame.bg,
+    drawShadowPanel(t_, frame_.left, frame_.right, frame_.top, frame_.bottom, c.windowFrame.fg, c.windowFrame.bg,
                     c.shadow.fg, c.shadow.bg);
-    writeCentred(t_, title, w_.top, c.screenTitle);
+    writeCentred(t_, title, frame_.top, c.screenTitle);
     if (last_ != 0) {
       writeAt(t_,
               caseMode_ == dosCommandsMode ? "F1=MAKE DOS COMMANDS.....Press ESC when finished"
                                            : "Press ESC when finished",
-              w_.bottom, w_.left + 1, c.messageBox);
+              frame_.bottom, frame_.left + 1, c.messageBox);
     }
     redraw();
   }
@@ -156,43 +159,43 @@ class Editor {
       if (last_ != 0) {
         char text[48];
         std::snprintf(text, sizeof text, "Line %03d  Col %03d", line() + 1, column() + 1);
-        writeAt(t_, text, w_.bottom, w_.right - 17, t_.colours.plainText);
+        writeAt(t_, text, frame_.bottom, frame_.right - 17, t_.colours.plainText);
       }
-      placeCursor(t_, w_.top + 1 + y_, w_.left + 1 + x_, true);
+      placeCursor(t_, frame_.top + 1 + cursorRow_, frame_.left + 1 + cursorColumn_, true);
       KeyPress k = readKey(t_);
       ch = k.ch;
       uint8_t sc = k.scan;
       characterAction(ch, sc);
       scanAction(sc);
-    } while (ch != 27);
+    } while (ch != chr::esc);
   }
 
  private:
-  int line() const { return f_ + y_; }
-  int column() const { return h_ + x_; }
-  int len(int k) const { return b_.length(k); }
+  int line() const { return firstLine_ + cursorRow_; }
+  int column() const { return offset_ + cursorColumn_; }
+  int len(int k) const { return block_.length(k); }
   int len() const { return len(line()); }
-  char* text(int k) { return b_.slot(k); }
+  char* text(int k) { return block_.slot(k); }
   // Makes sure a line's slot ends within it, whatever the caller left there.
-  void terminate(int k) { text(k)[b_.maxLength()] = '\0'; }
+  void terminate(int k) { text(k)[block_.maxLength()] = '\0'; }
 
-  void redraw() { drawTextBlock(t_, b_, rows_, f_, h_, width_, w_.top, w_.left); }
+  void redraw() { drawTextBlock(t_, block_, rows_, firstLine_, offset_, width_, frame_.top, frame_.left); }
   void redrawRow(int y) {
-    int k = f_ + y;
-    drawRowOf(t_, std::string_view(b_.slot(k), b_.length(k)), h_, width_, w_.top + 1 + y,
-              w_.left, t_.colours.editText);
+    int k = firstLine_ + y;
+    drawRowOf(t_, std::string_view(block_.slot(k), block_.length(k)), offset_, width_, frame_.top + 1 + y,
+              frame_.left, t_.colours.editText);
   }
 
   // The cursor after the n-th column, scrolling only for a line longer than
   // the window.
   void placeAtEndOf(int n) {
-    x_ = n;
+    cursorColumn_ = n;
     if (n > width_) {
-      h_ = n - width_ + 1;
-      x_ = width_ - 1;
+      offset_ = n - width_ + 1;
+      cursorColumn_ = width_ - 1;
       redraw();
-    } else if (h_ != 0) {
-      h_ = 0;
+    } else if (offset_ != 0) {
+      offset_ = 0;
       redraw();
     }
   }
@@ -204,72 +207,72 @@ class Editor {
   }
   // The end of the previous line, for Backspace and Left at a line's start
   // (the view is not scrolled sideways then); Up follows.
-  void jumpToPreviousEnd(uint8_t& sc) {
+  uint8_t jumpToPreviousEnd() {
     placeAtEndOf(len(line() - 1));
-    sc = 72;
+    return scan::up;
   }
   // The start of the next line, for Enter and Right at a line's end.
-  void jumpToNextStart(uint8_t& sc) {
-    x_ = 0;
-    if (h_ != 0) {
-      h_ = 0;
+  uint8_t jumpToNextStart() {
+    cursorColumn_ = 0;
+    if (offset_ != 0) {
+      offset_ = 0;
       redraw();
     }
-    sc = 80;
+    return scan::down;
   }
 
   void characterAction(uint8_t& ch, uint8_t& sc) {
-    if (ch == 0 || ch == 27) return;
+    if (ch == 0 || ch == chr::esc) return;
     int L = line();
-    if (ch == 4 && sc == 32) {  // Ctrl+D: delete the line
+    if (ch == chr::ctrlD && sc == scan::ctrlD) {  // delete the line
       for (int k = L; k < last_; ++k) {
-        std::memcpy(text(k), text(k + 1), b_.maxLength() + 1);
+        std::memcpy(text(k), text(k + 1), block_.maxLength() + 1);
         terminate(k);
       }
-      b_.setLine(last_, "");
-      h_ = 0;
-      x_ = 0;
+      block_.setLine(last_, "");
+      offset_ = 0;
+      cursorColumn_ = 0;
       redraw();
-    } else if (ch == 9 && sc == 23) {  // Ctrl+I: insert an empty line
+    } else if (ch == chr::tab && sc == scan::ctrlI) {  // Ctrl+I: insert an empty line
       for (int k = last_; k > L; --k) {
-        std::memcpy(text(k), text(k - 1), b_.maxLength() + 1);
+        std::memcpy(text(k), text(k - 1), block_.maxLength() + 1);
         terminate(k);
       }
-      b_.setLine(L, "");
+      block_.setLine(L, "");
       redraw();
-      x_ = 0;
+      cursorColumn_ = 0;
       keepWithinLine();
-    } else if (ch == 9) {  // Tab
+    } else if (ch == chr::tab) {
       if (len() - 10 > column()) {
-        x_ += 10;
-        if (x_ > width_) {
-          h_ += 10;
-          x_ -= 10;
+        cursorColumn_ += 10;
+        if (cursorColumn_ > width_) {
+          offset_ += 10;
+          cursorColumn_ -= 10;
           redraw();
         }
       } else {
         placeAtEnd();
       }
-    } else if (ch == 8) {  // Backspace
-      if (x_ > 0) {
-        --x_;
-        echoCharAt(t_, ' ', w_.top + 1 + y_, w_.left + 1 + x_, t_.colours.editText.fg,
+    } else if (ch == chr::backspace) {
+      if (cursorColumn_ > 0) {
+        --cursorColumn_;
+        echoCharAt(t_, ' ', frame_.top + 1 + cursorRow_, frame_.left + 1 + cursorColumn_, t_.colours.editText.fg,
                    t_.colours.editText.bg);
         if (column() < len()) text(L)[column()] = '\0';
         // The dropped rest of the line disappears at once.
-        redrawRow(y_);
-      } else if (h_ > 0) {
-        --h_;
-        if (h_ < len()) text(L)[h_] = '\0';
+        redrawRow(cursorRow_);
+      } else if (offset_ > 0) {
+        --offset_;
+        if (offset_ < len()) text(L)[offset_] = '\0';
         redraw();
       } else if (L > 0) {
-        jumpToPreviousEnd(sc);
+        sc = jumpToPreviousEnd();
       }
-    } else if (ch == 13) {  // Enter
+    } else if (ch == chr::enter) {
       if (last_ == 0) {
-        ch = 27;
+        ch = chr::esc;
       } else if (L != last_) {
-        jumpToNextStart(sc);
+        sc = jumpToNextStart();
       }
       // On the last line Enter does nothing, in every window.
     } else {
@@ -280,7 +283,7 @@ class Editor {
   void type(uint8_t k, uint8_t& sc) {
     int L = line();
     int T = column();
-    if (T >= b_.maxLength()) {
+    if (T >= block_.maxLength()) {
       beep(t_);
       return;
     }
@@ -295,27 +298,27 @@ class Editor {
     s[T] = static_cast<char>(k);
     // In the frame's column (the cursor put there by End or Tab) nothing is
     // echoed: the view moves on below and shows the character in the window.
-    if (x_ < width_)
-      echoCharAt(t_, k, w_.top + 1 + y_, w_.left + 1 + x_, t_.colours.editText.fg,
+    if (cursorColumn_ < width_)
+      echoCharAt(t_, k, frame_.top + 1 + cursorRow_, frame_.left + 1 + cursorColumn_, t_.colours.editText.fg,
                  t_.colours.editText.bg);
-    ++x_;
-    if (x_ <= width_ - 1) return;
-    if (h_ + x_ < b_.maxLength()) {
-      --x_;
-      ++h_;
+    ++cursorColumn_;
+    if (cursorColumn_ <= width_ - 1) return;
+    if (offset_ + cursorColumn_ < block_.maxLength()) {
+      --cursorColumn_;
+      ++offset_;
       redraw();
       return;
     }
     if (L != last_) {
       wrapWord(L, T);
-      h_ = 0;
+      offset_ = 0;
       redraw();
-      sc = 80;
-    } else if (x_ > width_) {
+      sc = scan::down;
+    } else if (cursorColumn_ > width_) {
       // Keep the cursor in the frame's column; the line is full, so further
       // characters are refused as on any full last line.
-      x_ = width_;
-      ++h_;
+      cursorColumn_ = width_;
+      ++offset_;
       redraw();
     }
   }
@@ -331,7 +334,7 @@ class Editor {
       }
     }
     if (b < 0) {
-      x_ = 0;
+      cursorColumn_ = 0;
       return;
     }
     int n = len(L);
@@ -341,145 +344,192 @@ class Editor {
     std::memcpy(next, s + b + 1, moved);
     if (nextLen < moved) next[moved] = '\0';
     s[b] = '\0';
-    x_ = moved;
+    cursorColumn_ = moved;
   }
 
-  void scanAction(uint8_t& sc) {
-    int L = line();
-    if (sc == 59 && caseMode_ == dosCommandsMode) buildCommands();
-    if (sc == 75) {  // Left
-      if (x_ > 0) {
-        --x_;
-      } else if (h_ > 0) {
-        --h_;
-        redraw();
-      } else if (L > 0) {
-        jumpToPreviousEnd(sc);
-      }
+  // The actions of keys without a character, by scan code. An action may lead
+  // on to a move (Left at a line's start goes on Up): it returns that move's
+  // scan code, or 0.
+  using Action = uint8_t (Editor::*)();
+  struct KeyAction {
+    uint8_t scan;
+    Action act;
+  };
+  static const KeyAction keyActions[11];
+
+  void scanAction(uint8_t sc) {
+    // Every key acts on its scan code too, after its character (a keypad digit
+    // with NumLock moves as well); a move led on to comes last.
+    while (sc != 0) {
+      uint8_t next = 0;
+      for (const KeyAction& a : keyActions)
+        if (a.scan == sc) next = (this->*a.act)();
+      sc = next;
     }
-    if (sc == 77) {  // Right
-      if (len() > column() && column() < b_.maxLength() - 1) {
-        ++x_;
-        if (x_ > width_ - 1) {
-          --x_;
-          ++h_;
-          redraw();
-        }
-      } else if (L != last_) {
-        jumpToNextStart(sc);
-      }
-    }
-    if (sc == 79) placeAtEnd();  // End
-    if (sc == 71) {              // Home
-      x_ = 0;
-      h_ = 0;
+  }
+
+  uint8_t moveLeft() {
+    if (cursorColumn_ > 0) {
+      --cursorColumn_;
+    } else if (offset_ > 0) {
+      --offset_;
       redraw();
+    } else if (line() > 0) {
+      return jumpToPreviousEnd();
     }
-    if (sc == 81) {  // PgDn
-      if (L < last_ - 2 * rows_) {
-        f_ += rows_;
-      } else {
-        f_ = last_ - rows_ + 1;
-        y_ = rows_ - 1;
-      }
-      redraw();
-      x_ = 0;
-      keepWithinLine();
-    }
-    if (sc == 73) {  // PgUp
-      if (L > 2 * rows_) {
-        f_ -= rows_;
-      } else {
-        f_ = 0;
-        y_ = 0;
-      }
-      redraw();
-      x_ = 0;
-      keepWithinLine();
-    }
-    if (sc == 82) insertBlank();
-    if (sc == 83) {  // Del
-      int T = column();
-      int n = len();
-      if (n > T) {
-        char* s = text(line());
-        std::memmove(s + T, s + T + 1, n - T);  // the zero moves along
-        s[n - 1] = '\0';
+    return 0;
+  }
+
+  uint8_t moveRight() {
+    if (len() > column() && column() < block_.maxLength() - 1) {
+      ++cursorColumn_;
+      if (cursorColumn_ > width_ - 1) {
+        --cursorColumn_;
+        ++offset_;
         redraw();
       }
+    } else if (line() != last_) {
+      return jumpToNextStart();
     }
-    if (sc == 80) {  // Down
-      if (line() < last_) {
-        ++y_;
-        if (y_ > rows_ - 1) {
-          y_ = rows_ - 1;
-          ++f_;
-          scrollArea(t_, false, 1, w_.top, w_.left, w_.bottom - 2, w_.right - 2,
-                     t_.colours.editText.bg);
-          redrawRow(rows_ - 1);
-        }
-        limitColumn();
+    return 0;
+  }
+
+  uint8_t moveToEnd() {
+    placeAtEnd();
+    return 0;
+  }
+
+  uint8_t moveHome() {
+    cursorColumn_ = 0;
+    offset_ = 0;
+    redraw();
+    return 0;
+  }
+
+  uint8_t pageDown() {
+    if (line() < last_ - 2 * rows_) {
+      firstLine_ += rows_;
+    } else {
+      firstLine_ = last_ - rows_ + 1;
+      cursorRow_ = rows_ - 1;
+    }
+    redraw();
+    cursorColumn_ = 0;
+    keepWithinLine();
+    return 0;
+  }
+
+  uint8_t pageUp() {
+    if (line() > 2 * rows_) {
+      firstLine_ -= rows_;
+    } else {
+      firstLine_ = 0;
+      cursorRow_ = 0;
+    }
+    redraw();
+    cursorColumn_ = 0;
+    keepWithinLine();
+    return 0;
+  }
+
+  uint8_t deleteCharacter() {
+    int T = column();
+    int n = len();
+    if (n > T) {
+      char* s = text(line());
+      std::memmove(s + T, s + T + 1, n - T);  // the zero moves along
+      s[n - 1] = '\0';
+      redraw();
+    }
+    return 0;
+  }
+
+  uint8_t moveDown() {
+    if (line() < last_) {
+      ++cursorRow_;
+      if (cursorRow_ > rows_ - 1) {
+        cursorRow_ = rows_ - 1;
+        ++firstLine_;
+        scrollArea(t_, false, 1, frame_.top, frame_.left, frame_.bottom - 2, frame_.right - 2,
+                   t_.colours.editText.bg);
+        redrawRow(rows_ - 1);
       }
+      limitColumn();
     }
-    if (sc == 72) {  // Up
-      if (line() > 0) {
-        --y_;
-        if (y_ < 0) {
-          y_ = 0;
-          --f_;
-          scrollArea(t_, true, 1, w_.top, w_.left, w_.bottom - 2, w_.right - 2,
-                     t_.colours.editText.bg);
-          redrawRow(0);
-        }
-        limitColumn();
+    return 0;
+  }
+
+  uint8_t moveUp() {
+    if (line() > 0) {
+      --cursorRow_;
+      if (cursorRow_ < 0) {
+        cursorRow_ = 0;
+        --firstLine_;
+        scrollArea(t_, true, 1, frame_.top, frame_.left, frame_.bottom - 2, frame_.right - 2,
+                   t_.colours.editText.bg);
+        redrawRow(0);
       }
+      limitColumn();
     }
+    return 0;
   }
 
   // After a line change the cursor stays within the new line.
   void limitColumn() {
-    if (h_ == 0) {
-      if (len() < x_) x_ = len();
+    if (offset_ == 0) {
+      if (len() < cursorColumn_) cursorColumn_ = len();
     } else {
       keepWithinLine();
     }
   }
 
-  void insertBlank() {
+  uint8_t insertBlank() {
     int T = column();
-    int m = b_.maxLength();
-    if (T >= m || T > len()) return;
+    int m = block_.maxLength();
+    if (T >= m || T > len()) return 0;
     char* s = text(line());
     s[m] = '\0';
     if (m - 2 >= T) std::memmove(s + T + 1, s + T, m - 1 - T);
     s[T] = ' ';
-    redrawRow(y_);
+    redrawRow(cursorRow_);
+    return 0;
   }
 
-  void buildCommands() {
-    if (!builder_) return;
+  uint8_t buildCommands() {
+    if (caseMode_ != dosCommandsMode || !builder_) return 0;
     std::optional<DosCommandChoice> choice = builder_();
-    if (!choice) return;
-    writeDosCommands(b_, *choice, dataDrive_);
+    if (!choice) return 0;
+    writeDosCommands(block_, *choice, dataDrive_);
     redraw();
     keepWithinLine();
+    return 0;
   }
 
   Toolkit& t_;
-  TextBlock& b_;
-  EditorFrame w_;
-  int caseMode_;
+  TextBlock& block_;
+  EditorFrame frame_;
+  CaseMode caseMode_;
   int lowest_, highest_;
   const DosCommandBuilder& builder_;
   char dataDrive_;
   int rows_ = 1, width_ = 1, last_ = 0;
-  int f_ = 0, h_ = 0, y_ = 0, x_ = 0;
+  int firstLine_ = 0, offset_ = 0, cursorRow_ = 0, cursorColumn_ = 0;
 };
+
+const Editor::KeyAction Editor::keyActions[11] = {
+    {scan::f1, &Editor::buildCommands},    {scan::left, &Editor::moveLeft},
+    {scan::right, &Editor::moveRight},     {scan::end, &Editor::moveToEnd},
+    {scan::home, &Editor::moveHome},       {scan::pgDn, &Editor::pageDown},
+    {scan::pgUp, &Editor::pageUp},         {scan::ins, &Editor::insertBlank},
+    {scan::del, &Editor::deleteCharacter}, {scan::down, &Editor::moveDown},
+    {scan::up, &Editor::moveUp},
+};
+
 
 }  // namespace
 
 void editTextBlock(Toolkit& t, std::string_view title, TextBlock& block, EditorFrame frame,
-                   int caseMode, int lowest, int highest, const DosCommandBuilder& builder,
+                   CaseMode caseMode, int lowest, int highest, const DosCommandBuilder& builder,
                    char dataDrive) {
   Editor e(t, block, frame, caseMode, lowest, highest, builder, dataDrive);
   e.open(title);

@@ -49,9 +49,11 @@ class TextBlock {
   int maxLength_ = 0;
 };
 
-// caseMode values: 0 small letters stored as capitals, 1 as typed, 2 capitals
-// stored as small letters, dosCommandsMode as typed with F1 building commands.
-inline constexpr int upperCaseMode = 0, keepCaseMode = 1, lowerCaseMode = 2, dosCommandsMode = 99;
+// How typed letters are stored: small letters as capitals, as typed, capitals
+// as small letters, or as typed with F1 building DOS commands.
+enum class CaseMode { upper, keep, lower, dosCommands };
+inline constexpr CaseMode upperCaseMode = CaseMode::upper, keepCaseMode = CaseMode::keep,
+                          lowerCaseMode = CaseMode::lower, dosCommandsMode = CaseMode::dosCommands;
 
 // What the DOS command builder hands back for a chosen program: the drive
 // ("C:"), the directory with leading and trailing backslash ("\UTIL\", or "\")
@@ -74,7 +76,7 @@ struct EditorFrame {
 // chosen program into lines 0 to 4; `dataDrive` is the drive the last of them
 // returns to.
 void editTextBlock(Toolkit& t, std::string_view title, TextBlock& block, EditorFrame frame,
-                   int caseMode, int lowest, int highest, const DosCommandBuilder& builder = {},
+                   CaseMode caseMode, int lowest, int highest, const DosCommandBuilder& builder = {},
                    char dataDrive = 'C');
 
 // Draws `rows` lines of the block from line `first`, each from its character

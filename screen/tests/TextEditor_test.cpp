@@ -33,7 +33,7 @@ class Editor : public ::testing::Test {
     return *this;
   }
   // Runs the editor over the keys scripted so far, then Esc.
-  void edit(TextBlock& b, EditorFrame f, int mode, int lowest = 32, int highest = 126,
+  void edit(TextBlock& b, EditorFrame f, CaseMode mode, int lowest = 32, int highest = 126,
             const DosCommandBuilder& builder = {}, char dataDrive = 'C') {
     hm.key(scan::esc, 27);
     editTextBlock(ui, "TITLE", b, f, mode, lowest, highest, builder, dataDrive);
