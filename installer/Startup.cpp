@@ -7,6 +7,7 @@
 #include "installer/TitleScreen.h"
 #include "screen/Colours.h"
 #include "screen/Draw.h"
+#include "platform/DosText.h"
 #include "screen/Keyboard.h"
 
 namespace installer {
@@ -14,14 +15,7 @@ namespace installer {
 namespace {
 
 bool containsNoCase(std::string_view text, std::string_view option) {
-  for (size_t i = 0; i + option.size() <= text.size(); ++i) {
-    size_t k = 0;
-    while (k < option.size() &&
-           std::toupper(static_cast<unsigned char>(text[i + k])) == static_cast<unsigned char>(option[k]))
-      ++k;
-    if (k == option.size()) return true;
-  }
-  return false;
+  return platform::dostext::upperCased(text).find(option) != std::string::npos;
 }
 
 }  // namespace

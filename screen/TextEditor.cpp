@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -12,6 +13,7 @@ namespace screen {
 
 namespace scan = platform::scan;
 namespace chr = platform::character;
+namespace dostext = platform::dostext;
 
 // ---------------------------------------------------------------- TextBlock
 
@@ -287,8 +289,8 @@ class Editor {
       beep(t_);
       return;
     }
-    if (caseMode_ == upperCaseMode && k >= 'a' && k <= 'z') k = static_cast<uint8_t>(k - 32);
-    if (caseMode_ == lowerCaseMode && k >= 'A' && k <= 'Z') k = static_cast<uint8_t>(k + 32);
+    if (caseMode_ == upperCaseMode) k = static_cast<uint8_t>(dostext::asciiUpper(static_cast<char>(k)));
+    if (caseMode_ == lowerCaseMode) k = static_cast<uint8_t>(dostext::asciiLower(static_cast<char>(k)));
     if (k < lowest_ || k > highest_) {
       beep(t_);
       return;
