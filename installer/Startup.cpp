@@ -1,13 +1,12 @@
-#include <cctype>
 
 #include "installer/Installation.h"
 #include "installer/Installer.h"
 #include "installer/MainMenu.h"
 #include "installer/Pager.h"
 #include "installer/TitleScreen.h"
+#include "platform/DosText.h"
 #include "screen/Colours.h"
 #include "screen/Draw.h"
-#include "platform/DosText.h"
 #include "screen/Keyboard.h"
 
 namespace installer {
