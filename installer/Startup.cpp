@@ -1,4 +1,3 @@
-
 #include "installer/Installation.h"
 #include "installer/Installer.h"
 #include "installer/MainMenu.h"
