@@ -11,7 +11,7 @@ class ItemEditorStrength : public AccessTest {
   admin::MenuItemEditorState state;
   ItemEditorStrength() {
     writeMenu("MAIN", pageOf({{'A', "Accounts", "ACC"}}));
-    shell::loadMenuPage(s);
+    s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
     state.builder = [] { return std::optional<screen::DosCommandChoice>(); };
   }
 };
