@@ -102,6 +102,8 @@ struct Writer {
   std::function<void(HeadlessMachine&)> keys;
 };
 
+void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
+
 class WritersWithoutDataDirectory : public MissingDataDirectory,
                                     public ::testing::WithParamInterface<Writer> {};
 
@@ -109,8 +111,13 @@ TEST_P(WritersWithoutDataDirectory, MakeNothing) {
   const Writer& w = GetParam();
   hm.type(std::string(w.password) + "\r").after(500).call([&](HeadlessMachine&) { vanish(); });
   w.keys(hm);
-  hm.after(500);
+  std::optional<std::vector<std::string>> rightAfter;  // not reached when the shell ends
+  hm.after(500).call([&](HeadlessMachine&) { rightAfter = treeOf(driveC()); });
   runShell();
+  if (rightAfter) {
+    EXPECT_TRUE(rightAfter->empty()) << w.name;
+  }
+  // ... nor later, when the idle menu logs off and the table is loaded again.
   EXPECT_TRUE(treeOf(driveC()).empty()) << w.name;
   EXPECT_FALSE(fs::exists(dataDir())) << w.name;
 }
