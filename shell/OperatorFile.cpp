@@ -143,6 +143,14 @@ void loadOperatorTable(Shell& s) {
       }
     }
     if (!missing) break;
+    // A folder without the installation where the data directory should be
+    // (the empty mount point of a share that is not mounted) is not there
+    // either: MENU.DAT is made only beside INSTALL.EXE, which INSTALL puts in
+    // every data directory and start-up asks for.
+    if (!dos.exists(s.settings.dataPath("INSTALL.EXE"))) {
+      table.state = OperatorFileState::noDataDirectory;
+      return;
+    }
     switch (makeOperatorFile(s, path)) {
       case Made::made: return;
       case Made::failed: table.state = OperatorFileState::notCreated; return;

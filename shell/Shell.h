@@ -78,7 +78,8 @@ enum class OperatorFileState {
   readOnly,         // loaded read-only: record writes fail
   unreadable,       // exists but opens neither way: the table stays empty
   notCreated,       // missing, and it could not be made: the table stays empty
-  noDataDirectory,  // the data directory (or its drive) is not there: nothing is made
+  noDataDirectory,  // the data directory (or its drive) is not there, or is an empty
+                    // folder without MENU.DAT and INSTALL.EXE: nothing is made
 };
 
 struct OperatorTable {

@@ -1,6 +1,9 @@
 // A data directory that is not there (a share that went away, a drive that is
 // gone) is no first use: the log-in screen says so and lets nobody in, and
 // nothing the shell writes makes the directory or a file in its place.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include "ShellFixture.h"
 #include "shell/LoginScreen.h"
 
@@ -92,6 +95,30 @@ TEST_F(MissingDataDirectory, ALogOffWhileTheShareIsGoneMakesNoFirstUseAndNoFiles
   EXPECT_TRUE(isMenu(menu));
   EXPECT_EQ(operatorAtMenu, 5);
   EXPECT_EQ(*readHost("MENU.DAT"), table);
+}
+
+// The share is mounted on the data directory itself: when it goes away, an
+// empty folder (its mount point) stands where the data directory was. That is
+// no installation either, and nothing is made in it.
+TEST_F(MissingDataDirectory, TheEmptyMountPointOfAShareThatWentAwayIsNoFirstUse) {
+  for (const auto& e : fs::directory_iterator(dataDir())) fs::remove_all(e.path());
+  if (geteuid() != 0 || mount("tmpfs", dataDir().c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "needs root to mount a tmpfs";
+  writeHost("INSTALL.EXE", "installer");
+  writeOperators({{0, "KEY", "Boss"}, {5, "FIVE", "Eve"}});
+  writeMenu("MAIN", pageOf({{'A', "Accounts"}}));
+  Snap menu, loggedOff;
+  hm.type("five\r").after(500).call(take(menu)).call([&](HeadlessMachine&) {
+    umount2(dataDir().c_str(), MNT_DETACH);
+  });
+  hm.key(scan::esc, 27).after(500).call(take(loggedOff));
+  hm.type("key\r").after(300);
+  runShell();
+  EXPECT_TRUE(isMenu(menu));
+  expectLine(loggedOff, missingMenuDir);
+  EXPECT_FALSE(loggedOff.pageHas("Add Passwords first"));
+  EXPECT_EQ(hm.bells(), 1);
+  EXPECT_TRUE(treeOf(dataDir()).empty());
 }
 
 // Each writer of the shell, reached after the share went away, fails without
