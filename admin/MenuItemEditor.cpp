@@ -115,10 +115,10 @@ void ItemList::drawScreen() {
 
 void ItemList::enterSubmenu(const std::string& name) {
   // Each menu is written before another one is loaded.
-  shell::saveMenuPage(s_);
+  shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
   s_.session.previousMenu = s_.session.currentMenu;
   s_.session.currentMenu = name;
-  shell::loadMenuPage(s_);
+  s_.page = shell::loadMenuPage(s_, s_.session.currentMenu, s_.session.previousMenu);
   list_ = BarList{itemCount, 16, 0, 1};
   drawScreen();
 }
@@ -151,7 +151,7 @@ void ItemList::editHeading() {
 }
 
 void ItemList::run() {
-  shell::loadMenuPage(s_);
+  s_.page = shell::loadMenuPage(s_, s_.session.currentMenu, s_.session.previousMenu);
   drawScreen();
   for (;;) {
     const KeyPress key = screen::readKey(s_.ui);
@@ -200,7 +200,7 @@ void ItemList::run() {
     if (key.ch == esc) break;
     moveBar(s_.ui, list_, window_, barMoveOf(key));
   }
-  shell::saveMenuPage(s_);
+  shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
 }
 
 }  // namespace
@@ -304,10 +304,10 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
 
     const int answer = screen::showMessageBox(s.ui, saveQuestion);
     if (answer == 'R') continue;
-    if (answer == 'N')
-      shell::loadMenuPage(s);  // drops every change since the menu was last written
+    if (answer == 'N')  // drops every change since the menu was last written
+      s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
     else
-      shell::saveMenuPage(s);
+      shell::saveMenuPage(s, s.session.currentMenu, s.page);
     return;
   }
 }

@@ -97,10 +97,10 @@ void AddOperatorScreen::run() {
     shell::MenuItem& item = s_.page.items[list_.current()];
     if (ch == enter) {
       if (auto name = followedSubmenu(item)) {
-        shell::saveMenuPage(s_);
+        shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
         s_.session.previousMenu = s_.session.currentMenu;
         s_.session.currentMenu = *name;
-        shell::loadMenuPage(s_);
+        s_.page = shell::loadMenuPage(s_, s_.session.currentMenu, s_.session.previousMenu);
         list_ = BarList{itemCount, 16, 0, 1};
         drawScreen();
       } else {
@@ -126,7 +126,7 @@ void AddOperatorScreen::run() {
       continue;
     }
     if (ch == esc) {
-      shell::saveMenuPage(s_);
+      shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
       return;
     }
     if (!moveBar(s_.ui, list_, window_, barMoveOf(key))) redrawCurrentRow();
@@ -165,13 +165,13 @@ void runAddOperatorToMenus(shell::Shell& s, int operatorNumber) {
   const std::string currentMenu = s.session.currentMenu;
   const std::string previousMenu = s.session.previousMenu;
   s.session.currentMenu = s.settings.startMenu;
-  shell::loadMenuPage(s);
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
 
   AddOperatorScreen(s, operatorNumber).run();
 
   s.session.currentMenu = currentMenu;
   s.session.previousMenu = previousMenu;
-  shell::loadMenuPage(s);
+  s.page = shell::loadMenuPage(s, currentMenu, previousMenu);
   screen::restoreRect(s.ui, saved);
 }
 

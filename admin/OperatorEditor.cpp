@@ -286,18 +286,15 @@ bool withdrawOperator(shell::MenuPage& page, int operatorNumber) {
 void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
   if (!validOperator(operatorNumber)) return;
   shell::showPleaseWait(s);
-  const std::string remembered = s.session.currentMenu;
   for (const std::string& found : foundNames(s, s.settings.dataPath("*.MNU"))) {
-    s.session.currentMenu = found.substr(0, found.find('.'));
+    const std::string menu = found.substr(0, found.find('.'));
     // Only a menu read from its file is written back: the default page that
     // loading gives for an unreadable one must never replace it.
-    auto bytes = s.dos().readFile(shell::menuFilePath(s));
-    if (!bytes) continue;
-    s.page = shell::parseMenuPage(*bytes);
-    if (withdrawOperator(s.page, operatorNumber)) shell::saveMenuPage(s);
+    auto page = shell::readMenuFile(s, menu);
+    if (page && withdrawOperator(*page, operatorNumber)) shell::saveMenuPage(s, menu, *page);
   }
-  s.session.currentMenu = remembered;
-  shell::loadMenuPage(s);
+  // The page in memory shows what the current menu's file now holds.
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
 }
 
 void removeWaitingMessages(shell::Shell& s, int operatorNumber) {

@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as a menu file and as MENU.GLO, through the loaders.
   fuzzsupport::HeadlessShell& h = fuzzsupport::headlessShell();
   if (!h.put("MAIN.MNU", bytes) || !h.put("MENU.GLO", bytes)) abort();
-  h.s.session.currentMenu = "MAIN";
-  shell::loadMenuPage(h.s);
-  if (!samePage(h.s.page, page)) abort();
+  if (!samePage(shell::loadMenuPage(h.s, "MAIN", ""), page)) abort();
   if (shell::readGlobalMessage(h.s) != shell::parseGlobalMessage(bytes)) abort();
   return 0;
 }

@@ -11,6 +11,7 @@ namespace shell {
 namespace {
 
 const std::string entryDots(37, '.');
+constexpr size_t noticeWidth = 78;  // within the frame
 
 struct LoginLayout {
   int promptRow = firstPromptRow;
@@ -45,10 +46,7 @@ void drawPromptWithMessages(Shell& s, const LoginLayout& l) {
   drawPromptBox(s, l.promptRow, " Please enter your password for access ");
   screen::writeCentred(s.ui, s.session.logoffMessage, l.promptRow - 1, c.globalMessage);
   screen::writeCentred(s.ui, l.globalMessage, l.promptRow + 5, c.globalMessage);
-  if (s.operators.unreadable)
-    screen::writeCentred(s.ui, unreadableOperatorsText, l.promptRow + 6, c.alert);
-  else if (s.operators.readOnly)
-    screen::writeCentred(s.ui, readOnlyOperatorsText, l.promptRow + 6, c.alert);
+  screen::writeCentred(s.ui, loginNotice(s), l.promptRow + 6, c.alert);
   screen::placeCursor(s.ui, l.promptRow + 2, firstEntryColumn, true);
 }
 
@@ -128,6 +126,29 @@ void enterPassword(Shell& s, int row) {
 }
 
 }  // namespace
+
+std::string loginNotice(const Shell& s) {
+  const OperatorTable& t = s.operators;
+  switch (t.state) {
+    case OperatorFileState::noDataDirectory: {
+      std::string line = "DATA DIRECTORY ";
+      line += s.settings.dataDrive;
+      line += ':';
+      line += s.settings.dataDirectory;
+      line += " CANNOT BE FOUND - NOBODY CAN LOG IN";
+      return line.size() <= noticeWidth ? line : std::string(noDataDirectoryText);
+    }
+    case OperatorFileState::notCreated: return operatorsNotCreatedText;
+    case OperatorFileState::unreadable: return unreadableOperatorsText;
+    case OperatorFileState::readOnly:
+      if (!t.anyPassword()) return readOnlyWithoutPasswordsText;
+      break;
+    case OperatorFileState::readWrite: break;
+  }
+  if (t.keyPassword().empty() && t.anyPassword()) return noKeyPasswordText;
+  if (t.state == OperatorFileState::readOnly) return readOnlyOperatorsText;
+  return {};
+}
 
 void readPassword(Shell& s, PasswordVariant variant) {
   int row = firstPromptRow;

@@ -16,6 +16,20 @@ inline constexpr const char* unreadableOperatorsText =
     "MENU.DAT CANNOT BE READ - NOBODY CAN LOG IN UNTIL IT IS REPAIRED";
 inline constexpr const char* readOnlyOperatorsText =
     "MENU.DAT IS READ-ONLY - CHANGED PASSWORDS CANNOT BE SAVED";
+inline constexpr const char* readOnlyWithoutPasswordsText =
+    "MENU.DAT IS READ-ONLY AND HOLDS NO PASSWORD - NOBODY CAN LOG IN";
+inline constexpr const char* operatorsNotCreatedText =
+    "MENU.DAT IS MISSING AND CANNOT BE CREATED - NOBODY CAN LOG IN";
+inline constexpr const char* noKeyPasswordText =
+    "MENU.DAT HAS NO KEY PASSWORD - THE KEY OPERATOR CANNOT LOG IN";
+// Said with the data directory in it ("DATA DIRECTORY C:\MENUDIR\ CANNOT BE
+// FOUND - ..."), or as it stands when the directory is too long for the line.
+inline constexpr const char* noDataDirectoryText =
+    "THE DATA DIRECTORY CANNOT BE FOUND - NOBODY CAN LOG IN";
+
+// The line the log-in screen shows below its messages about the operator
+// table as the last load left it; empty when there is nothing to say.
+std::string loginNotice(const Shell& s);
 
 // Log-in variant: the log-in screen with its wandering prompt box until a key
 // comes, then the masked entry. Old-password variant: only the prompt box,

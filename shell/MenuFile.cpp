@@ -78,20 +78,25 @@ std::string parseGlobalMessage(std::string_view bytes) {
   return message;
 }
 
-std::string menuFilePath(const Shell& s) {
-  return s.settings.dataPath(s.session.currentMenu + ".MNU");
+std::string menuFilePath(const ShellSettings& settings, std::string_view menu) {
+  return settings.dataPath(std::string(menu) + ".MNU");
 }
 
-void loadMenuPage(Shell& s) {
-  s.page = MenuPage{};
-  if (auto bytes = s.dos().readFile(menuFilePath(s))) {
-    s.page = parseMenuPage(*bytes);
-    return;
-  }
-  if (s.session.currentMenu != s.settings.startMenu) s.page = previousMenuPage(s.session.previousMenu);
+std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu) {
+  auto bytes = s.dos().readFile(menuFilePath(s.settings, menu));
+  if (!bytes) return std::nullopt;
+  return parseMenuPage(*bytes);
 }
 
-void saveMenuPage(Shell& s) { s.dos().replaceFile(menuFilePath(s), encodeMenuPage(s.page)); }
+MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu) {
+  if (auto page = readMenuFile(s, menu)) return *page;
+  if (menu != s.settings.startMenu) return previousMenuPage(previousMenu);
+  return MenuPage{};
+}
+
+bool saveMenuPage(Shell& s, std::string_view menu, const MenuPage& page) {
+  return s.dos().replaceFile(menuFilePath(s.settings, menu), encodeMenuPage(page));
+}
 
 std::string readGlobalMessage(Shell& s) {
   auto bytes = s.dos().readFile(s.settings.dataPath("MENU.GLO"));

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,13 +25,17 @@ MenuPage previousMenuPage(std::string_view previousMenu);
 // The first line of MENU.GLO, at most 69 characters, without its line end.
 std::string parseGlobalMessage(std::string_view bytes);
 
-// "%c:%s%s.MNU" of the current menu.
-std::string menuFilePath(const Shell& s);
-// Fills s.page from the current menu's file, or with the default page when
-// a menu other than the start menu has no file.
-void loadMenuPage(Shell& s);
-// Writes s.page to the current menu's file whole; a failure is silent.
-void saveMenuPage(Shell& s);
+// "%c:%s%s.MNU" of the menu named `menu`.
+std::string menuFilePath(const ShellSettings& settings, std::string_view menu);
+// The page of `menu` as its file holds it; nothing when it has no file or
+// the file cannot be read.
+std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu);
+// The page of `menu` from its file; without one, the default page leading
+// back to `previousMenu` for any menu but the start menu, which is empty.
+MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu);
+// Writes the page to the file of `menu` whole; false when it could not (the
+// old file then stays as it was).
+bool saveMenuPage(Shell& s, std::string_view menu, const MenuPage& page);
 std::string readGlobalMessage(Shell& s);
 // F9: asks for the new global message; Esc keeps the old one.
 void editGlobalMessage(Shell& s);

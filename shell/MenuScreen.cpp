@@ -78,7 +78,7 @@ int drawMenuScreen(Shell& s) {
   screen::writeAt(s.ui, menuHintText, 24, 2, c.helpLine);
   screen::repeatCharAt(s.ui, ' ', 80, 25, 1, 0, 0);
 
-  loadMenuPage(s);
+  s.page = loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   std::string title = " \xB0\xB1\xB2 ";
   title += s.page.heading.empty() ? std::string(productName) : s.page.heading;
   title += " \xB2\xB1\xB0 ";

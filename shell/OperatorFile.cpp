@@ -23,16 +23,11 @@ std::string fieldAt(std::string_view bytes, size_t pos, size_t width) {
   return std::string(field.substr(0, field.find('\0')));
 }
 
-std::string_view directoryWithoutLastBackslash(std::string_view dir) {
-  if (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
-  return dir;
-}
 
 void clearTable(OperatorTable& table) {
   for (auto& r : table.records) r = OperatorRecord{};
   for (auto& e : table.sorted) e.fill(0);
-  table.readOnly = false;
-  table.unreadable = false;
+  table.state = OperatorFileState::readWrite;
 }
 
 void sortList(OperatorTable& table) { std::sort(table.sorted.begin(), table.sorted.end()); }
@@ -46,6 +41,24 @@ std::string readAll(platform::File& f) {
     bytes.append(buffer, static_cast<size_t>(n));
   }
   return bytes;
+}
+
+enum class Made { made, takenMeanwhile, failed };
+
+// MENU.DAT made anew behind "PLEASE WAIT": 4160 zero bytes, for its owner
+// only, in the data directory as it stands (the directory is never made).
+Made makeOperatorFile(Shell& s, const std::string& path) {
+  showPleaseWait(s);
+  auto& dos = s.dos();
+  platform::File created = dos.create(path, platform::Dos::Permissions::ownerOnly);
+  if (!created.isOpen()) return dos.exists(path) ? Made::takenMeanwhile : Made::failed;
+  bool written = created.write(std::string(operatorFileSize, '\0'));
+  created.close();
+  if (written) return Made::made;
+  // Begun but not written whole (a full disk): taken away again, so that no
+  // short file stands for a table and the next load tries anew.
+  dos.remove(path);
+  return Made::failed;
 }
 
 }  // namespace
@@ -111,41 +124,47 @@ void loadOperatorTable(Shell& s) {
   clearTable(table);
   auto& dos = s.dos();
   const std::string path = s.settings.dataPath("MENU.DAT");
-
-  platform::File file;
-  bool missing = false;
-  for (int attempt = 0; attempt < openAttempts; ++attempt) {
-    file = dos.open(path, platform::Dos::Access::readWrite);
-    if (file.isOpen()) break;
-    if (!dos.exists(path)) {
-      missing = true;
-      break;
-    }
+  // A data directory that is not there is a share that went away or a drive
+  // that is gone, never a first use: nothing is made in its place.
+  if (!dos.hostPath(path)) {
+    table.state = OperatorFileState::noDataDirectory;
+    return;
   }
 
-  if (missing) {
-    showPleaseWait(s);
-    std::string directory;
-    directory += s.settings.dataDrive;
-    directory += ':';
-    directory += directoryWithoutLastBackslash(s.settings.dataDirectory);
-    dos.makeDirectory(directory);  // fails harmlessly when it exists
-    platform::File created = dos.create(path, platform::Dos::Permissions::ownerOnly);
-    bool written = created.isOpen() && created.write(std::string(operatorFileSize, '\0'));
-    created.close();
-    // Without a file we cannot tell an empty table from one we failed to
-    // reach, so nobody is let in without a password then.
-    if (!written && !dos.exists(path)) table.unreadable = true;
-    return;
+  platform::File file;
+  for (int pass = 0; pass < 2 && !file.isOpen(); ++pass) {
+    bool missing = false;
+    for (int attempt = 0; attempt < openAttempts; ++attempt) {
+      file = dos.open(path, platform::Dos::Access::readWrite);
+      if (file.isOpen()) break;
+      if (!dos.exists(path)) {
+        missing = true;
+        break;
+      }
+    }
+    if (!missing) break;
+    // A folder without the installation where the data directory should be
+    // (the empty mount point of a share that is not mounted) is not there
+    // either: MENU.DAT is made only beside INSTALL.EXE, which INSTALL puts in
+    // every data directory and start-up asks for.
+    if (!dos.exists(s.settings.dataPath("INSTALL.EXE"))) {
+      table.state = OperatorFileState::noDataDirectory;
+      return;
+    }
+    switch (makeOperatorFile(s, path)) {
+      case Made::made: return;
+      case Made::failed: table.state = OperatorFileState::notCreated; return;
+      case Made::takenMeanwhile: break;  // another terminal made it: read that one
+    }
   }
 
   if (!file.isOpen()) {
     file = dos.open(path, platform::Dos::Access::read);
     if (!file.isOpen()) {
-      table.unreadable = true;
+      table.state = OperatorFileState::unreadable;
       return;
     }
-    table.readOnly = true;
+    table.state = OperatorFileState::readOnly;
   }
   std::string bytes = readAll(file);
   file.close();

@@ -29,9 +29,13 @@ std::string encodeOperatorRecord(const OperatorRecord& record, const platform::D
 OperatorListEntry operatorListEntry(std::string_view name, int operatorNumber);
 
 // Loads MENU.DAT of the data directory into s.operators, creating it (owner
-// read and write only) behind "PLEASE WAIT" when it does not exist. A file that
-// exists but cannot be opened for reading and writing is never created anew:
-// it is loaded read-only (readOnly), or the table stays empty (unreadable).
+// read and write only) behind "PLEASE WAIT" when it does not exist; the table
+// stays empty and s.operators.state says why when the file cannot be made
+// (notCreated) or the data directory is not there (noDataDirectory: nothing
+// is created, the directory least of all). A missing MENU.DAT is made only
+// beside INSTALL.EXE: a folder without either is an empty mount point. A file that exists but cannot be
+// opened for reading and writing is never created anew: it is loaded
+// read-only (readOnly), or the table stays empty (unreadable).
 void loadOperatorTable(Shell& s);
 // Builds the sorted operator list again from the names in memory.
 void rebuildOperatorList(Shell& s);

@@ -169,7 +169,9 @@ RunOutcome runSelectedItem(Shell& s, int position) {
   showPleaseWait(s);
 
   const std::string& first = item.commands[0];
-  if (isSubmenuLine(first)) {
+  // A "CM" that names no menu (CM alone) is a command line, as the menu
+  // editor takes it: a menu without a name has no file to keep its edits.
+  if (isSubmenuLine(first) && !submenuName(first).empty()) {
     s.session.previousMenu = s.session.currentMenu;
     s.session.currentMenu = submenuName(first);
     s.session.currentItem = 1;

@@ -274,10 +274,10 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
     loadOperatorTable(s);
     if (s.settings.colourDisplay) s.machine().console.screen().setBorder(s.ui.colours.border);
 
-    // A table we could not open read-write lets nobody in without a password.
-    auto guarded = [&s] { return s.operators.unreadable || s.operators.readOnly; };
-    ss.entryMode = EntryMode::typedPassword;
-    if (s.operators.keyPassword().empty() && !guarded()) ss.entryMode = EntryMode::firstUse;
+    // Only a table that nobody has a password in, read from a file we could
+    // also write, lets the key operator in unasked: an empty key password among
+    // set ones (a damaged file) leaves him out and the others log in as ever.
+    ss.entryMode = s.operators.firstUse() ? EntryMode::firstUse : EntryMode::typedPassword;
     if (resumeFromSessionLog(s)) ss.entryMode = EntryMode::resumed;
 
     for (;;) {
@@ -287,7 +287,7 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
         ss.currentItem = 1;
       }
       screen::showCursor(s.ui, false);
-      if (s.operators.keyPassword().empty() && !guarded()) break;  // first use: no check
+      if (s.operators.firstUse()) break;  // no check
       int op = findOperatorByPassword(s, ss.enteredPassword);
       if (op >= 0) {
         ss.operatorNumber = op;

@@ -70,14 +70,30 @@ struct OperatorRecord {
 // the operator number + 1, then zeros; 15 bytes compared as plain bytes.
 using OperatorListEntry = std::array<uint8_t, 15>;
 
+// How the last load reached MENU.DAT. Only a table reached for reading and
+// writing can be a first use; in every other state nobody is let in without
+// a password, and the log-in screen says why.
+enum class OperatorFileState {
+  readWrite,        // loaded, or made anew in the data directory
+  readOnly,         // loaded read-only: record writes fail
+  unreadable,       // exists but opens neither way: the table stays empty
+  notCreated,       // missing, and it could not be made: the table stays empty
+  noDataDirectory,  // the data directory (or its drive) is not there, or is an empty
+                    // folder without MENU.DAT and INSTALL.EXE: nothing is made
+};
+
 struct OperatorTable {
   std::array<OperatorRecord, 64> records{};
   std::array<OperatorListEntry, 64> sorted{};
-  // True when MENU.DAT exists but could be opened neither for reading and
-  // writing nor read-only: nobody is let in without a password then.
-  bool unreadable = false;
-  bool readOnly = false;  // loaded read-only: record writes fail
+  OperatorFileState state = OperatorFileState::readWrite;
   const std::string& keyPassword() const { return records[0].password; }
+  bool anyPassword() const {
+    for (const auto& r : records)
+      if (!r.password.empty()) return true;
+    return false;
+  }
+  // First use: nobody has a password in a table that could be read and written.
+  bool firstUse() const { return state == OperatorFileState::readWrite && !anyPassword(); }
 };
 
 struct MenuItem {

@@ -130,7 +130,11 @@ int startShell(Shell& s, const std::vector<std::string>& arguments,
   if (arguments.empty()) return startupFailure(s, missingArgumentText);
   splitStartPath(arguments[0], s.settings);
 
-  if (!s.dos().exists(s.settings.dataPath("INSTALL.EXE"))) {
+  // A data directory that is not there at all (a share gone away, a drive
+  // missing) is said on the log-in screen, which lets nobody in until it is
+  // back; only a directory that is there must hold the installer.
+  const std::string installer = s.settings.dataPath("INSTALL.EXE");
+  if (s.dos().hostPath(installer) && !s.dos().exists(installer)) {
     screen::clearScreen(s.ui, s.ui.colours.screenBackground);
     return startupFailure(s, missingInstallerText);
   }

@@ -25,7 +25,7 @@ int chosenTextMode(int foundMode);
 bool isColourMode(int textMode);
 
 // The whole start-up: the command line (without the program name), the
-// installer check, the text mode and colours, the handlers, then the session
+// installer check (of a data directory that is there), the text mode and colours, the handlers, then the session
 // loop. Returns the exit status: 1 after a start-up failure, else 0.
 int startShell(Shell& s, const std::vector<std::string>& arguments,
                const SessionScreens& screens);

@@ -375,7 +375,7 @@ class ItemEditorLimits : public AccessTest {
   admin::MenuItemEditorState state;
   ItemEditorLimits() {
     writeMenu("MAIN", pageOf({{'A', "Accounts", "ACC"}}));
-    shell::loadMenuPage(s);
+    s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
     state.builder = [] { return std::optional<screen::DosCommandChoice>(); };
   }
 };

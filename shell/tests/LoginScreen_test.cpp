@@ -118,7 +118,7 @@ TEST_F(LoginScreen, LogOffMessageStandsAboveAndTheGlobalMessageBelow) {
 }
 
 TEST_F(LoginScreen, AnUnreadableOperatorFileIsSaidOnTheScreen) {
-  s.operators.unreadable = true;
+  s.operators.state = shell::OperatorFileState::unreadable;
   Snap a;
   hm.after(100).call(take(a)).type("\r");
   readLogin();

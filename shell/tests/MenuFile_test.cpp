@@ -142,13 +142,13 @@ TEST_F(MenuFiles, ASavedMenuLoadsAndSavesIdenticallyByteForByte) {
   s.page = pageOf({{'A', "Accounts"}, {'2', "Second"}, {' ', "Blank letter"}});
   s.page.heading = "The Office";
   s.page.items[1].commands[9] = "WP [File to edit:] /X";
-  shell::saveMenuPage(s);
+  ASSERT_TRUE(shell::saveMenuPage(s, s.session.currentMenu, s.page));
   auto first = readHost("OFFICE.MNU");
   ASSERT_TRUE(first);
   s.page = {};
-  shell::loadMenuPage(s);
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   EXPECT_EQ(s.page.items[1].commands[9], "WP [File to edit:] /X");
-  shell::saveMenuPage(s);
+  ASSERT_TRUE(shell::saveMenuPage(s, s.session.currentMenu, s.page));
   EXPECT_EQ(*readHost("OFFICE.MNU"), *first);
 }
 
@@ -156,7 +156,7 @@ TEST_F(MenuFiles, AMissingSubMenuIsThePreviousMenuPageAndTheStartMenuIsEmpty) {
   s.settings.startMenu = "MAIN";
   s.session.currentMenu = "SALES";
   s.session.previousMenu = "MAIN";
-  shell::loadMenuPage(s);
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   EXPECT_EQ(s.page.items[0].letter, 'A');
   EXPECT_EQ(s.page.items[0].description, "Previous Menu");
   EXPECT_EQ(s.page.items[0].allowedMask, std::string(64, 'X'));
@@ -165,11 +165,11 @@ TEST_F(MenuFiles, AMissingSubMenuIsThePreviousMenuPageAndTheStartMenuIsEmpty) {
   EXPECT_FALSE(hostExists("SALES.MNU"));  // nothing is written
 
   s.session.currentMenu = "MAIN";
-  shell::loadMenuPage(s);
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   for (const auto& item : s.page.items) EXPECT_TRUE(item.description.empty());
 
   s.session.currentMenu = "main";  // another menu, by exact comparison
-  shell::loadMenuPage(s);
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   EXPECT_EQ(s.page.items[0].description, "Previous Menu");
 }
 
@@ -213,7 +213,7 @@ TEST_F(MenuFiles, LoadingLeavesADamagedFileAsItWas) {
   std::string bytes = std::string(300, 'x') + "\n\x01\x02\x1a\xff\r\r\n" + std::string(5000, '\n');
   writeHost("MAIN.MNU", bytes);
   s.session.currentMenu = "MAIN";
-  shell::loadMenuPage(s);
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   EXPECT_EQ(*readHost("MAIN.MNU"), bytes);
   EXPECT_EQ(s.page.heading, std::string(50, 'x'));
 }

@@ -26,7 +26,7 @@ TEST(Scramble, ShiftsByPositionAndParityAndComesBack) {
 using OperatorFile = ShellTest;
 
 TEST_F(OperatorFile, FirstUseCreatesAZeroFileForTheOwnerOnlyBehindPleaseWait) {
-  std::filesystem::remove_all(dataDir());  // the directory is made as well
+  ASSERT_FALSE(hostExists("MENU.DAT"));  // in the data directory as it stands
   shell::loadOperatorTable(s);
   auto bytes = readHost("MENU.DAT");
   ASSERT_TRUE(bytes);
@@ -36,7 +36,7 @@ TEST_F(OperatorFile, FirstUseCreatesAZeroFileForTheOwnerOnlyBehindPleaseWait) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(text(12, 35, 11), "PLEASE WAIT");
   for (const auto& r : s.operators.records) EXPECT_TRUE(r.password.empty());
-  EXPECT_FALSE(s.operators.unreadable);
+  EXPECT_EQ(s.operators.state, shell::OperatorFileState::readWrite);
   for (const auto& e : s.operators.sorted) EXPECT_EQ(e, shell::OperatorListEntry{});
 }
 
@@ -161,7 +161,7 @@ TEST_F(OperatorFile, AFileThatCannotBeOpenedIsNeverCreatedAnewAndLetsNobodyIn) {
   std::filesystem::create_directories(hostFile("MENU.DAT"));  // in the way: no file opens
   std::filesystem::create_directories(hostFile("MENU.DAT") + "/KEEP");
   shell::loadOperatorTable(s);
-  EXPECT_TRUE(s.operators.unreadable);
+  EXPECT_EQ(s.operators.state, shell::OperatorFileState::unreadable);
   EXPECT_TRUE(std::filesystem::is_directory(hostFile("MENU.DAT") + "/KEEP"));
 }
 
@@ -170,8 +170,7 @@ TEST_F(OperatorFile, AReadOnlyFileLoadsReadOnly) {
   writeOperators({{0, "KEY", "Boss"}});
   chmod(hostFile("MENU.DAT").c_str(), 0400);
   shell::loadOperatorTable(s);
-  EXPECT_TRUE(s.operators.readOnly);
-  EXPECT_FALSE(s.operators.unreadable);
+  EXPECT_EQ(s.operators.state, shell::OperatorFileState::readOnly);
   EXPECT_EQ(s.operators.records[0].password, "KEY");
 }
 

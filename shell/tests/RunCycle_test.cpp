@@ -223,8 +223,7 @@ TEST_F(RunCycleTest, ASubmenuItemChangesTheMenuAndWritesNothing) {
   struct Case {
     const char* line;
     const char* menu;
-  } cases[] = {{"CM SALES", "SALES"}, {"cm c:\\menudir\\sales.mnu", "menudir\\"}, {"CMDUTIL", "UTIL"},
-               {"CM", ""}};
+  } cases[] = {{"CM SALES", "SALES"}, {"cm c:\\menudir\\sales.mnu", "menudir\\"}, {"CMDUTIL", "UTIL"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     s.session.currentMenu = "MAIN";
