@@ -1,12 +1,16 @@
 // A terminal's session folder (<dir>/.session/<name>/) is used only when it is
 // a real folder of the running account closed to everyone else; names carry
 // host, account and terminal; the child's state file lives there and goes.
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 #include <memory>
 #include <set>
 #include <string>
@@ -238,6 +242,47 @@ TEST_F(StateFiles, AreNotMadeInAFolderThatFailsTheCheck) {
   platform::host::ChildStateFile f(*dos_);
   EXPECT_TRUE(f.path().empty());
   EXPECT_TRUE(fs::is_empty(folder()));
+}
+
+}  // namespace
+
+namespace {
+
+// Two hosts on one data directory: two processes with host names of their
+// own (UTS namespaces) on the same terminal name and account.
+TEST(SessionNamesAcrossHosts, TwoHostsOnOneTerminalNameNeverShareAFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a process a host name of its own";
+  platformtest::TempRoot root{"zarvek-two-hosts"};
+  fs::create_directories(root / "C" / "MENUDIR");
+  platformtest::ScopedEnv unnamed("ZARVEK_SESSION", std::nullopt);
+  auto onHost = [&](const char* host) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (unshare(CLONE_NEWUTS) != 0 || sethostname(host, std::strlen(host)) != 0) _exit(3);
+      CriticalErrorHook quiet;
+      quiet.install([](const CriticalError&) {});
+      Dos::Options o = Dos::optionsFromEnvironment();
+      o.root = root.string();
+      Dos d(o, quiet);
+      _exit(d.replaceFile("C:\\MENUDIR\\MENU.LOG", host) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  int first = onHost("office-a");
+  if (first == 3) GTEST_SKIP() << "no UTS namespaces here";
+  ASSERT_EQ(first, 0);
+  ASSERT_EQ(onHost("office-b"), 0);
+  std::vector<std::string> folders;
+  for (const auto& e : fs::directory_iterator(root / "C" / "MENUDIR" / ".session"))
+    folders.push_back(e.path().filename().string());
+  std::sort(folders.begin(), folders.end());
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0].rfind("office-a-", 0), 0u) << folders[0];
+  EXPECT_EQ(folders[1].rfind("office-b-", 0), 0u) << folders[1];
+  EXPECT_EQ(readHost(root / "C" / "MENUDIR" / ".session" / folders[0] / "MENU.LOG"), "office-a");
+  EXPECT_EQ(readHost(root / "C" / "MENUDIR" / ".session" / folders[1] / "MENU.LOG"), "office-b");
 }
 
 }  // namespace
