@@ -1060,6 +1060,12 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
   return true;
 }
 
+int Dos::sweepTemporaries(std::string_view dosDirectory) {
+  Resolved r;
+  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return 0;
+  return host::sweepTemporaries(r.hostPath);
+}
+
 bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;

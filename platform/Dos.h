@@ -140,6 +140,10 @@ class Dos {
   // that folder are removed first. A symbolic link there is not replaced. On
   // failure the old file is left as it was and the result is false.
   bool replaceFile(std::string_view dosPath, std::string_view bytes);
+  // Removes the temporary files that killed writers left in a DOS directory
+  // (as replaceFile does before it writes); the count removed. For writers of
+  // their own that name temporaries with host::createTemporary.
+  int sweepTemporaries(std::string_view dosDirectory);
   // Appends whole or not at all, under an fcntl lock on the file, so records of
   // several writers (also on other NFS clients) never interleave and a full
   // disk leaves no fragment; a file not ending in a line end gets one first.

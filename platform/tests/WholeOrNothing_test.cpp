@@ -187,6 +187,11 @@ TEST_F(WholeOrNothing, ATemporaryLeftByAKilledWriterIsNeverShownAndGoesWithTheNe
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".zvtmp-0badf00d-12-0123456789abcdef", "SALES.MNU"}));
   EXPECT_EQ(readHost(m / "SALES.MNU"), "menu 2");
+  // A writer of its own (the message store) sweeps the same way.
+  EXPECT_EQ(dos_->sweepTemporaries("C:\\MENUDIR"), 0);
+  EXPECT_EQ(utimes((m / ".zvtmp-0badf00d-12-0123456789abcdef").c_str(), old), 0);
+  EXPECT_EQ(dos_->sweepTemporaries("C:\\MENUDIR"), 1);
+  EXPECT_EQ(hostNames(m), std::vector<std::string>{"SALES.MNU"});
 }
 
 TEST(TemporaryNames, AreRecognisedInOneFormOnly) {
