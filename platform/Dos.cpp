@@ -1072,7 +1072,9 @@ bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
   if (r.exists && isDirectory(r.hostPath)) return false;
   if (!prepareForCreate(r)) return false;
   // Read access too: the last byte tells whether the file ends in a line end.
-  int fd = host::openForWriting(r.hostPath, O_RDWR | O_APPEND, creationMode(r.dosNames.back(), Permissions::shared));
+  const mode_t mode = creationMode(r.dosNames.back(), Permissions::shared);
+  int fd = host::openForWriting(r.hostPath, O_RDWR | O_APPEND, mode);
+  if (fd < 0 && errno == EACCES) fd = host::openForWriting(r.hostPath, O_WRONLY | O_APPEND, mode, false);  // write-only: no tail check
   if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);
   if (bytes.empty()) {
     ::close(fd);
