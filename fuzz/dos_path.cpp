@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     std::string path = folder + "/" + name;
     if (name.back() == '\\' ? mkdir(path.c_str(), 0700) == 0 : ::close(::creat(path.c_str(), 0600)) == 0)
-      if (!platform::host::isTemporaryName(name)) made.insert(name);  // a write in progress: never shown
+      // A write in progress is never shown; shared MENU.LOG and MTMP.BAT give
+      // way to this session's own.
+      if (!platform::host::isTemporaryName(name) && !platform::Dos::isSessionFileName(name)) made.insert(name);
   }
 
   // Every entry shows under a valid, unique name that finds its own host file.
