@@ -567,7 +567,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     for (std::string& a : hostArguments(splitArguments(tail))) argv.push_back(std::move(a));
   }
 
-  host::ChildStateFile stateFile;
+  host::ChildStateFile stateFile(dos_);
   host::SpawnOptions spawn;
   spawn.environment = childEnvironment(stateFile.path());
   char drive = dos_.currentDrive();

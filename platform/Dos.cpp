@@ -136,7 +136,7 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
   errno = 0;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
+    if (n == "." || n == ".." || host::isTemporaryName(n)) continue;  // a whole-file write in progress or killed
     names.emplace_back(n);
   }
   closedir(d);
@@ -194,7 +194,7 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
     if (!d) return errno;
     bool found = false;
     while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, want.c_str()) == 0 && (!found || host > e->d_name)) {
+      if (strcasecmp(e->d_name, want.c_str()) == 0 && (!found || host > e->d_name) && !host::isTemporaryName(e->d_name)) {
         host = e->d_name;
         found = true;
       }
@@ -273,6 +273,14 @@ int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0) {
 bool hasExtension(std::string_view dosName, std::string_view ext) {
   size_t dot = dosName.rfind('.');
   return dot != std::string_view::npos && upper(dosName.substr(dot + 1)) == ext;
+}
+
+// The mode a new file gets: for owner and group only, whatever the umask.
+mode_t creationMode(std::string_view dosName, Dos::Permissions permissions) {
+  std::string name = upper(dosName);
+  if (permissions == Dos::Permissions::ownerOnly || name == "MENU.DAT" || name == "MENU.LOG") return host::ownerOnlyMode;
+  return (hasExtension(dosName, "EXE") || hasExtension(dosName, "COM")) ? host::programFileMode
+                                                                        : host::sharedFileMode;
 }
 
 // The 11-character FCB form of a name or search pattern: name padded to 8,
@@ -465,13 +473,55 @@ std::string Dos::sanitizeSessionName(std::string_view name) {
   return out;
 }
 
+namespace {
+// A part of a session name cut to at most `longest` characters; a cut part
+// ends in a hash of the whole, so that long names that differ late stay apart.
+std::string sessionPart(std::string_view part, size_t longest) {
+  std::string clean;
+  for (char c : part) {
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '_' || c == '.';
+    clean += keep ? c : '-';
+  }
+  if (clean.size() <= longest) return clean;
+  uint32_t h = 2166136261u;
+  for (char c : part) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", h);
+  if (longest <= 9) return std::string(tag).substr(0, longest);
+  return clean.substr(0, longest - 9) + "_" + tag;
+}
+}  // namespace
+
+std::string Dos::defaultSessionName(std::string_view hostName, std::string_view account, std::string_view terminal) {
+  std::string_view host = hostName.substr(0, hostName.find('.'));  // the short host name
+  if (terminal.substr(0, 5) == "/dev/") terminal.remove_prefix(5);
+  // 64 in all: the terminal whole (it tells the terminals of one host apart),
+  // host and account cut with a hash when they are long.
+  std::string tty = terminal.empty() ? std::string("console") : sessionPart(terminal, 20);
+  std::string user = account.empty() ? std::string("nobody") : sessionPart(account, 20);
+  std::string machine = host.empty() ? std::string("host") : sessionPart(host, 62 - tty.size() - user.size());
+  return sanitizeSessionName(machine + "-" + user + "-" + tty);
+}
+
 std::string Dos::sessionFromEnvironment() {
   if (const char* s = std::getenv("ZARVEK_SESSION"); s && *s) return sanitizeSessionName(s);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+  std::string account;
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+    account = pw->pw_name;
+  else
+    account = "uid" + std::to_string(geteuid());
+  std::string terminal;
   for (int fd : {0, 1, 2}) {
     char buf[256];
-    if (isatty(fd) && ttyname_r(fd, buf, sizeof buf) == 0) return sanitizeSessionName(buf);
+    if (isatty(fd) && ttyname_r(fd, buf, sizeof buf) == 0) {
+      terminal = buf;
+      break;
+    }
   }
-  return "console";
+  return defaultSessionName(host, account, terminal);
 }
 
 bool Dos::isSessionFileName(std::string_view dosName) {
@@ -605,7 +655,8 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
     out.dosNames.push_back(name);
     out.hostPath = joinHost(joinHost(joinHost(dir, kSessionFolder), options_.session), name);
     struct stat st;
-    out.exists = lstat(out.hostPath.c_str(), &st) == 0;
+    // What a folder that fails the check holds is never taken for this session's.
+    out.exists = lstat(out.hostPath.c_str(), &st) == 0 && !checkSessionFolder(dir, false);
     return true;
   }
   std::string host;
@@ -637,12 +688,76 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
 
 bool Dos::prepareForCreate(const Resolved& r) {
   if (!r.session) return true;
-  std::string folder = joinHost(r.hostDir, kSessionFolder);
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return failWith(r.drive, true, errno, "mkdir", folder);
-  std::string mine = joinHost(folder, options_.session);
-  // Owner-only: MENU.LOG holds the operator's (scrambled) password.
-  if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return failWith(r.drive, true, errno, "mkdir", mine);
+  if (checkSessionFolder(r.hostDir, true)) {
+    errno = EPERM;
+    return false;
+  }
   return true;
+}
+
+std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, bool create) {
+  std::string folder = joinHost(hostDir, kSessionFolder);
+  std::string mine = joinHost(folder, options_.session);
+  auto problem = [&](const std::string& path, const char* what) -> std::optional<std::string> {
+    sessionProblem_ = "Session folder " + path + " " + what;
+    return sessionProblem_;
+  };
+  const uid_t me = geteuid();
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT || !create) return std::nullopt;  // nothing there yet: nothing to use
+    if (!host::makeFolder(folder, host::sessionsFolderMode) && errno != EEXIST) {
+      failWith(upperChar(driveOf(hostDir)), true, errno, "mkdir", folder);
+      return problem(folder, "cannot be made");
+    }
+    if (lstat(folder.c_str(), &st) != 0) return problem(folder, "cannot be made");
+  }
+  if (S_ISLNK(st.st_mode)) return problem(folder, "is a link, not a folder");
+  if (!S_ISDIR(st.st_mode)) return problem(folder, "is not a folder");
+  if (st.st_uid == me) {
+    // Made open by an earlier version: make it sticky, for the group only.
+    mode_t want = (st.st_mode & S_ISGID) | host::sessionsFolderMode;
+    if ((st.st_mode & 07777) != want && chmod(folder.c_str(), want) != 0)
+      return problem(folder, "cannot be made sticky");
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
+    return problem(folder, "lets other accounts replace session folders (not sticky)");
+  }
+  if (lstat(mine.c_str(), &st) != 0) {
+    if (errno != ENOENT || !create) return std::nullopt;
+    // Owner-only: MENU.LOG holds the operator's (scrambled) password.
+    if (!host::makeFolder(mine, host::privateFolderMode) && errno != EEXIST) {
+      failWith(upperChar(driveOf(hostDir)), true, errno, "mkdir", mine);
+      return problem(mine, "cannot be made");
+    }
+    if (lstat(mine.c_str(), &st) != 0) return problem(mine, "cannot be made");
+  }
+  if (S_ISLNK(st.st_mode)) return problem(mine, "is a link, not a folder");
+  if (!S_ISDIR(st.st_mode)) return problem(mine, "is not a folder");
+  if (st.st_uid != me) return problem(mine, "belongs to another account");
+  if (st.st_mode & 077) return problem(mine, "is open to other accounts");
+  sessionProblem_.clear();
+  return std::nullopt;
+}
+
+char Dos::driveOf(const std::string& hostDir) const {
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    auto folder = driveFolder(d);
+    if (folder && (hostDir == *folder || hostDir.compare(0, folder->size() + 1, *folder + "/") == 0)) return d;
+  }
+  return currentDrive_;
+}
+
+std::optional<std::string> Dos::sessionFolderProblem(std::string_view dosDirectory) {
+  Resolved r;
+  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return std::nullopt;
+  return checkSessionFolder(r.hostPath, false);
+}
+
+std::optional<std::string> Dos::privateFolder() {
+  std::string base = isDirectory(options_.root) ? options_.root : driveFolder('C').value_or("");
+  if (base.empty() || !isDirectory(base)) return std::nullopt;
+  if (checkSessionFolder(base, true)) return std::nullopt;
+  return joinHost(joinHost(base, kSessionFolder), options_.session);
 }
 
 std::optional<std::string> Dos::hostPath(std::string_view dosPath) {
@@ -798,6 +913,7 @@ File Dos::open(std::string_view dosPath, Access access) {
   Resolved r;
   if (!resolve(dosPath, Intent::look, writing, r) || !r.exists || r.root) return File();
   int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
+  if (writing) flags |= O_NOFOLLOW;  // a link never turns a write to another account's file
   int fd = openRegularFile(r.hostPath, flags);
   if (fd == openFailed) failWith(r.drive, writing, errno, "open", r.hostPath);
   if (fd < 0) return File();
@@ -809,14 +925,13 @@ File Dos::create(std::string_view dosPath, Permissions permissions) {
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return File();
   if (r.exists && (isDirectory(r.hostPath) || isDanglingLink(r.hostPath))) return File();
   if (!prepareForCreate(r)) return File();
-  const std::string& name = r.dosNames.back();
-  mode_t mode = permissions == Permissions::ownerOnly ? 0600
-                : (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777
-                                                                           : 0666;
-  int fd = openRegularFile(r.hostPath, O_RDWR | O_CREAT | O_TRUNC, mode);
-  if (fd == openFailed) failWith(r.drive, true, errno, "create", r.hostPath);
-  if (fd < 0) return File();
-  if (permissions == Permissions::ownerOnly) fchmod(fd, 0600);
+  mode_t mode = creationMode(r.dosNames.back(), permissions);
+  int fd = host::openForWriting(r.hostPath, O_RDWR | O_TRUNC, mode);
+  if (fd < 0) {
+    failWith(r.drive, true, errno, "create", r.hostPath);
+    return File();
+  }
+  if (permissions == Permissions::ownerOnly) fchmod(fd, host::ownerOnlyMode);
   return File(fd, this, r.drive);
 }
 
@@ -824,13 +939,13 @@ File Dos::createExclusive(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return File();
   if (!prepareForCreate(r)) return File();
-  const std::string& name = r.dosNames.back();
-  mode_t mode = (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777 : 0666;
-  int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  mode_t mode = creationMode(r.dosNames.back(), Permissions::shared);
+  int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
   if (fd < 0) {
     if (errno != EEXIST) failWith(r.drive, true, errno, "create", r.hostPath);
     return File();
   }
+  fchmod(fd, mode);  // exactly, whatever the umask
   return File(fd, this, r.drive);
 }
 
@@ -852,7 +967,7 @@ bool Dos::makeDirectory(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return false;
   if (!prepareForCreate(r)) return false;
-  if (mkdir(r.hostPath.c_str(), 0777) != 0) {
+  if (!host::makeFolder(r.hostPath, host::sharedFolderMode)) {
     if (errno != EEXIST) failWith(r.drive, true, errno, "mkdir", r.hostPath);
     return false;
   }
@@ -881,12 +996,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (!resolve(to, Intent::create, true, b) || b.exists || b.root) return false;
   if (a.drive != b.drive) return false;  // DOS renames within a drive only
   if (!prepareForCreate(b)) return false;
-  if (renameat2(AT_FDCWD, a.hostPath.c_str(), AT_FDCWD, b.hostPath.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EINVAL || errno == ENOSYS) {  // a file system without RENAME_NOREPLACE
-    struct stat st;
-    if (lstat(b.hostPath.c_str(), &st) == 0) return false;
-    if (::rename(a.hostPath.c_str(), b.hostPath.c_str()) == 0) return true;
-  }
+  if (host::renameNoReplace(a.hostPath, b.hostPath)) return true;
   if (errno == EEXIST) return false;
   return failWith(a.drive, true, errno, "rename", a.hostPath);
 }
@@ -909,30 +1019,24 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
   struct stat old;
-  bool hadOld = stat(r.hostPath.c_str(), &old) == 0;
-  if (hadOld && !S_ISREG(old.st_mode)) return false;
+  bool hadOld = lstat(r.hostPath.c_str(), &old) == 0;
+  // Only a regular file is replaced: a link there is not this system's to change.
+  if (hadOld && !S_ISREG(old.st_mode)) {
+    errno = S_ISLNK(old.st_mode) ? ELOOP : EISDIR;
+    return false;
+  }
   if (!prepareForCreate(r)) return false;
   std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
-  std::string leaf = r.hostPath.substr(r.hostPath.rfind('/') + 1).substr(0, 200);  // room for the suffix
-  const std::string& name = r.dosNames.back();
-  mode_t mode = (hasExtension(name, "EXE") || hasExtension(name, "COM")) ? 0777 : 0666;
-
-  static std::mt19937_64 rng{std::random_device{}()};
+  host::sweepTemporaries(folder);
+  mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(r.dosNames.back(), Permissions::shared);
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-    temp = joinHost(folder, "." + leaf + "." + suffix + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return failWith(r.drive, true, errno, "create", temp);
-  if (hadOld) {
+  int fd = host::createTemporary(folder, mode, temp);
+  if (fd < 0) return failWith(r.drive, true, errno, "create", joinHost(folder, "(temporary)"));
+  if (hadOld && (old.st_uid != geteuid() || old.st_gid != getegid())) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Only root may give a file away; the replacement is then ours.
     }
-    fchmod(fd, old.st_mode & 07777);
+    fchmod(fd, mode);  // chown clears setuid and setgid bits
   }
   bool ok = host::writeAll(fd, bytes) && fsync(fd) == 0;
   int e = errno;
@@ -956,22 +1060,27 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
   return true;
 }
 
+int Dos::sweepTemporaries(std::string_view dosDirectory) {
+  Resolved r;
+  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return 0;
+  return host::sweepTemporaries(r.hostPath);
+}
+
 bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
-  if (r.exists && (isDirectory(r.hostPath) || isDanglingLink(r.hostPath))) return false;
+  if (r.exists && isDirectory(r.hostPath)) return false;
   if (!prepareForCreate(r)) return false;
-  int fd = openRegularFile(r.hostPath, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (fd == openFailed) return failWith(r.drive, true, errno, "open", r.hostPath);
-  if (fd < 0) return false;
-  // One write(2): with O_APPEND the record lands whole at the end, never
-  // interleaved with another writer's. Only a full disk splits it.
-  ssize_t n;
-  do {
-    n = ::write(fd, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  bool ok = n == static_cast<ssize_t>(bytes.size());
-  if (!ok && n >= 0) ok = host::writeAll(fd, bytes.substr(static_cast<size_t>(n)));
+  // Read access too: the last byte tells whether the file ends in a line end.
+  const mode_t mode = creationMode(r.dosNames.back(), Permissions::shared);
+  int fd = host::openForWriting(r.hostPath, O_RDWR | O_APPEND, mode);
+  if (fd < 0 && errno == EACCES) fd = host::openForWriting(r.hostPath, O_WRONLY | O_APPEND, mode, false);  // write-only: no tail check
+  if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);
+  if (bytes.empty()) {
+    ::close(fd);
+    return true;
+  }
+  bool ok = host::appendWhole(fd, bytes);
   int e = errno;
   ::close(fd);
   if (!ok) return failWith(r.drive, true, e, "append", r.hostPath);
@@ -1034,9 +1143,11 @@ bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& 
     consider(e.dos, e.host, joinHost(dir, e.host));
   }
   std::string mine = joinHost(joinHost(dir, kSessionFolder), options_.session);
-  for (const char* name : {"MENU.LOG", "MTMP.BAT"}) {
-    std::string path = joinHost(mine, name);
-    if (access(path.c_str(), F_OK) == 0) consider(name, name, path);
+  if (!checkSessionFolder(dir, false)) {
+    for (const char* name : {"MENU.LOG", "MTMP.BAT"}) {
+      std::string path = joinHost(mine, name);
+      if (access(path.c_str(), F_OK) == 0) consider(name, name, path);
+    }
   }
   return findNext(state, out);
 }

@@ -117,12 +117,15 @@ class Dos {
   // Files.
   enum class Access { read, write, readWrite };
   File open(std::string_view dosPath, Access access);   // existing file only
-  // Host permissions of a file that create makes: shared is 0666 (0777 under a
-  // .EXE or .COM name) less the umask; ownerOnly is 0600 (MENU.DAT), also
-  // applied to a file that create truncates.
+  // Host permissions of a file that create makes, whatever the umask: shared is
+  // 0660 (0770 under a .EXE or .COM name), for the data directory's group;
+  // ownerOnly is 0600 (MENU.DAT, MENU.LOG), also applied to a file that create
+  // truncates. An existing file keeps its mode. No write follows a symbolic
+  // link at the last component or opens anything but a regular file.
   enum class Permissions { shared, ownerOnly };
   File create(std::string_view dosPath, Permissions permissions = Permissions::shared);  // create or truncate
   File createExclusive(std::string_view dosPath);      // fails when it exists
+  // Folders are made 0770 (keeping the setgid bit they inherit).
   bool exists(std::string_view dosPath);
   bool remove(std::string_view dosPath);
   bool makeDirectory(std::string_view dosPath);
@@ -131,11 +134,19 @@ class Dos {
   // Whole-file services.
   // At most limit bytes of the file; nothing when it is missing or unreadable.
   std::optional<std::string> readFile(std::string_view dosPath, size_t limit = 64 << 20);
-  // Replaces the file whole: temporary file in the same directory, fsync, then
-  // rename; the old file keeps its permissions. On failure the old file is left
-  // as it was and the result is false.
+  // Replaces the file whole: temporary file in the same directory (named as
+  // host::isTemporaryName knows, never listed), fsync, then rename; the old
+  // file keeps its permissions. Temporary files that killed writers left in
+  // that folder are removed first. A symbolic link there is not replaced. On
+  // failure the old file is left as it was and the result is false.
   bool replaceFile(std::string_view dosPath, std::string_view bytes);
-  // Appends in one write, so records of several writers never interleave.
+  // Removes the temporary files that killed writers left in a DOS directory
+  // (as replaceFile does before it writes); the count removed. For writers of
+  // their own that name temporaries with host::createTemporary.
+  int sweepTemporaries(std::string_view dosDirectory);
+  // Appends whole or not at all, under an fcntl lock on the file, so records of
+  // several writers (also on other NFS clients) never interleave and a full
+  // disk leaves no fragment; a file not ending in a line end gets one first.
   bool appendFile(std::string_view dosPath, std::string_view bytes);
   // Whether a file is a program: .EXE, .COM or .BAT, or executable on the host.
   bool isProgram(const FindData& entry) const;
@@ -159,9 +170,28 @@ class Dos {
   // lines; a drive or directory that does not exist is not taken (the root instead).
   void takeStateFromChild(std::string_view stateText);
 
-  // The session name from ZARVEK_SESSION, else the controlling terminal
-  // ("/dev/pts/3" gives "pts-3"), else "console"; safe as one host file name.
+  // Session folders. <dir>/.session is sticky and open to the group; this
+  // terminal's <dir>/.session/<session> is used only when it is a real folder
+  // of the running account with no access for anyone else. Why the one under a
+  // DOS directory cannot be used ("Session folder /srv/C/MENUDIR/.session/x
+  // belongs to another account"), or nothing when it can (or is not made yet).
+  std::optional<std::string> sessionFolderProblem(std::string_view dosDirectory);
+  // What the last refused session folder was refused for; empty when the last
+  // check passed. A refused folder is never written to and what it holds is
+  // never read as this session's.
+  const std::string& sessionProblem() const { return sessionProblem_; }
+  // This session's own folder under the machine root, made and checked (for
+  // files of one run, such as a child's state file); nothing when it fails.
+  std::optional<std::string> privateFolder();
+
+  // The session name from ZARVEK_SESSION, else host, account and controlling
+  // terminal ("vm-alice-pts-3"), so that no two terminals anywhere and no two
+  // accounts share one; safe as one host file name.
   static std::string sessionFromEnvironment();
+  static std::string defaultSessionName(std::string_view hostName, std::string_view account,
+                                        std::string_view terminal);
+  // At most 64 of [A-Za-z0-9._-], never starting with a dot; a longer name is
+  // cut and tagged with a hash of the whole.
   static std::string sanitizeSessionName(std::string_view name);
   // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT).
   static bool isSessionFileName(std::string_view dosName);
@@ -172,6 +202,9 @@ class Dos {
   bool resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out);
   bool prepareForCreate(const Resolved& r);
   bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
+  std::optional<std::string> checkSessionFolder(const std::string& hostDir, bool create);
+  char driveOf(const std::string& hostDir) const;
+  std::string sessionProblem_;
   Options options_;
   CriticalErrorHook& hook_;
   char currentDrive_ = 'C';

@@ -1,14 +1,97 @@
 #include "platform/HostIo.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
 
 namespace platform::host {
 
+namespace {
+
+long long injectedBudget = -1;  // bytes that may still go out; -1: no fault injected
+int injectedError = 0;
+
+// write(2), or the injected full disk: the bytes within the budget go out first.
+ssize_t writeSome(int fd, const char* data, size_t size) {
+  if (injectedBudget < 0) return ::write(fd, data, size);
+  if (injectedBudget == 0) {
+    errno = injectedError;
+    return -1;
+  }
+  size_t n = size < static_cast<size_t>(injectedBudget) ? size : static_cast<size_t>(injectedBudget);
+  ssize_t done = ::write(fd, data, n);
+  if (done > 0) injectedBudget -= done;
+  return done;
+}
+
+constexpr std::string_view kTemporaryPrefix = ".zvtmp-";
+
+// A short stable tag of this host, so that temporary files made by another
+// host on a shared folder are told from this host's.
+const std::string& hostTag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) name[0] = 0;
+    uint32_t h = 2166136261u;
+    for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    char out[9];
+    std::snprintf(out, sizeof out, "%08x", h);
+    return std::string(out);
+  }();
+  return tag;
+}
+
+bool allHex(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+bool allDigits(std::string_view s) {
+  if (s.empty() || s.size() > 10) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The parts of a temporary name: host tag and process id (none for the
+// older ".<name>.<16 hex>.tmp" form).
+struct TemporaryName {
+  std::string_view host, pid;
+};
+
+bool parseTemporaryName(std::string_view name, TemporaryName& out) {
+  out = {};
+  if (name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix) {
+    std::string_view rest = name.substr(kTemporaryPrefix.size());
+    size_t a = rest.find('-');
+    if (a == std::string_view::npos) return false;
+    size_t b = rest.find('-', a + 1);
+    if (b == std::string_view::npos) return false;
+    out.host = rest.substr(0, a);
+    out.pid = rest.substr(a + 1, b - a - 1);
+    return out.host.size() == 8 && allHex(out.host) && allDigits(out.pid) && allHex(rest.substr(b + 1));
+  }
+  // The form earlier versions used: ".<leaf>.<16 hex digits>.tmp".
+  if (name.size() < 23 || name[0] != '.' || name.substr(name.size() - 4) != ".tmp") return false;
+  std::string_view hex = name.substr(name.size() - 20, 16);
+  return name[name.size() - 21] == '.' && allHex(hex);
+}
+
+}  // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ssize_t n = writeSome(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -21,5 +104,170 @@ bool writeAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+void injectWriteFailureAfter(long long bytes, int error) {
+  injectedBudget = bytes < 0 ? -1 : bytes;
+  injectedError = error;
+}
+
+int openForWriting(const std::string& path, int flags, mode_t mode, bool create) {
+  const int base = flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  int fd = -1;
+  bool made = false;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    if (create) {
+      // Made here: the mode is ours to set. O_EXCL never follows a link.
+      fd = ::open(path.c_str(), (base & ~O_TRUNC) | O_CREAT | O_EXCL, mode);
+      if (fd >= 0) {
+        made = true;
+        break;
+      }
+      if (errno != EEXIST) return -1;
+    }
+    // O_NONBLOCK keeps a FIFO from hanging the open; cleared once it is known
+    // to be a regular file.
+    fd = ::open(path.c_str(), base | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT && create) continue;  // removed in between: make it
+    if (fd < 0) return -1;
+  }
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (made) {
+    fchmod(fd, mode);  // exactly, whatever the umask
+  } else {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+bool makeFolder(const std::string& path, mode_t mode) {
+  if (mkdir(path.c_str(), mode & 0777) != 0) return false;
+  struct stat st;
+  // The setgid bit a folder inherits keeps new files in the directory's group.
+  mode_t inherited = lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_ISGID) : 0;
+  chmod(path.c_str(), (mode & 07777) | inherited);
+  return true;
+}
+
+bool appendWhole(int fd, std::string_view bytes, std::string_view freshLine) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // the whole file, however long it grows
+  bool locked = false;
+  for (;;) {
+    if (fcntl(fd, F_SETLKW, &lock) == 0) {
+      locked = true;
+      break;
+    }
+    if (errno != EINTR) break;  // no lock manager: append as O_APPEND alone allows
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  int e = errno;
+  if (ok) {
+    const off_t oldSize = st.st_size;
+    std::string record;
+    char last = '\n';
+    if (oldSize > 0 && pread(fd, &last, 1, oldSize - 1) == 1 && last != '\n') record.assign(freshLine);
+    record.append(bytes);
+    ok = writeAll(fd, record);
+    e = errno;
+    if (!ok && ftruncate(fd, oldSize) != 0) {
+      // Nothing more can be done: the file system refuses even that.
+    }
+  }
+  if (locked) {
+    lock.l_type = F_UNLCK;
+    fcntl(fd, F_SETLK, &lock);
+  }
+  errno = e;
+  return ok;
+}
+
+bool isTemporaryName(std::string_view hostName) {
+  TemporaryName parts;
+  return parseTemporaryName(hostName, parts);
+}
+
+int createTemporary(const std::string& folder, mode_t mode, std::string& path) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::string prefix = folder;
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  prefix += std::string(kTemporaryPrefix) + hostTag() + "-" + std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+    path = prefix + suffix;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
+    if (fd >= 0) {
+      fchmod(fd, mode);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int sweepTemporaries(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return 0;
+  const time_t now = std::time(nullptr);
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    TemporaryName parts;
+    if (!parseTemporaryName(e->d_name, parts)) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    bool gone;
+    if (!parts.pid.empty() && parts.host == hostTag()) {
+      long pid = std::strtol(std::string(parts.pid).c_str(), nullptr, 10);
+      gone = pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    } else {
+      // Another host's writer, or an older form: only a day-old file is surely dead.
+      gone = now - st.st_mtime > 24 * 3600;
+    }
+    if (gone && unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
+}
+
+namespace {
+bool noReplaceUnsupportedForTests = false;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (!noReplaceUnsupportedForTests) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+  }
+  // link(2) fails with EEXIST when the name is taken, atomically, also on NFS.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    if (unlink(from.c_str()) == 0) return true;
+    int e = errno;
+    unlink(to.c_str());
+    errno = e;
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return false;
+  // A folder, or a file system without hard links: no atomic form is left.
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void pretendRenameNoReplaceUnsupported(bool on) { noReplaceUnsupportedForTests = on; }
 
 }  // namespace platform::host

@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+
+#include <string>
 #include <string_view>
 
 namespace platform::host {
@@ -8,4 +11,63 @@ namespace platform::host {
 // nothing). Not for signal handlers: those keep their own loop.
 bool writeAll(int fd, std::string_view bytes);
 
+// ---------------------------------------------------------------- ownership
+// One data directory serves several host accounts of one host group (the
+// directory setgid to it): what the system creates there is for owner and
+// group only, whatever the umask. Secrets (MENU.DAT, MENU.LOG) stay the owner's.
+inline constexpr mode_t sharedFileMode = 0660;
+inline constexpr mode_t programFileMode = 0770;  // .EXE and .COM files
+inline constexpr mode_t ownerOnlyMode = 0600;
+inline constexpr mode_t sharedFolderMode = 0770;
+inline constexpr mode_t privateFolderMode = 0700;
+// The folder that holds every terminal's session folder: open to the group,
+// sticky so that no account can rename or replace another's folder.
+inline constexpr mode_t sessionsFolderMode = 01770;
+
+// Opens a file for writing (flags: O_WRONLY or O_RDWR, with O_APPEND or
+// O_TRUNC as wanted) that must be a regular file reached through no symbolic
+// link at its last component. A missing file is made with exactly `mode` when
+// `create` is set; an existing file keeps its mode. Returns the descriptor or
+// -1 with errno: ELOOP for a link, EISDIR or EINVAL for something that is no
+// regular file, else open(2)'s.
+int openForWriting(const std::string& path, int flags, mode_t mode, bool create = true);
+
+// Makes a folder with exactly `mode` (a setgid bit it inherits from its parent
+// is kept). False with errno, EEXIST when something is there already.
+bool makeFolder(const std::string& path, mode_t mode);
+
+// Appends the bytes whole or not at all under an fcntl write lock on the whole
+// file (record locks work between NFS clients; flock does not). A file whose
+// last byte is no line end gets `freshLine` first, so the record never extends
+// a damaged tail. On a short write the file is cut back to its old size.
+// False with errno set.
+bool appendWhole(int fd, std::string_view bytes, std::string_view freshLine = "\r\n");
+
+// ----------------------------------------------------------- whole-file writes
+// Temporary files of whole-file writes are named ".zvtmp-<host>-<pid>-<random>"
+// in the folder of the file they replace, so a writer killed before its rename
+// leaves a name that the next writer of that folder recognises and removes.
+bool isTemporaryName(std::string_view hostName);
+// Makes a new temporary file in a folder with exactly `mode`; sets path.
+// Returns the descriptor or -1 with errno.
+int createTemporary(const std::string& folder, mode_t mode, std::string& path);
+// Removes the temporary files in a folder whose writers are gone: on this host
+// when their process has ended, from other hosts after a day. Returns the count.
+int sweepTemporaries(const std::string& folder);
+
+// Renames without replacing: false with EEXIST when the target exists. Where
+// the file system has no RENAME_NOREPLACE, link + unlink does the same
+// atomically (also on NFS).
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+// Test hook: lets the next `bytes` bytes written through writeAll and
+// appendWhole go out, then fails every write with `error` until cleared
+// (bytes < 0 clears it). The partial write is real, as on a full disk.
+void injectWriteFailureAfter(long long bytes, int error);
+
+}  // namespace platform::host
+
+namespace platform::host {
+// Test hook: renameNoReplace behaves as on a file system without RENAME_NOREPLACE.
+void pretendRenameNoReplaceUnsupported(bool on);
 }  // namespace platform::host

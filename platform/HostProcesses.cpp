@@ -1,5 +1,6 @@
 #include "platform/HostProcesses.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string_view>
 
 #include "platform/Dos.h"
 
@@ -164,21 +167,75 @@ std::string ownExecutable() {
   return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
 }
 
-ChildStateFile::ChildStateFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  for (std::string folder : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
-    path_ = folder + "/zarvek-state-XXXXXX";
-    int fd = mkostemp(path_.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return;
-    }
+namespace {
+
+constexpr std::string_view kStatePrefix = "zvstate-";
+
+// State files still to be removed when the program exits without unwinding
+// (std::exit on a hang-up). Leaked on purpose: used from an atexit handler.
+std::set<std::string>& liveStateFiles() {
+  static auto* files = new std::set<std::string>;
+  return *files;
+}
+
+pid_t stateFileOwner = 0;  // a forked copy that exits leaves the parent's files alone
+
+void removeLiveStateFiles() {
+  if (getpid() != stateFileOwner) return;
+  for (const std::string& path : liveStateFiles()) unlink(path.c_str());
+  liveStateFiles().clear();
+}
+
+// Removes the state files that processes now ended left in a session folder
+// (one killed outright leaves its file). The session name holds the host
+// name, so the process ids in a session folder are this host's.
+void sweepStateFiles(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string_view name = e->d_name;
+    if (!ChildStateFile::isStateFileName(name)) continue;
+    std::string_view rest = name.substr(kStatePrefix.size());
+    long pid = std::strtol(std::string(rest.substr(0, rest.find('-'))).c_str(), nullptr, 10);
+    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      unlinkat(dirfd(d), e->d_name, 0);
   }
-  path_.clear();
+  closedir(d);
+}
+
+}  // namespace
+
+bool ChildStateFile::isStateFileName(std::string_view name) {
+  if (name.substr(0, kStatePrefix.size()) != kStatePrefix) return false;
+  std::string_view rest = name.substr(kStatePrefix.size());
+  size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 10) return false;
+  for (char c : rest.substr(0, dash))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+ChildStateFile::ChildStateFile(Dos& dos) {
+  std::optional<std::string> folder = dos.privateFolder();
+  if (!folder) return;
+  sweepStateFiles(*folder);
+  path_ = *folder + "/" + std::string(kStatePrefix) + std::to_string(getpid()) + "-XXXXXX";
+  int fd = mkostemp(path_.data(), O_CLOEXEC);  // 0600
+  if (fd < 0) {
+    path_.clear();
+    return;
+  }
+  close(fd);
+  static const bool registered = std::atexit(removeLiveStateFiles) == 0;
+  (void)registered;
+  stateFileOwner = getpid();
+  liveStateFiles().insert(path_);
 }
 
 ChildStateFile::~ChildStateFile() {
-  if (!path_.empty()) unlink(path_.c_str());
+  if (path_.empty()) return;
+  unlink(path_.c_str());
+  liveStateFiles().erase(path_);
 }
 
 void ChildStateFile::takeBack(Dos& dos) {
@@ -194,6 +251,7 @@ void ChildStateFile::takeBack(Dos& dos) {
     if (!text.empty()) dos.takeStateFromChild(text);
   }
   unlink(path_.c_str());
+  liveStateFiles().erase(path_);
   path_.clear();
 }
 
@@ -256,7 +314,7 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   auto file = programFile(dosProgram);
   if (!file) return -1;
 
-  host::ChildStateFile stateFile;
+  host::ChildStateFile stateFile(dos_);
   std::vector<std::string> argv{*file};
   argv.insert(argv.end(), args.begin(), args.end());
   host::SpawnOptions options;

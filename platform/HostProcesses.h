@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Processes.h"
@@ -74,12 +75,14 @@ std::vector<std::string> splitWords(const std::string& line);
 std::string ownExecutable();
 
 // The file a child program leaves its drive and directories in (its
-// ZARVEK_STATE_RETURN): made empty and owner-only in TMPDIR, else in /tmp.
-// path() is empty when neither takes it; the child still runs then, and its
-// drive changes are lost. The file is removed at the latest with this object.
+// ZARVEK_STATE_RETURN): made empty and owner-only in this session's own folder
+// (Dos::privateFolder), where it cannot pile up: it is removed with this
+// object, at exit (a hang-up's included), and files of runs that ended
+// otherwise are removed by the next one. path() is empty when the folder
+// cannot be used; the child still runs then, and its drive changes are lost.
 class ChildStateFile {
  public:
-  ChildStateFile();
+  explicit ChildStateFile(Dos& dos);
   ~ChildStateFile();
   ChildStateFile(const ChildStateFile&) = delete;
   ChildStateFile& operator=(const ChildStateFile&) = delete;
@@ -87,6 +90,8 @@ class ChildStateFile {
   const std::string& path() const { return path_; }
   // Hands what the child left (the first 64 KiB) to the machine and removes the file.
   void takeBack(Dos& dos);
+  // Whether a host file name in a session folder is a state file.
+  static bool isStateFileName(std::string_view name);
 
  private:
   std::string path_;

@@ -101,7 +101,12 @@ bool HostPrinter::write(std::string_view bytes) {
     finish(false);
     return fail("write to " + target_.substr(1) + ": " + why);
   }
-  int fd = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // A printer the user names is followed as given; the default PRN.TXT in the
+  // shared machine root is never reached through a link, and is for the group.
+  const char* named = std::getenv("ZARVEK_PRN");
+  int fd = named && target_ == named
+               ? ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666)
+               : host::openForWriting(target_, O_WRONLY | O_APPEND, host::sharedFileMode);
   if (fd < 0) return fail("open " + target_ + ": " + std::strerror(errno));
   bool ok = writeAllNoSigpipe(fd, bytes.data(), bytes.size());
   int e = errno;

@@ -27,6 +27,7 @@ class UsageViewerInTmux : public ::testing::Test {
     REQUIRE_TMUX();
     ASSERT_FALSE(root.empty());
     fs::create_directories(menudir + "/.session/e2e");
+    fs::permissions(menudir + "/.session/e2e", fs::perms::owner_all);  // this account's alone
     std::ofstream(menudir + "/INSTALL.EXE") << "any file";
     const std::string usage = std::string(ZARVEK_DIST_DIR) + "/USAGE.EXE";
     ASSERT_TRUE(fs::exists(usage)) << usage;

@@ -127,6 +127,8 @@ TEST_F(CommandProcessorTest, TheMenuCycleChainsBatchFilesWithoutReturning) {
   file('C', "MENU.BAT", "ECHO OFF\r\nC:\\MENUDIR\\ZARVEK C:\\MENUDIR\\ \r\nC:\\MENUDIR\\MTMP\r\nECHO BACK IN MENU.BAT\r\n");
   std::string mtmp = *dos.hostPath("C:\\MENUDIR\\MTMP.BAT");  // this session's copy
   std::filesystem::create_directories(std::filesystem::path(mtmp).parent_path());
+  // A session folder is this account's alone, or it is not used.
+  std::filesystem::permissions(std::filesystem::path(mtmp).parent_path(), std::filesystem::perms::owner_all);
   std::string log = hm.root() + "/zarvek.log";
   // The shell stand-in: the first run writes an item's MTMP.BAT, the second F8's.
   program('C', "MENUDIR/ZARVEK.EXE",

@@ -94,11 +94,14 @@ TEST_F(ProcessesTest, DriveStateGoesToTheChildAndComesBack) {
   fs::create_directory(tmp);
   {
     ScopedEnv tmpDir("TMPDIR", tmp.string());
-    EXPECT_EQ(processes_->run("/bin/sh", {"-c", "ls \"$TMPDIR\" > tmp.txt"}), 0);
+    EXPECT_EQ(processes_->run("/bin/sh", {"-c", "ls \"$TMPDIR\" > tmp.txt; echo \"$ZARVEK_STATE_RETURN\" > state.txt"}), 0);
   }
   EXPECT_EQ(dos_->currentDrive(), 'D');
   EXPECT_TRUE(fs::is_empty(tmp));
-  EXPECT_EQ(readHost(root_ / "D" / "INSTALL" / "tmp.txt").substr(0, 13), "zarvek-state-");
+  // The state file lives in this session's own folder, never in TMPDIR.
+  EXPECT_EQ(readHost(root_ / "D" / "INSTALL" / "tmp.txt"), "");
+  EXPECT_EQ(readHost(root_ / "D" / "INSTALL" / "state.txt").rfind((root_ / ".session" / "pts-9" / "zvstate-").string(), 0), 0u);
+  EXPECT_TRUE(fs::is_empty(root_ / ".session" / "pts-9"));
 }
 
 TEST_F(ProcessesTest, TheChildStartsWithDefaultSignalsAndTheHooksRunAroundIt) {

@@ -393,7 +393,8 @@ TEST_F(RunCycleTest, RecordsAreAppendedToWhateverTheFileHeld) {
   runItem({"WP"});
   hm.setTime(DateTime{1989, 3, 14, 10, 1, 0});
   ASSERT_TRUE(shell::resumeFromSessionLog(s));
-  EXPECT_EQ(readHost("USEM03.Y89"), garbage + "07-\r\nWord Processor\r\n605890800\0\r\n60\0\r\n"s);
+  // The damaged tail is not extended: the record starts on a line of its own.
+  EXPECT_EQ(readHost("USEM03.Y89"), garbage + "\r\n07-\r\nWord Processor\r\n605890800\0\r\n60\0\r\n"s);
 }
 
 // ----------------------------------------------------------------- bad input

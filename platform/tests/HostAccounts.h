@@ -1,0 +1,37 @@
+#pragma once
+// Runs a piece of a test as another host account: a forked child switches to
+// unused user and group ids (no account is created) and reports back through
+// its exit status. Only root can switch; tests skip otherwise.
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace platformtest {
+
+inline bool canSwitchAccounts() { return geteuid() == 0; }
+
+#define REQUIRE_ROOT_FOR_ACCOUNTS()                                                           \
+  do {                                                                                        \
+    if (!::platformtest::canSwitchAccounts())                                                 \
+      GTEST_SKIP() << "needs root to act as a second host account (setresuid to unused ids)"; \
+  } while (0)
+
+// Runs `body` as uid/gid (with no supplementary groups) and umask `mask`;
+// the result is what body returned, or false when the child did not end normally.
+inline bool asAccount(uid_t uid, gid_t gid, const std::function<bool()>& body, mode_t mask = 022) {
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    umask(mask);
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) _exit(3);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace platformtest
