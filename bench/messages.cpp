@@ -8,6 +8,7 @@
 #include <string>
 
 #include "messages/MessageFile.h"
+#include "messages/MessageStatus.h"
 #include "platform/Headless.h"
 #include "screen/Colours.h"
 #include "shell/MenuScreen.h"
@@ -61,6 +62,17 @@ int main() {
     }
 
   measure("6,400 message files:", s, folder);
+
+  // The whole status screen of an operator who sent none of them: every copy
+  // is looked at for its sender, none is shown.
+  const messages::RecipientGroups groups;
+  s.session.operatorNumber = 7;
+  double statusUs = harness::microsecondsPer(10, [&] {
+    m.key(platform::scan::enter, 13);
+    m.run([&] { messages::messageStatus(s, groups); });
+  });
+  s.session.operatorNumber = 5;
+  std::printf("message status screen over 6,400 copies, none of them his: %.1f us\n", statusUs);
 
   double writeUs = harness::microsecondsPer(20, [&] {
     messages::WriteResult r = messages::writeMessageCopy(s, text, everyone, 9, 0);
