@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,18 @@ TEST_F(PublishNew, ATemporaryFileOfAKilledWriterIsNeverFoundAndIsRemovedByTheNex
   writeHost(dir() / mine, "in progress");
   ASSERT_EQ(dos_->publishNew("C:\\MENUDIR\\", {"F.000"}, "whole").outcome, Outcome::published);
   EXPECT_EQ(hostNames(), (std::vector<std::string>{mine, "F.000"}));
+}
+
+// Another host's processes cannot be asked whether they still run: its
+// temporary file is left until it is a day old.
+TEST_F(PublishNew, AnotherHostsTemporaryFileIsRemovedOnlyOnceADayOld) {
+  const std::string fresh = ".zvtmp-00000000-1-0000000000000001";
+  const std::string stale = ".zvtmp-00000000-1-0000000000000002";
+  writeHost(dir() / fresh, "being written over there");
+  writeHost(dir() / stale, "left by a kill");
+  fs::last_write_time(dir() / stale, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  ASSERT_EQ(dos_->publishNew("C:\\MENUDIR\\", {"G.000"}, "x").outcome, Outcome::published);
+  EXPECT_EQ(hostNames(), (std::vector<std::string>{fresh, "G.000"}));
 }
 
 // findNames gives what a search with mask 0x16 gives, without looking at
