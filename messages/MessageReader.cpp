@@ -110,7 +110,7 @@ class Reader {
       ok = printer.endJob() && ok;
     }
     if (!ok) return false;
-    printed_.push_back({n, m});
+    if (printAll_) printed_.push_back({n, m});
     return true;
   }
 
@@ -160,7 +160,7 @@ class Reader {
     int sequence;
     StoredMessage message;  // as printed: only this is deleted as printed
   };
-  std::vector<Printed> printed_;  // in the order printed
+  std::vector<Printed> printed_;  // print-all's, in the order printed
 };
 
 }  // namespace
