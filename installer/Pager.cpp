@@ -121,24 +121,30 @@ bool printDocument(Installer& in, const std::vector<std::string>& lines) {
   screen::Toolkit& t = in.toolkit;
   platform::Console& console = in.machine().console;
   platform::Printer& printer = in.machine().printer;
-  screen::clearScreen(t, 0);
+  bool refused = false;  // the printer did not take the last printout
   for (;;) {
-    screen::repeatCharAt(t, ' ', 60, 20, 10, white, black);
-    screen::repeatCharAt(t, ' ', 60, 22, 10, white, black);
-    if (printer.ready()) break;
-    // 800, 600 and 800 Hz for 50 ms each: on this machine three bells.
-    for (int i = 0; i < 3; ++i) {
-      console.bell();
-      console.pause(50);
+    screen::clearScreen(t, 0);
+    for (;;) {
+      screen::repeatCharAt(t, ' ', 60, 20, 10, white, black);
+      screen::repeatCharAt(t, ' ', 60, 22, 10, white, black);
+      if (!refused && printer.ready()) break;
+      refused = false;
+      // 800, 600 and 800 Hz for 50 ms each: on this machine three bells.
+      for (int i = 0; i < 3; ++i) {
+        console.bell();
+        console.pause(50);
+      }
+      promptLine(in, "PRINTER NOT READY", 20);
+      promptLine(in, "Press <R> Retry, <ESC> Abort Printing", 22);
+      if (screen::readKeyNoMouse(t).ch == esc) return false;
     }
-    promptLine(in, "PRINTER NOT READY", 20);
-    promptLine(in, "Press <R> Retry, <ESC> Abort Printing", 22);
-    if (screen::readKeyNoMouse(t).ch == esc) return false;
+    promptLine(in, "PRINTING", 12);
+    // A failing write meets the critical-error handler and printing goes on;
+    // the printout is one job, printed only when the printer took all of it.
+    for (const std::string& piece : printedDocument(lines)) printer.write(textModeBytes(piece));
+    if (printer.endJob()) return true;
+    refused = true;
   }
-  promptLine(in, "PRINTING", 12);
-  // A failing write meets the critical-error handler and printing goes on.
-  for (const std::string& piece : printedDocument(lines)) printer.write(textModeBytes(piece));
-  return true;
 }
 
 void runPager(Installer& in, std::string_view fileName) {

@@ -16,8 +16,9 @@ void runPager(Installer& in, std::string_view fileName);
 // asked to print, 0 for Esc.
 int viewDocument(Installer& in, const std::vector<std::string>& lines);
 
-// Prints the lines on PRN with page footers, after the readiness loop; returns
-// false when the user gave up at "PRINTER NOT READY".
+// Prints the lines on PRN with page footers, after the readiness loop, as one
+// print job; a printer that does not take the whole job leads back to
+// "PRINTER NOT READY". Returns false when the user gave up there.
 bool printDocument(Installer& in, const std::vector<std::string>& lines);
 
 inline constexpr const char* pagerKeyLine =

@@ -12,8 +12,6 @@ namespace messages {
 
 namespace {
 
-// Search attribute mask: normal, hidden, system and directory entries.
-constexpr uint8_t searchMask = 0x16;
 // More than any message file holds; a bigger (foreign) file is read this far.
 constexpr size_t readLimit = 1 << 20;
 
@@ -45,21 +43,27 @@ int senderOf(std::string_view header) {
   return n >= 0 && n <= 63 ? n : -1;
 }
 
-// The sequence numbers of a recipient that a file (or directory) holds.
+// The sequence numbers of a recipient that a file (or directory) holds, from
+// the directory's names alone.
 std::vector<bool> takenSequences(shell::Shell& s, int recipient) {
   std::vector<bool> taken(highestSequence + 1, false);
   char pattern[32];
   std::snprintf(pattern, sizeof pattern, "MESS%02d.???", recipient);
-  platform::FindState state;
-  platform::FindData found;
-  platform::Dos& dos = s.dos();
-  for (bool more = dos.findFirst(s.settings.dataPath(pattern), searchMask, state, found); more;
-       more = dos.findNext(state, found)) {
-    std::string_view ext = std::string_view(found.name).substr(found.name.find('.') + 1);
+  for (const std::string& name : s.dos().findNames(s.settings.dataPath(pattern))) {
+    std::string_view ext = std::string_view(name).substr(name.find('.') + 1);
     if (ext.size() == 3 && isDigit(ext[0]) && isDigit(ext[1]) && isDigit(ext[2]))
       taken[(ext[0] - '0') * 100 + (ext[1] - '0') * 10 + (ext[2] - '0')] = true;
   }
   return taken;
+}
+
+bool sameMessage(const StoredMessage& a, const StoredMessage& b) {
+  if (a.lineCount != b.lineCount || a.sender != b.sender || a.dateTime != b.dateTime ||
+      a.recipients != b.recipients)
+    return false;
+  for (int k = 0; k < a.lineCount && k < messageLines; ++k)
+    if (a.text.line(k) != b.text.line(k)) return false;
+  return true;
 }
 
 }  // namespace
@@ -124,35 +128,35 @@ WriteResult writeMessageCopy(shell::Shell& s, const MessageText& text,
     result.outcome = WriteOutcome::emptyText;
     return result;
   }
-  platform::Dos& dos = s.dos();
-  // The probe from 000 tests each number for a file; one search tells them
-  // all at once, and the exclusive create settles a race with another writer.
+  // One search tells every number taken; the copy is written whole under a
+  // temporary name and linked to the first free one, which settles a race
+  // with another writer (another number is tried) and never shows a copy
+  // that is not whole.
   std::vector<bool> taken = takenSequences(s, recipient);
+  std::vector<std::string> names;
+  std::vector<int> numbers;
   for (int seq = 0; seq <= highestSequence; ++seq) {
     if (taken[seq]) continue;
-    std::string name = messageFileName(s.settings, recipient, seq);
-    platform::File f = dos.createExclusive(name);
-    if (!f.isOpen()) {
-      // Another writer took this number between the test and the create.
-      if (dos.exists(name)) continue;
-      result.outcome = WriteOutcome::notCreated;
-      return result;
-    }
-    platform::Clock& clock = s.machine().clock;
-    std::string bytes = formatMessageFile(text, recipientLine, sender, clock.now(), clock.dateOrder());
-    bool ok = f.write(bytes);
-    f.close();
-    if (!ok) {
-      // Half a message would be shown as a whole one; it was not sent.
-      dos.remove(name);
-      result.outcome = WriteOutcome::notCreated;
-      return result;
-    }
-    result.outcome = WriteOutcome::written;
-    result.sequence = seq;
+    char name[16];
+    std::snprintf(name, sizeof name, "MESS%02d.%03d", recipient, seq);
+    names.emplace_back(name);
+    numbers.push_back(seq);
+  }
+  if (names.empty()) {
+    result.outcome = WriteOutcome::noFreeNumber;
     return result;
   }
-  result.outcome = WriteOutcome::noFreeNumber;
+  platform::Clock& clock = s.machine().clock;
+  const std::string bytes = formatMessageFile(text, recipientLine, sender, clock.now(), clock.dateOrder());
+  const platform::Dos::Published p = s.dos().publishNew(s.settings.dataPath(""), names, bytes);
+  switch (p.outcome) {
+    case platform::Dos::Published::Outcome::published:
+      result.outcome = WriteOutcome::written;
+      result.sequence = numbers[p.index];
+      break;
+    case platform::Dos::Published::Outcome::allTaken: result.outcome = WriteOutcome::noFreeNumber; break;
+    case platform::Dos::Published::Outcome::failed: result.outcome = WriteOutcome::notCreated; break;
+  }
   return result;
 }
 
@@ -200,14 +204,7 @@ StoredMessage readMessageCopy(shell::Shell& s, int recipient, int sequence) {
 int countWaitingMessages(shell::Shell& s, int operatorNumber) {
   char pattern[32];
   std::snprintf(pattern, sizeof pattern, "MESS%02d.*", operatorNumber);
-  platform::FindState state;
-  platform::FindData found;
-  int count = 0;
-  platform::Dos& dos = s.dos();
-  for (bool more = dos.findFirst(s.settings.dataPath(pattern), searchMask, state, found); more;
-       more = dos.findNext(state, found))
-    ++count;
-  return count;
+  return static_cast<int>(s.dos().findNames(s.settings.dataPath(pattern)).size());
 }
 
 int countWaitingMessages(shell::Shell& s) {
@@ -215,14 +212,7 @@ int countWaitingMessages(shell::Shell& s) {
 }
 
 std::vector<std::string> listMessageFiles(shell::Shell& s) {
-  std::vector<std::string> names;
-  platform::FindState state;
-  platform::FindData found;
-  platform::Dos& dos = s.dos();
-  for (bool more = dos.findFirst(s.settings.dataPath("MESS*.*"), searchMask, state, found); more;
-       more = dos.findNext(state, found))
-    names.push_back(found.name);
-  return names;
+  return s.dos().findNames(s.settings.dataPath("MESS*.*"));
 }
 
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
@@ -231,6 +221,22 @@ void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
 
 void deleteMessageFile(shell::Shell& s, std::string_view foundName) {
   s.dos().remove(s.settings.dataPath(foundName));
+}
+
+bool isSameMessage(const StoredMessage& a, const StoredMessage& b) { return sameMessage(a, b); }
+
+bool deleteMessageFileIfSame(shell::Shell& s, std::string_view foundName, const StoredMessage& shown) {
+  if (shown.lineCount == 0) return false;
+  // Another terminal may have withdrawn the copy shown and a new message
+  // taken its number since: that one is not the operator's to delete.
+  if (!sameMessage(readMessageFile(s, foundName), shown)) return false;
+  return s.dos().remove(s.settings.dataPath(foundName));
+}
+
+bool deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown) {
+  char name[16];
+  std::snprintf(name, sizeof name, "MESS%02d.%03d", recipient, sequence);
+  return deleteMessageFileIfSame(s, name, shown);
 }
 
 }  // namespace messages

@@ -73,8 +73,9 @@ struct WriteResult {
 };
 
 // Writes one copy for `recipient` under the first free sequence number from
-// 000, created exclusively so that two writers never share a number. A copy
-// that could not be written whole is removed again.
+// 000. The copy appears under its name only once whole, and never over
+// another's: two writers never share a number, and a writer killed half-way
+// leaves no copy (only a temporary file, removed by the next writer).
 WriteResult writeMessageCopy(shell::Shell& s, const MessageText& text,
                              std::string_view recipientLine, int recipient, int sender);
 // The same, telling the operator in a message box when the copy was not sent.
@@ -88,7 +89,8 @@ StoredMessage readMessageCopy(shell::Shell& s, int recipient, int sequence);
 // Reads a file of the data directory by the name a search found.
 StoredMessage readMessageFile(shell::Shell& s, std::string_view foundName);
 
-// Every entry "%c:%sMESS%02d.*" finds (mask 0x16), whatever its extension.
+// Every entry "%c:%sMESS%02d.*" finds (mask 0x16), whatever its extension,
+// counted from the directory's names alone.
 int countWaitingMessages(shell::Shell& s, int operatorNumber);
 // The current operator's count, for the menu's "F4-MESSAGES: %02d".
 int countWaitingMessages(shell::Shell& s);
@@ -99,5 +101,14 @@ std::vector<std::string> listMessageFiles(shell::Shell& s);
 // Removes a copy; a missing file is no error and reports nothing.
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);
 void deleteMessageFile(shell::Shell& s, std::string_view foundName);
+
+// Whether two copies as read hold the same message: sender, date and time,
+// recipients and text.
+bool isSameMessage(const StoredMessage& a, const StoredMessage& b);
+// Removes the copy only while it still holds the message that was shown
+// (read before); a number that now holds another message is left alone.
+// Returns whether a copy was removed.
+bool deleteMessageFileIfSame(shell::Shell& s, std::string_view foundName, const StoredMessage& shown);
+bool deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown);
 
 }  // namespace messages

@@ -17,6 +17,7 @@ constexpr const char* keyLine =
     "P)rint  R)eply  D)elete  E)dit & return  C)opy  S)top  ENTER)next message:";
 constexpr const char* deleteQuestion = "Delete message..Are you sure (Y/N [Enter]=Y)";
 constexpr const char* deleteAllQuestion = "Delete all printed messages (Y/N [Enter]=Y)";
+constexpr const char* noSenderText = "REPLY NOT POSSIBLE..MESSAGE NAMES NO SENDER..PRESS ENTER";
 constexpr int enter = 13, esc = 27, formFeed = 12;
 constexpr int white = 15;
 constexpr int ruleLength = 76;
@@ -31,10 +32,7 @@ enum class Next { nextMessage, sameMessage, stop };
 class Reader {
  public:
   Reader(shell::Shell& s, bool printAll, const RecipientGroups& groups)
-      : s_(s), printAll_(printAll), groups_(groups), me_(s.session.operatorNumber) {
-    // The print-all run opens the printer at once; the reader only when it first prints.
-    printerOpen_ = printAll;
-  }
+      : s_(s), printAll_(printAll), groups_(groups), me_(s.session.operatorNumber) {}
 
   void run() {
     int n = 0;
@@ -77,16 +75,21 @@ class Reader {
         // printed once the printer is on, and is never offered for deletion
         // as printed.
         if (!print(n, m) && !printAll_) return Next::sameMessage;
-        if (!printAll_) askDelete(n);
+        if (!printAll_) askDelete(n, m);
         return Next::nextMessage;
       case 'D':
-        if (!printAll_) askDelete(n);
+        if (!printAll_) askDelete(n, m);
         return Next::nextMessage;
       case 'R': reply(m); return Next::sameMessage;
       case 'E':
         // The edited copies replace this one; should any copy not be written,
         // the original stays so that nothing is lost.
-        if (editMessage(s_, m.text, me_, m.sender, groups_).failed == 0) deleteMessageCopy(s_, me_, n);
+        // A copy another terminal put under this number meanwhile stays (and is shown next).
+        {
+          const StoredMessage shown = m;
+          if (editMessage(s_, m.text, me_, m.sender, groups_).failed == 0)
+            deleteMessageCopyIfSame(s_, me_, n, shown);
+        }
         return Next::sameMessage;  // its file is gone, so the next one follows
       case 'C': showRecipients(m); return Next::sameMessage;
       default: return Next::nextMessage;
@@ -95,31 +98,38 @@ class Reader {
 
   std::string fromText(const StoredMessage& m) const { return "FROM:" + shownOperatorName(s_, m.sender); }
 
+  // The reader prints each message as a job of its own, ended by a form
+  // feed, so that it counts as printed (and is offered for deletion) only
+  // once the printer took the whole job. Print-all sends one job for the run.
   bool print(int n, const StoredMessage& m) {
-    const bool ok = s_.machine().printer.write(
-        printedMessage(m, shownOperatorName(s_, m.sender), shownOperatorName(s_, me_)));
+    platform::Printer& printer = s_.machine().printer;
+    bool ok = printer.write(printedMessage(m, shownOperatorName(s_, m.sender), shownOperatorName(s_, me_)));
+    if (!printAll_) {
+      if (ok) ok = printer.write(std::string(1, static_cast<char>(formFeed)));
+      // A job that failed is ended all the same, so the next one starts afresh.
+      ok = printer.endJob() && ok;
+    }
     if (!ok) return false;
-    // A reader whose printer took nothing sends it no form feed either.
-    printerOpen_ = true;
-    printed_.push_back(n);
+    if (printAll_) printed_.push_back({n, m});
     return true;
   }
 
-  void askDelete(int n) {
+  void askDelete(int n, const StoredMessage& shown) {
     screen::beep(s_.ui);
-    if (isYes(screen::showMessageBox(s_.ui, deleteQuestion))) deleteMessageCopy(s_, me_, n);
+    if (isYes(screen::showMessageBox(s_.ui, deleteQuestion))) deleteMessageCopyIfSame(s_, me_, n, shown);
   }
 
   void reply(const StoredMessage& m) {
+    if (m.sender < 0) {
+      // A damaged header names nobody to answer: said before anything is typed.
+      screen::beep(s_.ui);
+      screen::showMessageBox(s_.ui, noSenderText);
+      return;
+    }
     MessageText text;
     screen::editTextBlock(s_.ui, "ENTER YOUR MESSAGE HERE", text, replyWindow, screen::keepCaseMode,
                           32, 126);
     if (text.length(0) == 0 && text.length(1) == 0) return;
-    if (m.sender < 0) {
-      // A damaged header names nobody to answer.
-      screen::beep(s_.ui);
-      return;
-    }
     writeMessageCopyOrTell(s_, text, std::string(recipientLineLength, ' '), m.sender, me_);
   }
 
@@ -132,24 +142,25 @@ class Reader {
   }
 
   void finish() {
-    if (printerOpen_) {
-      platform::Printer& printer = s_.machine().printer;
-      printer.write(std::string(1, static_cast<char>(formFeed)));
-      // A job the printer program refused printed nothing: keep every message.
-      if (!printer.endJob()) printed_.clear();
-    }
     if (!printAll_) return;
+    platform::Printer& printer = s_.machine().printer;
+    printer.write(std::string(1, static_cast<char>(formFeed)));
+    // A job the printer program refused printed nothing: keep every message.
+    if (!printer.endJob()) printed_.clear();
     screen::beep(s_.ui);
     if (isYes(screen::showMessageBox(s_.ui, deleteAllQuestion)))
-      for (int n : printed_) deleteMessageCopy(s_, me_, n);
+      for (const Printed& p : printed_) deleteMessageCopyIfSame(s_, me_, p.sequence, p.message);
   }
 
   shell::Shell& s_;
   const bool printAll_;
   const RecipientGroups& groups_;
   const int me_;
-  bool printerOpen_ = false;
-  std::vector<int> printed_;  // in the order printed
+  struct Printed {
+    int sequence;
+    StoredMessage message;  // as printed: only this is deleted as printed
+  };
+  std::vector<Printed> printed_;  // print-all's, in the order printed
 };
 
 }  // namespace

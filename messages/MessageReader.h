@@ -15,6 +15,9 @@ inline constexpr int lastReadSequence = 100;
 // one, with print, reply, delete, edit and return, and the recipients.
 // F6 (printAll true): prints them all without a screen, then offers to delete
 // those printed. The printout ends with a form feed and goes to PRN as one job.
+// The reader's "P" prints one message and a form feed as a job of its own.
+// A message counts as printed only once the printer took its whole job, and
+// a delete removes a copy only while it still holds the message shown.
 void readMessages(shell::Shell& s, bool printAll, const RecipientGroups& groups);
 
 // What one message adds to the printout, as PRN in text mode gets it (every

@@ -32,7 +32,7 @@ class Status {
 
   void run() {
     drawHeading();
-    std::vector<std::string> page;  // the page table: entry k is page[k - 1]
+    std::vector<Entry> page;  // the page table: entry k is page[k - 1]
     // Each file is read when its turn comes, so that a copy its recipient
     // deleted in the meantime is left out.
     for (const std::string& name : listMessageFiles(s_)) {
@@ -46,7 +46,7 @@ class Status {
         drawHeading();
         page.clear();
       }
-      page.push_back(name);
+      page.push_back(Entry{name, m});
       const int number = static_cast<int>(page.size());
       const std::string first = m.text.line(0).substr(0, firstLineLimit);
       screen::writeAt(s_.ui, statusLine(number, shownOperatorName(s_, *recipient), m.dateTime, first),
@@ -62,7 +62,14 @@ class Status {
     for (const Heading& h : headings) screen::writeAt(s_.ui, h.text, 3, h.column, s_.ui.colours.columnHeading);
   }
 
-  void pageActions(std::vector<std::string>& page) {
+  // A listed copy: its name and the message as shown, which alone "D" and
+  // "E" may remove (the number may hold another message by then).
+  struct Entry {
+    std::string name;  // empty once withdrawn on this page
+    StoredMessage shown;
+  };
+
+  void pageActions(std::vector<Entry>& page) {
     const int n = static_cast<int>(page.size());
     for (;;) {
       screen::writeAt(s_.ui, actionLine, 23, 3, s_.ui.colours.messageBox);
@@ -72,8 +79,8 @@ class Status {
         const int k = askLineNumber();
         if (k >= 1 && k <= n) {
           screen::repeatCharAt(s_.ui, ' ', 77, k + firstRow - 1, 2, white, s_.ui.colours.screenBackground);
-          if (!page[k - 1].empty()) deleteMessageFile(s_, page[k - 1]);
-          page[k - 1].clear();
+          if (!page[k - 1].name.empty()) deleteMessageFileIfSame(s_, page[k - 1].name, page[k - 1].shown);
+          page[k - 1].name.clear();
         }
         continue;
       }
@@ -87,15 +94,17 @@ class Status {
 
   // The copy is changed and sent again; the old copy goes unless a new one
   // could not be written, so that a full disk loses nothing.
-  void edit(const std::string& name) {
-    const std::optional<int> recipient = recipientOfFileName(name);
-    StoredMessage m = name.empty() ? StoredMessage{} : readMessageFile(s_, name);
-    if (!recipient || m.sender != me_) {
-      // Withdrawn on this page, or deleted by its recipient since it was listed.
+  void edit(const Entry& entry) {
+    const std::optional<int> recipient = recipientOfFileName(entry.name);
+    StoredMessage m = entry.name.empty() ? StoredMessage{} : readMessageFile(s_, entry.name);
+    if (!recipient || m.sender != me_ || !isSameMessage(m, entry.shown)) {
+      // Withdrawn on this page, or deleted by its recipient since it was
+      // listed (and perhaps its number taken by another message).
       screen::beep(s_.ui);
       return;
     }
-    if (editMessage(s_, m.text, me_, *recipient, groups_).failed == 0) deleteMessageFile(s_, name);
+    if (editMessage(s_, m.text, me_, *recipient, groups_).failed == 0)
+      deleteMessageFileIfSame(s_, entry.name, entry.shown);
   }
 
   int askLineNumber() {

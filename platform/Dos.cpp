@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -1156,6 +1158,281 @@ bool Dos::findNext(FindState& state, FindData& out) {
   if (state.next >= state.matches.size()) return false;
   out = state.matches[state.next++];
   return true;
+}
+
+}  // namespace platform
+
+// ----------------------------------------------------------- whole publish
+
+namespace platform {
+
+namespace {
+
+std::function<int(const std::string&)>& publishLinkHook() {
+  static std::function<int(const std::string&)> hook;
+  return hook;
+}
+
+// Temporary names are ".zvtmp-<host tag>-<pid>-<16 hex>": hidden from DOS
+// searches by the leading dot, and never parsed as a message or other data
+// name. The host tag and pid tell whether the writer may still be running.
+constexpr std::string_view kPublishPrefix = ".zvtmp-";
+
+const std::string& publishHostTag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) name[0] = 0;
+    uint32_t h = 2166136261u;  // FNV-1a: short and stable across runs
+    for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    char out[9];
+    std::snprintf(out, sizeof out, "%08x", h);
+    return std::string(out);
+  }();
+  return tag;
+}
+
+bool allOf(std::string_view s, const char* set, size_t max) {
+  if (s.empty() || s.size() > max) return false;
+  for (char c : s)
+    if (!std::strchr(set, c)) return false;
+  return true;
+}
+
+// Host tag and pid of a temporary name; false for any other name.
+bool parsePublishTemporary(std::string_view name, std::string_view& hostTag, std::string_view& pid) {
+  if (name.substr(0, kPublishPrefix.size()) != kPublishPrefix) return false;
+  std::string_view rest = name.substr(kPublishPrefix.size());
+  size_t a = rest.find('-');
+  if (a == std::string_view::npos) return false;
+  size_t b = rest.find('-', a + 1);
+  if (b == std::string_view::npos) return false;
+  hostTag = rest.substr(0, a);
+  pid = rest.substr(a + 1, b - a - 1);
+  const char* hex = "0123456789abcdef";
+  return hostTag.size() == 8 && allOf(hostTag, hex, 8) && allOf(pid, "0123456789", 10) &&
+         allOf(rest.substr(b + 1), hex, 16);
+}
+
+bool isPublishTemporary(std::string_view name) {
+  std::string_view tag, pid;
+  return parsePublishTemporary(name, tag, pid);
+}
+
+// Removes the temporary files of writers that are gone: on this host when
+// their process has ended, from another host (whose processes cannot be
+// asked) once a day old.
+void sweepPublishTemporaries(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  const time_t now = std::time(nullptr);
+  while (dirent* e = readdir(d)) {
+    std::string_view tag, pid;
+    if (!parsePublishTemporary(e->d_name, tag, pid)) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    bool gone;
+    if (tag == publishHostTag()) {
+      long n = std::strtol(std::string(pid).c_str(), nullptr, 10);
+      gone = n > 0 && n != getpid() && kill(static_cast<pid_t>(n), 0) != 0 && errno == ESRCH;
+    } else {
+      gone = now - st.st_mtime > 24 * 3600;
+    }
+    if (gone) unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
+int createPublishTemporary(const std::string& folder, std::string& path) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::string prefix = joinHost(folder, std::string(kPublishPrefix) + publishHostTag() + "-" +
+                                            std::to_string(getpid()) + "-");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+    path = prefix + suffix;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Splits a search pattern into its folder part ("C:\X\", "C:" or empty) and its name part.
+void splitPattern(std::string_view pattern, std::string_view& dirPart, std::string_view& namePart) {
+  size_t sep = std::string_view::npos;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (isSeparator(pattern[i])) sep = i;
+  if (sep != std::string_view::npos) {
+    dirPart = pattern.substr(0, sep + 1);
+    namePart = pattern.substr(sep + 1);
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {
+    dirPart = pattern.substr(0, 2);
+    namePart = pattern.substr(2);
+  } else {
+    dirPart = {};
+    namePart = pattern;
+  }
+}
+
+// fcbMatches(want, fcbForm(name)) for a name of at most 12 characters,
+// without building the form: this runs once per entry of a big folder.
+bool plainNameMatches(const std::string& want, std::string_view name) {
+  char form[11];
+  std::memset(form, ' ', sizeof form);
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  for (size_t i = 0; i < base.size() && i < 8; ++i) form[i] = upperChar(base[i]);
+  for (size_t i = 0; i < ext.size() && i < 3; ++i) form[8 + i] = upperChar(ext[i]);
+  for (size_t i = 0; i < 11; ++i)
+    if (want[i] != '?' && want[i] != form[i]) return false;
+  return true;
+}
+
+// The host names of a folder that are valid 8.3 names matching an FCB
+// pattern; 0 or the errno of the failure.
+int matchingPlainNames(const std::string& dir, const std::string& want, std::vector<std::string>& out) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return errno;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n.size() > 12 || !plainNameMatches(want, n)) continue;
+    if (isValid83(n)) out.emplace_back(n);  // "." and ".." are no valid names
+  }
+  closedir(d);
+  return 0;
+}
+
+}  // namespace
+
+void setPublishLinkHookForTests(std::function<int(const std::string& hostTarget)> hook) {
+  publishLinkHook() = std::move(hook);
+}
+
+Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std::string>& names,
+                               std::string_view bytes) {
+  Published result;
+  Resolved r;
+  if (!resolve(dosFolder, Intent::look, true, r) || !r.exists || !isDirectory(r.hostPath)) return result;
+  const std::string& folder = r.hostPath;
+  sweepPublishTemporaries(folder);
+
+  std::string temp;
+  int fd = createPublishTemporary(folder, temp);
+  if (fd < 0) {
+    failWith(r.drive, true, errno, "create", joinHost(folder, "(temporary)"));
+    return result;
+  }
+  // Synced before it gets its name: after a crash the name holds the whole file.
+  bool ok = host::writeAll(fd, bytes) && fsync(fd) == 0;
+  int e = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    failWith(r.drive, true, e, "write", temp);
+    return result;
+  }
+
+  bool linkWorks = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::optional<std::string> leaf = creationName(names[i]);
+    if (!leaf) continue;
+    const std::string target = joinHost(folder, *leaf);
+    int error = 0;
+    bool placed = false;
+    if (linkWorks) {
+      int injected = publishLinkHook() ? publishLinkHook()(target) : 0;
+      if (injected != 0) {
+        error = injected;
+      } else if (::link(temp.c_str(), target.c_str()) == 0) {
+        unlink(temp.c_str());  // the name holds the file whether or not this goes
+        placed = true;
+      } else {
+        error = errno;
+      }
+    }
+    struct stat st;
+    if (!placed && (error == EEXIST || (error != 0 && lstat(target.c_str(), &st) == 0))) continue;  // taken
+    if (!placed && (!linkWorks || error == EPERM || error == EOPNOTSUPP || error == ENOSYS)) {
+      // A file system without hard links (FAT, some shares): a rename that
+      // refuses to replace is just as exclusive.
+      linkWorks = false;
+      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        placed = true;
+      } else {
+        error = errno;
+        if (error == EEXIST || lstat(target.c_str(), &st) == 0) continue;
+      }
+    }
+    if (!placed) {
+      unlink(temp.c_str());
+      failWith(r.drive, true, error, "link", target);
+      return result;
+    }
+    result.outcome = Published::Outcome::published;
+    result.index = i;
+    return result;
+  }
+  unlink(temp.c_str());
+  result.outcome = Published::Outcome::allTaken;
+  return result;
+}
+
+std::vector<std::string> Dos::findNames(std::string_view pattern) {
+  std::vector<std::string> out;
+  if (pattern.find('\0') != std::string_view::npos) return out;
+  std::string_view dirPart, namePart;
+  splitPattern(pattern, dirPart, namePart);
+  if (namePart.empty()) return out;
+  Resolved r;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return out;
+  const std::string want = fcbForm(namePart);
+  // Every alias holds a "~" in its name part: a pattern whose name part is
+  // spelt out without one ("MESS05.*") can match none, so no sorted listing
+  // with aliases is needed, only the names that show as themselves.
+  if (want.substr(0, 8).find_first_of("?~") == std::string::npos) {
+    std::vector<std::string> hostNames;
+    if (int e = matchingPlainNames(r.hostPath, want, hostNames)) {
+      failWith(r.drive, false, e, "search", r.hostPath);
+      return out;
+    }
+    std::sort(hostNames.begin(), hostNames.end());
+    std::unordered_set<std::string> claimed;
+    for (const std::string& host : hostNames) {
+      if (isSessionFileName(host)) continue;
+      std::string dos = upper(host);
+      if (claimed.insert(dos).second) out.push_back(std::move(dos));
+    }
+    if (!r.root)
+      for (const char* dots : {"..", "."})
+        if (fcbMatches(want, fcbForm(dots))) out.insert(out.begin(), dots);
+    std::string mine = joinHost(joinHost(r.hostPath, kSessionFolder), options_.session);
+    for (const char* name : {"MENU.LOG", "MTMP.BAT"})
+      if (fcbMatches(want, fcbForm(name)) && access(joinHost(mine, name).c_str(), F_OK) == 0)
+        out.push_back(name);
+    return out;
+  }
+  std::vector<NamedEntry> entries;
+  if (int e = listDirectory(r.hostPath, entries)) {
+    failWith(r.drive, false, e, "search", r.hostPath);
+    return out;
+  }
+  auto consider = [&](const std::string& dosName) {
+    if (fcbMatches(want, fcbForm(dosName))) out.push_back(dosName);
+  };
+  if (!r.root) {
+    consider(".");
+    consider("..");
+  }
+  for (const NamedEntry& e : entries)
+    if (!isSessionFileName(e.host) && !isPublishTemporary(e.host)) consider(e.dos);
+  std::string mine = joinHost(joinHost(r.hostPath, kSessionFolder), options_.session);
+  for (const char* name : {"MENU.LOG", "MTMP.BAT"})
+    if (access(joinHost(mine, name).c_str(), F_OK) == 0) consider(name);
+  return out;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -151,6 +152,27 @@ class Dos {
   // Whether a file is a program: .EXE, .COM or .BAT, or executable on the host.
   bool isProgram(const FindData& entry) const;
 
+  // Publishes a new file whole and never over another: the bytes are written
+  // and synced under a hidden temporary name in `dosFolder` (".zvtmp-..."),
+  // which is then linked to the first of `names` (plain names in that folder)
+  // that is free, and removed. No reader ever sees the file under its name
+  // before it is whole; a name that another writer holds, or took meanwhile
+  // (EEXIST, or any error after which the name exists, as a network mount
+  // gives), is passed over. Temporary files left by killed writers in the
+  // folder are removed first. A host failure is reported through the hook.
+  struct Published {
+    enum class Outcome { published, allTaken, failed } outcome = Outcome::failed;
+    size_t index = 0;  // of the name taken, when published
+  };
+  Published publishNew(std::string_view dosFolder, const std::vector<std::string>& names,
+                       std::string_view bytes);
+  // The DOS names a search of `pattern` finds with every attribute (hidden,
+  // system and directory entries included), in search order, from the
+  // directory's entries alone: no file is looked at, so it stays cheap on a
+  // folder of thousands of files or a network mount. Temporary files of
+  // whole-file writes are never found.
+  std::vector<std::string> findNames(std::string_view pattern);
+
   // Directory search with DOS wildcards (* and ?, 8.3 rules) and an attribute
   // mask: files with hidden, system or directory attributes are found only when
   // the mask includes them. "." and ".." come first below a drive's root, then
@@ -210,6 +232,11 @@ class Dos {
   char currentDrive_ = 'C';
   std::map<char, std::string> currentDirs_;  // DOS form, "\X\Y"
 };
+
+// Test hook: called with the host path before publishNew links its temporary
+// file there; a nonzero result makes that link fail with this errno (the hook
+// may first create the file, as a writer on another host would). Empty: none.
+void setPublishLinkHookForTests(std::function<int(const std::string& hostTarget)> hook);
 
 // DOS date and time words of a date and time, clamped to 1980..2107.
 uint16_t dosDateOf(const DateTime& t);

@@ -170,6 +170,13 @@ class HeadlessMachine::HPrinter : public Printer {
     m_.printed_.append(bytes);
     return true;
   }
+  bool endJob() override {
+    m_.printJobs_.push_back(m_.printed_.substr(m_.jobStart_));
+    m_.jobStart_ = m_.printed_.size();
+    if (!m_.printerRefusesJobs_) return true;
+    m_.hook_->raise(CriticalError{CriticalError::Kind::device, 'C', true, "printer refused the job"});
+    return false;
+  }
 
  private:
   HeadlessMachine& m_;

@@ -94,12 +94,17 @@ class HeadlessMachine {
   void setShiftFlags(uint8_t flags) { shiftFlags_ = flags; }
   void setMouseInstalled(bool installed) { mouseInstalled_ = installed; }
   void setPrinterReady(bool ready) { printerReady_ = ready; }
+  // The printer takes every write but refuses each job at its end, as a
+  // printer program that fails does (a device error, endJob false).
+  void setPrinterRefusesJobs(bool refuses) { printerRefusesJobs_ = refuses; }
   // A child program run is answered by this (default: status 0, nothing else).
   void onRun(std::function<int(const Started&)> runner) { runner_ = std::move(runner); }
 
   // Captured output.
   int bells() const { return bells_; }
   const std::string& printed() const { return printed_; }
+  // The bytes of each job ended on PRN (accepted or refused), in order.
+  const std::vector<std::string>& printJobs() const { return printJobs_; }
   const std::vector<Started>& started() const { return started_; }
   int mouseDriverCalls() const { return mouseCalls_; }
 
@@ -151,6 +156,9 @@ class HeadlessMachine {
   uint8_t shiftFlags_ = 0;
   bool mouseInstalled_ = false;
   bool printerReady_ = true;
+  bool printerRefusesJobs_ = false;
+  std::vector<std::string> printJobs_;
+  size_t jobStart_ = 0;  // where the running job starts in printed_
   int bells_ = 0;
   int mouseCalls_ = 0;
   int buttonState_ = 0;

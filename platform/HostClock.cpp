@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -26,7 +27,18 @@ DateTime fromTm(const struct tm& tm) {
 }  // namespace
 
 DateTime fromSecondsSinceEpochLocal(int64_t seconds) {
-  tzset();  // TZ may have changed since the last call
+  // The zone is loaded once; again only when TZ changes. tzset() itself
+  // looks at /etc/localtime on every call while TZ is unset, which a search
+  // of a big folder (a time for each entry) would pay per file.
+  static bool loaded = false;
+  static std::string lastTz;
+  const char* tz = std::getenv("TZ");
+  const std::string now = tz ? std::string("=") + tz : std::string();
+  if (!loaded || now != lastTz) {
+    tzset();
+    loaded = true;
+    lastTz = now;
+  }
   time_t s = static_cast<time_t>(seconds);
   struct tm tm;
   if (!localtime_r(&s, &tm)) return DateTime{};

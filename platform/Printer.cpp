@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +98,9 @@ bool HostPrinter::startProgram() {
 
 bool HostPrinter::write(std::string_view bytes) {
   if (isPipeTarget(target_)) {
+    // The rest of a job whose program failed must not start it again with
+    // only the tail of the printout; the failure was reported once.
+    if (jobFailed_) return false;
     if (pipeFd_ < 0 && !startProgram()) return fail("cannot start " + target_.substr(1));
     if (writeAllNoSigpipe(pipeFd_, bytes.data(), bytes.size())) return true;
     std::string why = std::strerror(errno);
@@ -118,14 +124,32 @@ bool HostPrinter::write(std::string_view bytes) {
   return true;
 }
 
+bool HostPrinter::drained() {
+  for (;;) {
+    int pending = 0;
+    if (ioctl(pipeFd_, FIONREAD, &pending) != 0) return true;  // cannot tell: its status decides
+    if (pending == 0) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(childPid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == childPid_)
+      return false;  // ended with bytes of the job still in the pipe
+    struct timespec pause = {0, 2 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 bool HostPrinter::finish(bool report) {
   if (childPid_ < 0) return true;
+  // The program has taken the job only once it has read every byte: one
+  // that quits early with status 0 printed nothing of the rest.
+  const bool tookAll = drained();
   close(pipeFd_);
   pipeFd_ = -1;
   int status = host::waitFor(childPid_);
   childPid_ = -1;
-  if (status != 0 && report) return fail(target_.substr(1) + " ended with status " + std::to_string(status));
-  return status == 0;
+  if (report && status != 0) return fail(target_.substr(1) + " ended with status " + std::to_string(status));
+  if (report && !tookAll) return fail(target_.substr(1) + " ended before it read the whole printout");
+  return status == 0 && tookAll;
 }
 
 bool HostPrinter::endJob() {

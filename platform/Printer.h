@@ -17,9 +17,11 @@ class Printer {
   // Writes to PRN; a failure raises a device error through the hook and returns false.
   virtual bool write(std::string_view bytes) = 0;
   // Ends a print job: a "|program" target gets the end of its input and is
-  // waited for (a failing program raises a device error and gives false).
-  // A file target has nothing to finish. A job any write of which failed gives
-  // false as well. Callers end each printout with it.
+  // waited for; the job was printed only when the program read all of it and
+  // ended with status 0 (else a device error is raised and the result is
+  // false). A file target has nothing to finish. A job any write of which
+  // failed gives false as well. Callers end each printout with it, and count
+  // it as printed only when it gives true.
   virtual bool endJob() { return true; }
 };
 
@@ -27,6 +29,7 @@ class Printer {
 // or "|program args": the program (looked up on PATH, words split at blanks,
 // no shell) starts with the first write of a job and reads the bytes on its
 // standard input; its output goes to /dev/null so it cannot spoil the screen.
+// Once a write of a program's job failed, the rest of that job is not sent.
 class HostPrinter : public Printer {
  public:
   HostPrinter(std::string target, CriticalErrorHook& hook);
@@ -44,6 +47,7 @@ class HostPrinter : public Printer {
   int childPid_ = -1;
   bool jobFailed_ = false;  // a write of the job now running failed
   bool startProgram();
+  bool drained();  // the program read every byte written, or ended without
   bool finish(bool report);
   bool fail(std::string detail);
 };

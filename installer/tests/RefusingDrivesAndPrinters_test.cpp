@@ -246,16 +246,17 @@ TEST_F(PagerOnAHostPrinter, EscAtTheQuestionLeavesTheTargetUntouched) {
   EXPECT_TRUE(m.scriptDone());
 }
 
-// A printer program that takes nothing: printing goes on to its end and the
-// pager returns to the menu. (Whether a write meets the closed pipe before the
-// pipe's buffer has taken it depends on when the program ends, so the bell is
-// not counted here; the failing-write path is held by the printer's own tests.)
+// A printer program that takes nothing: the printout was not printed, so the
+// pager goes to its not-ready question; Esc there returns to the menu.
+// (Whether a write meets the closed pipe before the pipe's buffer has taken
+// it depends on when the program ends, so the bell is not counted here; the
+// failing-write path is held by the printer's own tests.)
 TEST_F(PagerOnAHostPrinter, APrinterThatFailsWhilePrintingEndsThePrintoutAndReturns) {
   useTarget("|true");
   std::string text;
   for (int i = 0; i < 300; ++i) text += "\fA page of its own " + std::to_string(i) + "\r\n";
   put('A', "ZARVEK.DOC", text);
-  m.type("P");
+  m.type("P\x1b");
   ASSERT_TRUE(paged());
   EXPECT_TRUE(m.scriptDone());
   EXPECT_EQ(m.row(12), std::string(80, ' '));  // left cleared for the menu
