@@ -116,10 +116,17 @@ std::string writeNewFile(const std::string& path, std::string_view bytes, mode_t
   return problem;
 }
 
+// Sets a folder's mode, keeping the setgid bit it took over from a folder of a group.
+std::string setFolderMode(const std::string& path, mode_t mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return failed("cannot read " + path);
+  if (chmod(path.c_str(), mode | (st.st_mode & S_ISGID)) != 0) return failed("cannot set the mode of " + path);
+  return "";
+}
+
 std::string makeFolder(const std::string& path, mode_t mode) {
   if (mkdir(path.c_str(), mode) != 0) return failed("cannot make " + path);
-  if (chmod(path.c_str(), mode) != 0) return failed("cannot set the mode of " + path);
-  return "";
+  return setFolderMode(path, mode);
 }
 
 // Makes the missing folders of `path`, the last one with `mode`.
@@ -294,7 +301,7 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
     return outcome;
   }
   std::string problem = fillDriveC(work, package, outcome);
-  if (problem.empty() && chmod(work.c_str(), kFolderMode) != 0) problem = failed("cannot set the mode of " + work);
+  if (problem.empty()) problem = setFolderMode(work, kFolderMode);
   if (problem.empty() && gid) problem = shareWithGroup(work, static_cast<gid_t>(*gid));
   if (problem.empty() && rename(work.c_str(), driveC(root).c_str()) != 0) {
     // Another start may have made it meanwhile: that one stands.

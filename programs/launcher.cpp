@@ -191,6 +191,9 @@ int main(int argc, char** argv) {
   if (std::string problem = machine::writeProblem(root); !problem.empty())
     return fail(kNoMachine, "cannot use the machine: " + problem);
 
+  if (!request.group.empty() && machine::machineExists(root))
+    std::fprintf(stderr, "zarvek: the machine in %s is there; --group changes only a new one (see chgrp(1))\n",
+                 root.c_str());
   machine::Outcome outcome = machine::machineExists(root)
                                  ? machine::updatePrograms(root, package)
                                  : machine::makeMachine(root, package, machine::Sharing{request.group});

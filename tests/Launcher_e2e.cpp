@@ -2,10 +2,13 @@
 // next start, brings its programs up to date from a newer package and boots
 // it; every way it cannot gives its message and status and leaves nothing half made.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -318,6 +321,42 @@ TEST_F(Launcher, TheMachineWithAGroupIsTheGroupsAndSetgid) {
   stat(machine.c_str(), &folder);
   EXPECT_EQ(st.st_gid, folder.st_gid);
   EXPECT_NE(folder.st_gid, 0u);
+
+  // A root in a folder the administrator gave to a group: the machine takes it over.
+  const fs::path parent = fs::path(temp.path()) / "srv";
+  fs::create_directories(parent);
+  ASSERT_EQ(chown(parent.c_str(), 0, folder.st_gid), 0);
+  ASSERT_EQ(chmod(parent.c_str(), 02770), 0);
+  ASSERT_EQ(launch({"--make", "--root", (parent / "zarvek").string()}).status, 0);
+  for (const fs::path& f : {parent / "zarvek", parent / "zarvek/C", parent / "zarvek/C/MENUDIR"}) {
+    ASSERT_EQ(stat(f.c_str(), &st), 0) << f;
+    EXPECT_TRUE(st.st_mode & S_ISGID) << f;
+    EXPECT_EQ(st.st_gid, folder.st_gid) << f;
+  }
+}
+
+TEST_F(Launcher, StartsMakingTheSameMachineAtOnceLeaveOneWholeMachine) {
+  const fs::path machine = fs::path(temp.path()) / "raced";
+  std::vector<pid_t> starts;
+  for (int i = 0; i < 4; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(zarvek.c_str(), "zarvek", "--make", "--root", machine.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    starts.push_back(pid);
+  }
+  for (pid_t pid : starts) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(namesIn(machine), std::vector<std::string>{"C"});
+  EXPECT_EQ(bytes(machine / "C/MENUDIR/ZARVEK.EXE"), bytes(fs::path(harness::dist) / "ZARVEK.EXE"));
+  EXPECT_EQ(bytes(machine / "C/MENU.BAT"), "ECHO OFF\r\nC:\\MENUDIR\\ZARVEK C:\\MENUDIR\\ \r\nC:\\MENUDIR\\MTMP\r\n");
 }
 
 // Boots in a pane with `env` and what the pane's shell adds; its status is shown when it ends.
