@@ -208,6 +208,12 @@ std::string replaceProgram(const std::string& from, const std::string& target, m
 
 }  // namespace
 
+bool sameProgram(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return !a.empty() && !b.empty() && stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && S_ISREG(x.st_mode) &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 std::string lastError() { return std::strerror(errno); }
 
 PackageSearch findPackage(const std::string& ownExecutable, const std::string& given) {

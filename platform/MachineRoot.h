@@ -74,6 +74,9 @@ bool haveTerminal();
 std::string execCommandProcessor(const std::string& root, const std::string& package, bool boot,
                                  const std::vector<std::pair<std::string, std::string>>& variables);
 
+// Both paths name one executable file (links resolved).
+bool sameProgram(const std::string& a, const std::string& b);
+
 // errno's text for the last failed call.
 std::string lastError();
 

@@ -70,13 +70,7 @@ bool set(const char* name) {
 // when both are this command): that one command is this program itself.
 bool namesThisProgram(const std::string& command, const std::string& self) {
   if (command.empty() || command.find_first_of(" \t\n") != std::string::npos) return false;
-  if (command == "zarvek") return true;
-  if (command.front() != '/' || self.empty()) return false;
-  std::optional<std::string> found = platform::host::findProgram(command);
-  char* real = found ? realpath(found->c_str(), nullptr) : nullptr;
-  const bool same = real && self == real;
-  std::free(real);
-  return same;
+  return command == "zarvek" || (command.front() == '/' && machine::sameProgram(command, self));
 }
 
 // What programs started from the menu get, so that none of them hands out a
