@@ -434,4 +434,16 @@ TEST_F(LauncherInTmux, DosGivesTheAdministratorAPromptOnTheMachine) {
   EXPECT_TRUE(fs::exists(fs::path(temp.path()) / "machine/C/MENUDIR/ZARVEK.EXE"));
 }
 
+TEST_F(LauncherInTmux, AMachineWhoseCommandProcessorCannotStartIsReportedDamaged) {
+  REQUIRE_TMUX();
+  const fs::path c = fs::path(temp.path()) / "machine/C";
+  ASSERT_EQ(launch({"--make", "--root", (fs::path(temp.path()) / "machine").string()}).status, 0);
+  // Newer than the package's, so it stays, and no program.
+  fs::permissions(c / "COMMAND.COM", fs::perms(0660));
+  fs::last_write_time(c / "COMMAND.COM", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  boot("");
+  ASSERT_TRUE(pane.waitForText("ENDED WITH 4")) << pane.screen();
+  EXPECT_NE(pane.screen().find("cannot start " + (c / "COMMAND.COM").string()), std::string::npos) << pane.screen();
+}
+
 }  // namespace
