@@ -98,7 +98,7 @@ struct Request {
 
 int main(int argc, char** argv) {
   const std::string self = platform::host::ownExecutable();
-  // A login shell ("-zarvek") boots as a plain start does.
+  // A login shell ("-zarvek") boots as a plain start does: argv[0] is not looked at.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   // Nothing that was handed to run is run: sshd sets SSH_ORIGINAL_COMMAND for
@@ -116,23 +116,33 @@ int main(int argc, char** argv) {
   }
 
   Request request;
+  struct ValueOption {
+    const char* name;
+    std::string* into;
+    const char* needs;
+  };
+  const ValueOption valueOptions[] = {{"--root", &request.root, "a folder"},
+                                      {"--package", &request.package, "a folder"},
+                                      {"--group", &request.group, "a group"}};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](const char* option, std::string& into) -> bool {
-      const std::string prefix = std::string(option) + "=";
-      if (a.rfind(prefix, 0) == 0) {
-        into = a.substr(prefix.size());
-      } else if (a == option && i + 1 < args.size()) {
-        into = args[++i];
-      } else if (a == option) {
-        return false;
-      } else {
-        return true;
+    const ValueOption* option = nullptr;
+    std::string value;
+    for (const ValueOption& o : valueOptions) {
+      const std::string name = o.name;
+      if (a == name && i + 1 < args.size()) {
+        option = &o;
+        value = args[++i];
+      } else if (a == name || a.rfind(name + "=", 0) == 0) {
+        option = &o;
+        value = a.size() > name.size() ? a.substr(name.size() + 1) : "";
       }
-      return true;
-    };
-    const bool hasValue = a.rfind("--root", 0) == 0 || a.rfind("--package", 0) == 0 || a.rfind("--group", 0) == 0;
-    if (a == "-h" || a == "--help") {
+      if (option) break;
+    }
+    if (option) {
+      if (value.empty()) return usage(std::string(option->name) + " needs " + option->needs);
+      *option->into = value;
+    } else if (a == "-h" || a == "--help") {
       request.help = true;
     } else if (a == "-V" || a == "--version") {
       request.version = true;
@@ -140,12 +150,6 @@ int main(int argc, char** argv) {
       request.mode = Request::Mode::dos;
     } else if (a == "--make") {
       request.mode = Request::Mode::make;
-    } else if (hasValue && (a == "--root" || a.rfind("--root=", 0) == 0)) {
-      if (!value("--root", request.root) || request.root.empty()) return usage("--root needs a folder");
-    } else if (hasValue && (a == "--package" || a.rfind("--package=", 0) == 0)) {
-      if (!value("--package", request.package) || request.package.empty()) return usage("--package needs a folder");
-    } else if (hasValue && (a == "--group" || a.rfind("--group=", 0) == 0)) {
-      if (!value("--group", request.group) || request.group.empty()) return usage("--group needs a group");
     } else if (!a.empty() && a[0] == '-') {
       return usage("unknown option '" + a + "'");
     } else {
