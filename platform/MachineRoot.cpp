@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 
@@ -179,6 +180,25 @@ std::string fillDriveC(const std::string& work, const std::string& package, Outc
   return writeNewFile(join(work, "AUTOEXEC.BAT"), kAutoexecBat, kFileMode);
 }
 
+// What a start killed while making drive C or replacing a program leaves: its
+// hidden folder ".C.XXXXXX" or file ".NAME.XXXXXX". Swept once it is old enough
+// that no start can still be working on it.
+void sweepLeftovers(const std::string& folder, const std::vector<std::string>& stems) {
+  constexpr time_t kAbandoned = 15 * 60;
+  const time_t now = time(nullptr);
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(folder, error)) {
+    const std::string name = e.path().filename().string();
+    bool ours = false;
+    for (const std::string& stem : stems)
+      ours = ours || (name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0);
+    struct stat st;
+    if (!ours || lstat(e.path().c_str(), &st) != 0 || now - st.st_mtime < kAbandoned) continue;
+    std::error_code ignored;
+    fs::remove_all(e.path(), ignored);
+  }
+}
+
 bool newer(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
                                               : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
@@ -299,6 +319,7 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
       return outcome;
     }
   }
+  sweepLeftovers(root, {".C."});
   if (machineExists(root)) return outcome;
 
   std::string work = join(root, ".C.XXXXXX");
@@ -336,6 +357,11 @@ Outcome updatePrograms(const std::string& root, const std::string& package) {
     std::string from, to;
     bool evenWhenMissing;
   };
+  sweepLeftovers(root, {".C."});
+  sweepLeftovers(c, {".COMMAND.COM."});
+  std::vector<std::string> stems;
+  for (const char* name : kDataPrograms) stems.push_back("." + std::string(name) + ".");
+  sweepLeftovers(data, stems);
   std::vector<Pair> pairs = {{join(package, "COMMAND.COM"), join(c, "COMMAND.COM"), true}};
   for (const char* name : kDataPrograms) pairs.push_back({join(package, name), join(data, name), false});
   for (const Pair& p : pairs) {

@@ -335,6 +335,24 @@ TEST_F(Launcher, TheMachineWithAGroupIsTheGroupsAndSetgid) {
   }
 }
 
+TEST_F(Launcher, WhatAKilledStartLeftIsSweptOnceItIsOld) {
+  const fs::path machine = fs::path(temp.path()) / "machine", data = machine / "C/MENUDIR";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::create_directories(machine / ".C.AbC123/MENUDIR");
+  fs::last_write_time(machine / ".C.AbC123", old);
+  fs::create_directories(machine / ".C.XyZ789");  // another start may still be at work on it
+  ASSERT_EQ(launch({"--make", "--root", machine.string()}).status, 0);
+  EXPECT_EQ(namesIn(machine), (std::vector<std::string>{".C.XyZ789", "C"}));
+
+  std::ofstream(data / ".ZARVEK.EXE.q1w2e3") << "half a program";
+  fs::last_write_time(data / ".ZARVEK.EXE.q1w2e3", old);
+  std::ofstream(data / ".MENU.DAT.q1w2e3") << "not ours";
+  fs::last_write_time(data / ".MENU.DAT.q1w2e3", old);
+  ASSERT_EQ(launch({"--make", "--root", machine.string()}).status, 0);
+  EXPECT_FALSE(fs::exists(data / ".ZARVEK.EXE.q1w2e3"));
+  EXPECT_TRUE(fs::exists(data / ".MENU.DAT.q1w2e3"));
+}
+
 TEST_F(Launcher, StartsMakingTheSameMachineAtOnceLeaveOneWholeMachine) {
   const fs::path machine = fs::path(temp.path()) / "raced";
   std::vector<pid_t> starts;
