@@ -1,0 +1,426 @@
+#include "platform/MachineRoot.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/Dos.h"
+#include "platform/HostIo.h"
+
+extern char** environ;
+
+namespace platform::machine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bytes of INSTALL's MENU.BAT for C:\MENUDIR\ with the options of a colour
+// monitor and usage tracking (none, so the start line ends in a blank), and a
+// new AUTOEXEC.BAT of the single start line.
+constexpr std::string_view kMenuBat = "ECHO OFF\r\nC:\\MENUDIR\\ZARVEK C:\\MENUDIR\\ \r\nC:\\MENUDIR\\MTMP\r\n";
+constexpr std::string_view kAutoexecBat = "C:\\MENU\r\n";
+constexpr const char* kDataDirectory = "MENUDIR";
+// The programs of the data directory that a newer package replaces.
+constexpr const char* kDataPrograms[] = {"INSTALL.EXE", "ZARVEK.EXE", "USAGE.EXE"};
+
+// The shared-data-directory model: owner and group, never others.
+constexpr mode_t kFolderMode = 0770, kProgramMode = 0770, kFileMode = 0660;
+// Per-terminal session folders go below it; the sticky bit keeps one account
+// from renaming another's.
+constexpr mode_t kSessionFolderMode = 01770;
+
+// Everything the machine is made of is the owner's and the group's only.
+class Umask {
+ public:
+  Umask() : caller_(umask(007)) {}
+  ~Umask() { umask(caller_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t caller_;
+};
+
+bool isProgramName(std::string_view name) {
+  return name.size() > 4 && (name.substr(name.size() - 4) == ".EXE" || name.substr(name.size() - 4) == ".COM");
+}
+
+std::string join(const std::string& folder, std::string_view name) {
+  return folder.empty() || folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string failed(const std::string& what) { return what + ": " + lastError(); }
+
+// Copies a regular file's bytes into a new file of `mode` (whatever the umask)
+// with the source's modification time, flushed to the disk before it is used.
+std::string copyFile(const std::string& from, const std::string& to, mode_t mode, int flags = O_EXCL) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return failed("cannot read " + from);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return from + " is not a regular file";
+  }
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, mode);
+  if (out < 0) {
+    std::string problem = failed("cannot create " + to);
+    close(in);
+    return problem;
+  }
+  std::string problem;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = failed("cannot read " + from);
+      break;
+    }
+    if (n == 0) break;
+    if (!host::writeAll(out, std::string_view(buffer, static_cast<size_t>(n)))) {
+      problem = failed("cannot write " + to);
+      break;
+    }
+  }
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (problem.empty() && fchmod(out, mode) != 0) problem = failed("cannot set the mode of " + to);
+  if (problem.empty() && futimens(out, times) != 0) problem = failed("cannot set the time of " + to);
+  if (problem.empty() && fsync(out) != 0) problem = failed("cannot write " + to);
+  if (close(out) != 0 && problem.empty()) problem = failed("cannot write " + to);
+  close(in);
+  return problem;
+}
+
+std::string writeNewFile(const std::string& path, std::string_view bytes, mode_t mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return failed("cannot create " + path);
+  std::string problem;
+  if (!host::writeAll(fd, bytes)) problem = failed("cannot write " + path);
+  if (problem.empty() && fchmod(fd, mode) != 0) problem = failed("cannot set the mode of " + path);
+  if (problem.empty() && fsync(fd) != 0) problem = failed("cannot write " + path);
+  if (close(fd) != 0 && problem.empty()) problem = failed("cannot write " + path);
+  return problem;
+}
+
+// Sets a folder's mode, keeping the setgid bit it took over from a folder of a group.
+std::string setFolderMode(const std::string& path, mode_t mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return failed("cannot read " + path);
+  if (chmod(path.c_str(), mode | (st.st_mode & S_ISGID)) != 0) return failed("cannot set the mode of " + path);
+  return "";
+}
+
+std::string makeFolder(const std::string& path, mode_t mode) {
+  if (mkdir(path.c_str(), mode) != 0) return failed("cannot make " + path);
+  return setFolderMode(path, mode);
+}
+
+// Makes the missing folders of `path`, the last one with `mode`.
+std::string makeFolders(const std::string& path, mode_t mode) {
+  if (isDirectory(path)) return "";
+  const std::string parent = fs::path(path).parent_path().string();
+  if (!parent.empty() && parent != path) {
+    if (std::string problem = makeFolders(parent, kFolderMode); !problem.empty()) return problem;
+  }
+  if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return failed("cannot make " + path);
+  if (!isDirectory(path)) return path + " is not a folder";
+  return "";
+}
+
+// Gives every folder and file below `top` (and `top`) to the group, folders setgid.
+std::string shareWithGroup(const std::string& top, gid_t gid) {
+  auto give = [gid](const std::string& path) -> std::string {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return failed("cannot read " + path);
+    if (lchown(path.c_str(), static_cast<uid_t>(-1), gid) != 0) return failed("cannot give " + path + " to the group");
+    if (S_ISDIR(st.st_mode) && chmod(path.c_str(), (st.st_mode & 07777) | S_ISGID) != 0)
+      return failed("cannot set the mode of " + path);
+    return "";
+  };
+  if (std::string problem = give(top); !problem.empty()) return problem;
+  std::error_code error;
+  if (!isDirectory(top)) return "";
+  for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error))
+    if (std::string problem = give(it->path().string()); !problem.empty()) return problem;
+  return error ? "cannot read " + top + ": " + error.message() : "";
+}
+
+// Puts drive C together in `work`.
+std::string fillDriveC(const std::string& work, const std::string& package, Outcome& outcome) {
+  if (std::string p = copyFile(join(package, "COMMAND.COM"), join(work, "COMMAND.COM"), kProgramMode); !p.empty())
+    return p;
+  const std::string data = join(work, kDataDirectory);
+  if (std::string p = makeFolder(data, kFolderMode); !p.empty()) return p;
+  for (const char* name : packageFiles) {
+    const std::string from = join(package, name);
+    if (access(from.c_str(), F_OK) != 0) {
+      outcome.notes.push_back(std::string(name) + " is not in " + package + "; the machine goes without it");
+      continue;
+    }
+    if (std::string p = copyFile(from, join(data, name), isProgramName(name) ? kProgramMode : kFileMode); !p.empty())
+      return p;
+  }
+  if (std::string p = makeFolder(join(data, ".session"), kSessionFolderMode); !p.empty()) return p;
+  if (std::string p = writeNewFile(join(work, "MENU.BAT"), kMenuBat, kFileMode); !p.empty()) return p;
+  return writeNewFile(join(work, "AUTOEXEC.BAT"), kAutoexecBat, kFileMode);
+}
+
+// What a start killed while making drive C or replacing a program leaves: its
+// hidden folder ".C.XXXXXX" or file ".NAME.XXXXXX". Swept once it is old enough
+// that no start can still be working on it.
+void sweepLeftovers(const std::string& folder, const std::vector<std::string>& stems) {
+  constexpr time_t kAbandoned = 15 * 60;
+  const time_t now = time(nullptr);
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(folder, error)) {
+    const std::string name = e.path().filename().string();
+    bool ours = false;
+    for (const std::string& stem : stems)
+      ours = ours || (name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0);
+    struct stat st;
+    if (!ours || lstat(e.path().c_str(), &st) != 0 || now - st.st_mtime < kAbandoned) continue;
+    std::error_code ignored;
+    fs::remove_all(e.path(), ignored);
+  }
+}
+
+bool newer(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                              : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Replaces `target` by a copy of `from` through a hidden file beside it, keeping
+// the target's mode and group; a missing target is made with `mode`.
+std::string replaceProgram(const std::string& from, const std::string& target, mode_t mode) {
+  struct stat old;
+  const bool had = lstat(target.c_str(), &old) == 0;
+  if (had && !S_ISREG(old.st_mode)) return target + " is not a regular file; it is left as it is";
+  const fs::path t(target);
+  std::string temp = join(t.parent_path().string(), "." + t.filename().string() + ".XXXXXX");
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return failed("cannot write in " + t.parent_path().string());
+  close(fd);
+  const mode_t keep = had ? (old.st_mode & 07777) : mode;
+  std::string problem = copyFile(from, temp, keep, O_TRUNC);
+  if (problem.empty() && had && old.st_gid != getegid()) {
+    // The group stays the machine's where this account may give it; else it is ours.
+    if (chown(temp.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0) chmod(temp.c_str(), keep);
+  }
+  if (problem.empty() && rename(temp.c_str(), target.c_str()) != 0) problem = failed("cannot replace " + target);
+  if (!problem.empty()) unlink(temp.c_str());
+  return problem;
+}
+
+}  // namespace
+
+bool sameProgram(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return !a.empty() && !b.empty() && stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && S_ISREG(x.st_mode) &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+std::string lastError() { return std::strerror(errno); }
+
+PackageSearch findPackage(const std::string& ownExecutable, const std::string& given) {
+  PackageSearch search;
+  std::vector<std::string> candidates;
+  if (!given.empty()) {
+    candidates.push_back(given);
+  } else if (const char* d = std::getenv("ZARVEK_DIST_DIR"); d && *d) {
+    candidates.push_back(d);
+  } else if (!ownExecutable.empty()) {
+    std::error_code error;
+    fs::path exe = fs::weakly_canonical(ownExecutable, error);
+    if (error) exe = ownExecutable;
+    const fs::path bin = exe.parent_path();
+    candidates.push_back((bin.parent_path() / "share/zarvek/dist").string());
+    candidates.push_back((bin.parent_path() / "dist").string());
+  }
+  for (const std::string& c : candidates) {
+    search.tried.push_back(c);
+    if (!search.found && isDirectory(c)) {
+      std::error_code error;
+      fs::path absolute = fs::absolute(c, error);
+      search.found = error ? c : absolute.lexically_normal().string();
+    }
+  }
+  return search;
+}
+
+std::string packageProblem(const std::string& package) {
+  if (!isDirectory(package)) return package + " is not a folder";
+  for (const char* name : requiredPrograms) {
+    const std::string path = join(package, name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return failed("the package has no " + std::string(name) + " (" + path + ")");
+    if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+    if (st.st_size == 0) return path + " is empty";
+    if (access(path.c_str(), X_OK) != 0) return path + " is not executable";
+  }
+  return "";
+}
+
+std::string machineRoot(const std::string& given) {
+  if (given.empty()) return Dos::optionsFromEnvironment().root;
+  std::error_code error;
+  fs::path absolute = fs::absolute(given, error);
+  std::string root = error ? given : absolute.lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string driveC(const std::string& root) { return join(root, "C"); }
+
+bool machineExists(const std::string& root) { return isDirectory(driveC(root)); }
+
+std::optional<unsigned> groupId(const std::string& group) {
+  if (group.empty()) return std::nullopt;
+  if (const struct group* g = getgrnam(group.c_str())) return g->gr_gid;
+  char* end = nullptr;
+  unsigned long n = std::strtoul(group.c_str(), &end, 10);
+  if (end && *end == 0 && group[0] >= '0' && group[0] <= '9') {
+    if (const struct group* g = getgrgid(static_cast<gid_t>(n))) return g->gr_gid;
+  }
+  return std::nullopt;
+}
+
+Outcome makeMachine(const std::string& root, const std::string& package, const Sharing& sharing) {
+  Umask shared;
+  Outcome outcome;
+  std::optional<unsigned> gid;
+  if (!sharing.group.empty() && !(gid = groupId(sharing.group))) {
+    outcome.problem = "there is no host group " + sharing.group;
+    return outcome;
+  }
+  const bool hadRoot = isDirectory(root);
+  if (std::string p = makeFolders(root, kFolderMode); !p.empty()) {
+    outcome.problem = "cannot make the machine root " + root + ": " + p;
+    return outcome;
+  }
+  // A root made here is the group's too; one that was there is the administrator's own.
+  if (gid && !hadRoot) {
+    if (std::string p = shareWithGroup(root, static_cast<gid_t>(*gid)); !p.empty()) {
+      outcome.problem = p;
+      return outcome;
+    }
+  }
+  sweepLeftovers(root, {".C."});
+  if (machineExists(root)) return outcome;
+
+  std::string work = join(root, ".C.XXXXXX");
+  if (!mkdtemp(work.data())) {
+    outcome.problem = failed("cannot make the machine in " + root);
+    return outcome;
+  }
+  std::string problem = fillDriveC(work, package, outcome);
+  if (problem.empty()) problem = setFolderMode(work, kFolderMode);
+  if (problem.empty() && gid) problem = shareWithGroup(work, static_cast<gid_t>(*gid));
+  if (problem.empty() && rename(work.c_str(), driveC(root).c_str()) != 0) {
+    // Another start may have made it meanwhile: that one stands.
+    if ((errno == EEXIST || errno == ENOTEMPTY) && machineExists(root))
+      outcome.notes.push_back("the machine in " + root + " was made by another start meanwhile");
+    else
+      problem = failed("cannot put drive C in place in " + root);
+  }
+  if (!problem.empty() || machineExists(root)) {
+    std::error_code ignored;
+    if (isDirectory(work)) fs::remove_all(work, ignored);
+  }
+  if (!problem.empty()) {
+    outcome.problem = "cannot make the machine in " + root + ": " + problem;
+    return outcome;
+  }
+  outcome.notes.insert(outcome.notes.begin(), "made the machine in " + root + " (drive A is " + package + ")");
+  return outcome;
+}
+
+Outcome updatePrograms(const std::string& root, const std::string& package) {
+  Umask shared;
+  Outcome outcome;
+  const std::string c = driveC(root), data = join(c, kDataDirectory);
+  struct Pair {
+    std::string from, to;
+    bool evenWhenMissing;
+  };
+  sweepLeftovers(root, {".C."});
+  sweepLeftovers(c, {".COMMAND.COM."});
+  std::vector<std::string> stems;
+  for (const char* name : kDataPrograms) stems.push_back("." + std::string(name) + ".");
+  sweepLeftovers(data, stems);
+  std::vector<Pair> pairs = {{join(package, "COMMAND.COM"), join(c, "COMMAND.COM"), true}};
+  for (const char* name : kDataPrograms) pairs.push_back({join(package, name), join(data, name), false});
+  for (const Pair& p : pairs) {
+    struct stat from, to;
+    if (stat(p.from.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) continue;
+    const bool have = lstat(p.to.c_str(), &to) == 0;
+    if (have ? !newer(from, to) : !p.evenWhenMissing) continue;
+    if (std::string problem = replaceProgram(p.from, p.to, kProgramMode); !problem.empty()) {
+      outcome.problem = problem;
+      return outcome;
+    }
+    outcome.notes.push_back("brought " + p.to + " up to date");
+  }
+  return outcome;
+}
+
+std::string writeProblem(const std::string& root) {
+  fs::path existing = root;
+  while (!existing.empty() && !isDirectory(existing.string()) && existing != existing.parent_path())
+    existing = existing.parent_path();
+  struct statvfs vfs;
+  if (!existing.empty() && statvfs(existing.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+    return root + " is on a read-only file system";
+  const std::string c = driveC(root);
+  for (const std::string& folder : {root, c, join(c, kDataDirectory)}) {
+    if (isDirectory(folder) && access(folder.c_str(), W_OK | X_OK) != 0)
+      return failed("cannot write in " + folder);
+  }
+  return "";
+}
+
+bool haveTerminal() { return isatty(0) == 1; }
+
+std::string execCommandProcessor(const std::string& root, const std::string& package, bool boot,
+                                 const std::vector<std::pair<std::string, std::string>>& variables) {
+  // A fresh start: no drive or directory handed down from a program that ran us.
+  std::vector<std::string> stale;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    std::string_view key = entry.substr(0, entry.find('='));
+    if (key == "ZARVEK_CUR_DRIVE" || key == "ZARVEK_STATE_RETURN" || key.rfind("ZARVEK_CWD_", 0) == 0)
+      stale.emplace_back(key);
+  }
+  for (const std::string& key : stale) unsetenv(key.c_str());
+  setenv("ZARVEK_ROOT", root.c_str(), 1);
+  setenv("ZARVEK_DRIVE_A", package.c_str(), 1);
+  for (const auto& [key, value] : variables) {
+    if (value.empty())
+      unsetenv(key.c_str());
+    else
+      setenv(key.c_str(), value.c_str(), 1);
+  }
+  const std::string c = driveC(root), program = join(c, "COMMAND.COM");
+  if (chdir(c.c_str()) != 0) return failed("cannot enter " + c);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  if (boot) argv.push_back(const_cast<char*>("--boot"));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  return failed("cannot start " + program);
+}
+
+}  // namespace platform::machine

@@ -1,0 +1,83 @@
+#pragma once
+// The machine as the `zarvek` command deploys it on the host: the installed
+// package it comes from, its root folder with drive C, the programs brought up
+// to date from a newer package, and the boot. None of this needs a terminal.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::machine {
+
+// The package's programs and documents, in the order INSTALL copies them.
+inline constexpr const char* packageFiles[] = {"INSTALL.EXE", "ZARVEK.EXE", "ZARVEK.DOC", "ZARVEK.PRO",
+                                               "PACKING.LST", "USAGE.EXE",  "ZARVEK.TIP"};
+// What a machine cannot boot without.
+inline constexpr const char* requiredPrograms[] = {"COMMAND.COM", "ZARVEK.EXE", "INSTALL.EXE"};
+
+// A step that failed, told in a line for the administrator ("" when it did not fail).
+struct Outcome {
+  std::string problem;
+  std::vector<std::string> notes;  // what was done or left out, a line each
+  bool ok() const { return problem.empty(); }
+};
+
+// The package folder: `given` when not empty, else ZARVEK_DIST_DIR when set, else share/zarvek/dist beside
+// the executable's bin/ folder, else dist/ in the build tree that holds it.
+// The folders looked at, in that order, with the first that exists.
+struct PackageSearch {
+  std::vector<std::string> tried;
+  std::optional<std::string> found;
+};
+PackageSearch findPackage(const std::string& ownExecutable, const std::string& given = "");
+// Why the package cannot make a machine, or "" when it can.
+std::string packageProblem(const std::string& package);
+
+// The machine root: `given` when not empty, else the host layer's rule
+// (ZARVEK_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/zarvek); made absolute.
+std::string machineRoot(const std::string& given = "");
+// Drive C's folder of a machine root.
+std::string driveC(const std::string& root);
+bool machineExists(const std::string& root);
+
+// How the folders of a new machine are shared: owner and group only (umask
+// 007); with a group, every folder belongs to it and is setgid.
+struct Sharing {
+  std::string group;  // a host group name or number; "" for the account's own
+};
+// The host group's id, or nothing when there is no such group.
+std::optional<unsigned> groupId(const std::string& group);
+
+// Makes the machine of a fresh installation when drive C is missing: COMMAND.COM
+// in C's root, the package in C:\MENUDIR, INSTALL's MENU.BAT and AUTOEXEC.BAT.
+// Drive C is put together in a hidden folder of the root and renamed into
+// place, so it is there whole or not at all. Made under a umask of 007.
+Outcome makeMachine(const std::string& root, const std::string& package, const Sharing& sharing);
+// Replaces the machine's programs (C:\COMMAND.COM and the programs in
+// C:\MENUDIR) by the package's where those are newer, each by a rename;
+// operators, menus, messages, usage files and documents stay as they are.
+Outcome updatePrograms(const std::string& root, const std::string& package);
+// Why the root cannot be written ("" when it can): a read-only file system,
+// or a folder this account may not write.
+std::string writeProblem(const std::string& root);
+
+// Why this process cannot show the screens ("" when it can): standard input
+// and output not a terminal, TERM unset, or a terminal the host does not know.
+std::string terminalProblem();
+// The host tells the standard input is a terminal.
+bool haveTerminal();
+
+// Replaces this process by drive C's COMMAND.COM, started in drive C with
+// drive A on the package: with `boot` it runs AUTOEXEC.BAT into the menu,
+// otherwise it is a DOS prompt. `variables` are set first (an empty value
+// removes one). Returns only when the exec failed, with the reason.
+std::string execCommandProcessor(const std::string& root, const std::string& package, bool boot,
+                                 const std::vector<std::pair<std::string, std::string>>& variables);
+
+// Both paths name one executable file (links resolved).
+bool sameProgram(const std::string& a, const std::string& b);
+
+// errno's text for the last failed call.
+std::string lastError();
+
+}  // namespace platform::machine

@@ -1,0 +1,210 @@
+// zarvek: the one host command of the system. It makes the machine from the
+// installed package when it is missing, brings the machine's programs up to
+// date from a newer package, and boots it into the menu. It is also a login
+// shell and sshd's ForceCommand, so it runs no command it is handed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/HostProcesses.h"
+#include "platform/MachineRoot.h"
+
+#ifndef ZARVEK_VERSION
+#define ZARVEK_VERSION "0"
+#endif
+
+namespace {
+
+namespace machine = platform::machine;
+
+// Exit statuses, as the manual page lists them.
+enum Status : int {
+  kDone = 0,
+  kUsage = 2,       // an unknown option or a missing value
+  kNoPackage = 3,   // no package folder, or a damaged one
+  kNoMachine = 4,   // the machine cannot be made, written, brought up to date or started
+  kNoTerminal = 5,  // no terminal, or one the host does not know
+  kRefused = 6,     // a command handed to run, or a shell asked for from inside the machine
+};
+
+// Set for everything the machine starts: a shell asked for from there is refused.
+constexpr const char* kInsideVariable = "ZARVEK_MACHINE";
+
+constexpr const char* kHelp =
+    "Usage: zarvek [OPTION]...\n"
+    "Boot the ZARVEK menu on this terminal, making the machine first when it is\n"
+    "missing and bringing its programs up to date from a newer package.\n"
+    "\n"
+    "  --root DIR      the machine root (default: $ZARVEK_ROOT, else\n"
+    "                  ${XDG_DATA_HOME:-$HOME/.local/share}/zarvek)\n"
+    "  --package DIR   the package folder (default: $ZARVEK_DIST_DIR, else\n"
+    "                  share/zarvek/dist of the installation)\n"
+    "  --make          make or update the machine only; needs no terminal\n"
+    "  --group GROUP   a new machine's folders belong to GROUP, setgid\n"
+    "  --dos           a DOS prompt on the machine, for its administrator\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n"
+    "\n"
+    "As a login shell or an SSH ForceCommand it refuses commands (-c, SSH\n"
+    "commands, scp, sftp) and sessions without a terminal. See zarvek(1).\n";
+
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "zarvek: %s\n", message.c_str());
+  return status;
+}
+
+int usage(const std::string& message) {
+  std::fprintf(stderr, "zarvek: %s\nTry 'zarvek --help' for more information.\n", message.c_str());
+  return kUsage;
+}
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr;
+}
+
+// sshd runs a ForceCommand through the account's shell ("zarvek -c zarvek"
+// when both are this command): that one command is this program itself.
+bool namesThisProgram(const std::string& command, const std::string& self) {
+  if (command.empty() || command.find_first_of(" \t\n") != std::string::npos) return false;
+  return command == "zarvek" || (command.front() == '/' && machine::sameProgram(command, self));
+}
+
+// What programs started from the menu get, so that none of them hands out a
+// shell where it honours one; the key operator's SET lines in AUTOEXEC.BAT come
+// later and win.
+std::vector<std::pair<std::string, std::string>> guardedEnvironment(const std::string& self) {
+  return {
+      {"SHELL", self.empty() ? "/usr/bin/zarvek" : self},
+      {"LESSSECURE", "1"},
+      {"PAGER", "less"},
+      {"MANPAGER", "less"},
+      {"SYSTEMD_PAGERSECURE", "1"},
+      {"EDITOR", "rnano"},
+      {"VISUAL", "rnano"},
+  };
+}
+
+struct Request {
+  enum class Mode { boot, dos, make } mode = Mode::boot;
+  std::string root, package, group;
+  bool help = false, version = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string self = platform::host::ownExecutable();
+  // A login shell ("-zarvek") boots as a plain start does: argv[0] is not looked at.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  // Nothing that was handed to run is run: sshd sets SSH_ORIGINAL_COMMAND for
+  // "ssh host CMD", scp and sftp under a ForceCommand, and runs them through
+  // the login shell with -c otherwise.
+  if (set("SSH_ORIGINAL_COMMAND"))
+    return fail(kRefused, "this account gives only the menu: commands, scp and sftp are not run");
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "-c") continue;
+    if (i == 0 && args.size() == 2 && namesThisProgram(args[1], self)) {
+      args.clear();
+      break;
+    }
+    return fail(kRefused, "this account gives only the menu: commands (-c) are not run");
+  }
+
+  Request request;
+  struct ValueOption {
+    const char* name;
+    std::string* into;
+    const char* needs;
+  };
+  const ValueOption valueOptions[] = {{"--root", &request.root, "a folder"},
+                                      {"--package", &request.package, "a folder"},
+                                      {"--group", &request.group, "a group"}};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const ValueOption* option = nullptr;
+    std::string value;
+    for (const ValueOption& o : valueOptions) {
+      const std::string name = o.name;
+      if (a == name && i + 1 < args.size()) {
+        option = &o;
+        value = args[++i];
+      } else if (a == name || a.rfind(name + "=", 0) == 0) {
+        option = &o;
+        value = a.size() > name.size() ? a.substr(name.size() + 1) : "";
+      }
+      if (option) break;
+    }
+    if (option) {
+      if (value.empty()) return usage(std::string(option->name) + " needs " + option->needs);
+      *option->into = value;
+    } else if (a == "-h" || a == "--help") {
+      request.help = true;
+    } else if (a == "-V" || a == "--version") {
+      request.version = true;
+    } else if (a == "--dos") {
+      request.mode = Request::Mode::dos;
+    } else if (a == "--make") {
+      request.mode = Request::Mode::make;
+    } else if (!a.empty() && a[0] == '-') {
+      return usage("unknown option '" + a + "'");
+    } else {
+      return usage("unexpected argument '" + a + "'");
+    }
+  }
+  if (request.help) {
+    std::fputs(kHelp, stdout);
+    return kDone;
+  }
+  if (request.version) {
+    std::printf("zarvek %s\n", ZARVEK_VERSION);
+    return kDone;
+  }
+
+  const bool interactive = request.mode != Request::Mode::make;
+  // A program started from the menu that asks its SHELL for a shell gets this.
+  if (interactive && set(kInsideVariable))
+    return fail(kRefused, "no shell is started from inside the machine");
+  if (interactive) {
+    if (std::string problem = machine::terminalProblem(); !problem.empty())
+      return fail(kNoTerminal, "needs a terminal: " + problem);
+  }
+
+  machine::PackageSearch search = machine::findPackage(self, request.package);
+  if (!search.found) {
+    std::string where;
+    for (const std::string& t : search.tried) where += (where.empty() ? "" : ", ") + t;
+    return fail(kNoPackage, "no package folder (looked in " + (where.empty() ? "nothing" : where) +
+                                "); install the package or set ZARVEK_DIST_DIR");
+  }
+  const std::string package = *search.found;
+  if (std::string problem = machine::packageProblem(package); !problem.empty())
+    return fail(kNoPackage, "the package is damaged: " + problem);
+
+  const std::string root = machine::machineRoot(request.root);
+  if (std::string problem = machine::writeProblem(root); !problem.empty())
+    return fail(kNoMachine, "cannot use the machine: " + problem);
+
+  if (!request.group.empty() && machine::machineExists(root))
+    std::fprintf(stderr, "zarvek: the machine in %s is there; --group changes only a new one (see chgrp(1))\n",
+                 root.c_str());
+  machine::Outcome outcome = machine::machineExists(root)
+                                 ? machine::updatePrograms(root, package)
+                                 : machine::makeMachine(root, package, machine::Sharing{request.group});
+  for (const std::string& note : outcome.notes) std::fprintf(stderr, "zarvek: %s\n", note.c_str());
+  if (!outcome.ok()) return fail(kNoMachine, outcome.problem);
+  if (request.mode == Request::Mode::make) return kDone;
+
+  std::vector<std::pair<std::string, std::string>> variables = {{kInsideVariable, "1"}};
+  if (request.mode == Request::Mode::boot) {
+    for (auto& v : guardedEnvironment(self)) variables.push_back(std::move(v));
+  }
+  std::string problem =
+      machine::execCommandProcessor(root, package, request.mode == Request::Mode::boot, variables);
+  return fail(kNoMachine, problem + "; the machine in " + root + " is damaged (move " +
+                              machine::driveC(root) + " away to make it anew)");
+}

@@ -1,0 +1,132 @@
+// The Debian package that `cpack -G DEB` makes from the build: what it holds,
+// what it depends on, that the extracted `zarvek` finds its package folder,
+// and that dpkg installs and removes it cleanly in a scratch root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <fstream>
+#include <vector>
+
+#include "tests/support/Machine.h"
+#include "tests/support/Tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using harness::Ran;
+using harness::Stderr;
+
+bool installed(const char* program) {
+  return harness::run({"sh", "-c", std::string("command -v ") + program}, {}, Stderr::Dropped).status == 0;
+}
+
+// The paths a package holds, as "usr/bin/zarvek" (folders end in '/').
+std::vector<std::string> contents(const std::string& deb) {
+  std::vector<std::string> out;
+  for (const std::string& line : harness::lines(harness::run({"dpkg-deb", "--contents", deb}).out)) {
+    size_t at = line.find(" ./");
+    if (at != std::string::npos) out.push_back(line.substr(at + 3));
+  }
+  return out;
+}
+
+class DebianPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"cpack", "dpkg-deb", "dpkg-shlibdeps"})
+      if (!installed(p)) GTEST_SKIP() << p << " is not installed (cmake, dpkg-dev)";
+    if (std::string missing = harness::missingProgram(); !missing.empty()) GTEST_SKIP() << missing << " is not built";
+    ASSERT_FALSE(temp.path().empty());
+    Ran made = harness::run({"cpack", "--config", std::string(ZARVEK_BINARY_DIR) + "/CPackConfig.cmake", "-G", "DEB",
+                             "-B", temp.path() + "/out"},
+                            {}, Stderr::Merged);
+    ASSERT_EQ(made.status, 0) << made.out;
+    for (const auto& e : fs::directory_iterator(temp.path() + "/out"))
+      if (e.path().extension() == ".deb") deb = e.path().string();
+    ASSERT_FALSE(deb.empty()) << made.out;
+  }
+  harness::TempFolder temp{"zarvek-deb"};
+  std::string deb;
+};
+
+TEST_F(DebianPackage, HoldsTheCommandThePackageFolderTheManualAndTheNotes) {
+  const std::vector<std::string> files = contents(deb);
+  auto has = [&](const std::string& p) { return std::find(files.begin(), files.end(), p) != files.end(); };
+  for (const char* p : {"usr/bin/zarvek", "usr/share/man/man1/zarvek.1", "usr/share/doc/zarvek/DEPLOYING.md",
+                        "usr/share/zarvek/dist/COMMAND.COM", "usr/share/zarvek/dist/ZARVEK.EXE",
+                        "usr/share/zarvek/dist/INSTALL.EXE", "usr/share/zarvek/dist/USAGE.EXE",
+                        "usr/share/zarvek/dist/ZARVEK.DOC", "usr/share/zarvek/dist/PACKING.LST"})
+    EXPECT_TRUE(has(p)) << p << " is not in the package: " << testing::PrintToString(files);
+  // bin/ holds the one command; the DOS programs are in the package folder only.
+  for (const std::string& f : files) {
+    if (f.rfind("usr/bin/", 0) == 0) {
+      EXPECT_TRUE(f == "usr/bin/" || f == "usr/bin/zarvek") << f;
+    }
+  }
+
+  const std::string depends = harness::run({"dpkg-deb", "--field", deb, "Depends"}).out;
+  for (const char* library : {"libc6", "libncursesw6", "libstdc++6"})
+    EXPECT_NE(depends.find(library), std::string::npos) << depends;
+  EXPECT_EQ(harness::run({"dpkg-deb", "--field", deb, "Package"}).out, "zarvek\n");
+}
+
+TEST_F(DebianPackage, TheExtractedCommandRunsAndFindsItsPackageFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "extracting a package with its modes needs root";
+  const std::string scratch = temp.path() + "/scratch";
+  Ran extracted = harness::run({"dpkg-deb", "-x", deb, scratch}, {}, Stderr::Merged);
+  ASSERT_EQ(extracted.status, 0) << extracted.out;
+  const std::string zarvek = scratch + "/usr/bin/zarvek";
+  Ran version = harness::run({zarvek, "--version"}, {}, Stderr::Merged);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zarvek 1.03\n");
+
+  // With no ZARVEK_DIST_DIR it takes share/zarvek/dist beside its bin/.
+  Ran made = harness::run({"env", "-u", "ZARVEK_DIST_DIR", zarvek, "--make", "--root", temp.path() + "/machine"}, {},
+                          Stderr::Merged);
+  ASSERT_EQ(made.status, 0) << made.out;
+  EXPECT_NE(made.out.find("drive A is " + scratch + "/usr/share/zarvek/dist"), std::string::npos) << made.out;
+  EXPECT_EQ(harness::fileBytes(temp.path() + "/machine/C/MENUDIR/ZARVEK.DOC"),
+            harness::fileBytes(scratch + "/usr/share/zarvek/dist/ZARVEK.DOC"));
+
+  // The installed manual page renders without a warning.
+  if (installed("groff")) {
+    Ran manual = harness::run({"groff", "-ww", "-man", "-Tutf8", "-z", scratch + "/usr/share/man/man1/zarvek.1"}, {},
+                              Stderr::Merged);
+    EXPECT_EQ(manual.status, 0);
+    EXPECT_EQ(manual.out, "");
+  }
+}
+
+TEST_F(DebianPackage, InstallsAndRemovesCleanlyInAScratchRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "dpkg in a scratch root needs root";
+  const fs::path root = temp.path() + "/root", admin = root / "var/lib/dpkg";
+  fs::create_directories(admin / "info");
+  fs::create_directories(admin / "updates");
+  for (const char* f : {"status", "available"}) std::ofstream(admin / f);
+  // The scratch root holds none of the libraries: their presence is the host's.
+  Ran in = harness::run({"dpkg", "--root=" + root.string(), "--force-depends", "--force-not-root", "-i", deb}, {},
+                        Stderr::Merged);
+  ASSERT_EQ(in.status, 0) << in.out;
+  EXPECT_TRUE(fs::exists(root / "usr/bin/zarvek"));
+  EXPECT_TRUE(fs::exists(root / "usr/share/zarvek/dist/COMMAND.COM"));
+  Ran status = harness::run({"dpkg", "--root=" + root.string(), "-s", "zarvek"}, {}, Stderr::Merged);
+  EXPECT_NE(status.out.find("Status: install ok installed"), std::string::npos) << status.out;
+
+  Ran out = harness::run({"dpkg", "--root=" + root.string(), "--purge", "zarvek"}, {}, Stderr::Merged);
+  ASSERT_EQ(out.status, 0) << out.out;
+  // Nothing of it is left outside dpkg's own records.
+  std::vector<std::string> left;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path() == root / "var") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    left.push_back(it->path().string());
+  }
+  EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+}
+
+}  // namespace
