@@ -741,6 +741,20 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   return std::nullopt;
 }
 
+std::string Dos::sessionCopyPath(const std::string& hostDir, std::string_view name) const {
+  return joinHost(joinHost(joinHost(hostDir, kSessionFolder), options_.session), std::string(name));
+}
+
+// This session's MENU.LOG and MTMP.BAT of a folder, as a search shows them:
+// only from a session folder that passes its check.
+std::vector<std::string> Dos::sessionCopiesIn(const std::string& hostDir) {
+  std::vector<std::string> out;
+  if (checkSessionFolder(hostDir, false)) return out;
+  for (const char* name : {"MENU.LOG", "MTMP.BAT"})
+    if (access(sessionCopyPath(hostDir, name).c_str(), F_OK) == 0) out.push_back(name);
+  return out;
+}
+
 char Dos::driveOf(const std::string& hostDir) const {
   for (char d = 'A'; d <= 'Z'; ++d) {
     auto folder = driveFolder(d);
@@ -1144,13 +1158,7 @@ bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& 
     if (isSessionFileName(e.host)) continue;  // this session's copies stand in their place
     consider(e.dos, e.host, joinHost(dir, e.host));
   }
-  std::string mine = joinHost(joinHost(dir, kSessionFolder), options_.session);
-  if (!checkSessionFolder(dir, false)) {
-    for (const char* name : {"MENU.LOG", "MTMP.BAT"}) {
-      std::string path = joinHost(mine, name);
-      if (access(path.c_str(), F_OK) == 0) consider(name, name, path);
-    }
-  }
+  for (const std::string& name : sessionCopiesIn(dir)) consider(name, name, sessionCopyPath(dir, name));
   return findNext(state, out);
 }
 
@@ -1409,10 +1417,8 @@ std::vector<std::string> Dos::findNames(std::string_view pattern) {
     if (!r.root)
       for (const char* dots : {"..", "."})
         if (fcbMatches(want, fcbForm(dots))) out.insert(out.begin(), dots);
-    std::string mine = joinHost(joinHost(r.hostPath, kSessionFolder), options_.session);
-    for (const char* name : {"MENU.LOG", "MTMP.BAT"})
-      if (fcbMatches(want, fcbForm(name)) && access(joinHost(mine, name).c_str(), F_OK) == 0)
-        out.push_back(name);
+    for (const std::string& name : sessionCopiesIn(r.hostPath))
+      if (fcbMatches(want, fcbForm(name))) out.push_back(name);
     return out;
   }
   std::vector<NamedEntry> entries;
@@ -1429,9 +1435,7 @@ std::vector<std::string> Dos::findNames(std::string_view pattern) {
   }
   for (const NamedEntry& e : entries)
     if (!isSessionFileName(e.host) && !isPublishTemporary(e.host)) consider(e.dos);
-  std::string mine = joinHost(joinHost(r.hostPath, kSessionFolder), options_.session);
-  for (const char* name : {"MENU.LOG", "MTMP.BAT"})
-    if (access(joinHost(mine, name).c_str(), F_OK) == 0) consider(name);
+  for (const std::string& name : sessionCopiesIn(r.hostPath)) consider(name);
   return out;
 }
 

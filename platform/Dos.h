@@ -225,6 +225,8 @@ class Dos {
   bool prepareForCreate(const Resolved& r);
   bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
   std::optional<std::string> checkSessionFolder(const std::string& hostDir, bool create);
+  std::string sessionCopyPath(const std::string& hostDir, std::string_view name) const;
+  std::vector<std::string> sessionCopiesIn(const std::string& hostDir);
   char driveOf(const std::string& hostDir) const;
   std::string sessionProblem_;
   Options options_;
