@@ -101,8 +101,10 @@ TEST_F(Launcher, FreshHomeBootsIntoTheFirstUseMenuAndTheNextStartKeepsTheMachine
   EXPECT_EQ(modeOf(c / "MENUDIR/ZARVEK.DOC"), 0660u);
   EXPECT_EQ(modeOf(c / "MENU.BAT"), 0660u);
   EXPECT_EQ(modeOf(c / "MENUDIR/MENU.DAT") & 0077, 0u);
-  // Nothing of the making is left beside drive C.
-  EXPECT_EQ(namesIn(root), std::vector<std::string>{"C"});
+  // Nothing of the making is left beside drive C; the root's own session
+  // folder holds the running programs' state files.
+  EXPECT_EQ(namesIn(root), (std::vector<std::string>{".session", "C"}));
+  EXPECT_EQ(modeOf(root / ".session") & 01770, 01770u);
 
   // The next start finds the machine and keeps what is in it.
   pane.keys("Escape");
