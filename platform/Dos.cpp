@@ -277,10 +277,21 @@ bool hasExtension(std::string_view dosName, std::string_view ext) {
   return dot != std::string_view::npos && upper(dosName.substr(dot + 1)) == ext;
 }
 
+// Whether a folder is shared by the accounts of one group (setgid, as the
+// shared data directory is set up).
+bool isGroupSharedFolder(const std::string& hostPath) {
+  struct stat st;
+  std::string folder = hostPath.substr(0, hostPath.rfind('/'));
+  return stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISGID);
+}
+
 // The mode a new file gets: for owner and group only, whatever the umask.
-mode_t creationMode(std::string_view dosName, Dos::Permissions permissions) {
+// MENU.DAT is the owner's alone, except in a data directory shared by a group:
+// there every account of the group must read it to let its operators log in.
+mode_t creationMode(std::string_view dosName, Dos::Permissions permissions, const std::string& hostPath) {
   std::string name = upper(dosName);
-  if (permissions == Dos::Permissions::ownerOnly || name == "MENU.DAT" || name == "MENU.LOG") return host::ownerOnlyMode;
+  if (name == "MENU.DAT") return isGroupSharedFolder(hostPath) ? host::sharedFileMode : host::ownerOnlyMode;
+  if (permissions == Dos::Permissions::ownerOnly || name == "MENU.LOG") return host::ownerOnlyMode;
   return (hasExtension(dosName, "EXE") || hasExtension(dosName, "COM")) ? host::programFileMode
                                                                         : host::sharedFileMode;
 }
@@ -941,13 +952,13 @@ File Dos::create(std::string_view dosPath, Permissions permissions) {
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return File();
   if (r.exists && (isDirectory(r.hostPath) || isDanglingLink(r.hostPath))) return File();
   if (!prepareForCreate(r)) return File();
-  mode_t mode = creationMode(r.dosNames.back(), permissions);
+  mode_t mode = creationMode(r.dosNames.back(), permissions, r.hostPath);
   int fd = host::openForWriting(r.hostPath, O_RDWR | O_TRUNC, mode);
   if (fd < 0) {
     failWith(r.drive, true, errno, "create", r.hostPath);
     return File();
   }
-  if (permissions == Permissions::ownerOnly) fchmod(fd, host::ownerOnlyMode);
+  if (permissions == Permissions::ownerOnly) fchmod(fd, mode);
   return File(fd, this, r.drive);
 }
 
@@ -955,7 +966,7 @@ File Dos::createExclusive(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return File();
   if (!prepareForCreate(r)) return File();
-  mode_t mode = creationMode(r.dosNames.back(), Permissions::shared);
+  mode_t mode = creationMode(r.dosNames.back(), Permissions::shared, r.hostPath);
   int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
   if (fd < 0) {
     if (errno != EEXIST) failWith(r.drive, true, errno, "create", r.hostPath);
@@ -1044,7 +1055,7 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
   if (!prepareForCreate(r)) return false;
   std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
   host::sweepTemporaries(folder);
-  mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(r.dosNames.back(), Permissions::shared);
+  mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(r.dosNames.back(), Permissions::shared, r.hostPath);
   std::string temp;
   int fd = host::createTemporary(folder, mode, temp);
   if (fd < 0) return failWith(r.drive, true, errno, "create", joinHost(folder, "(temporary)"));
@@ -1088,7 +1099,7 @@ bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
   if (r.exists && isDirectory(r.hostPath)) return false;
   if (!prepareForCreate(r)) return false;
   // Read access too: the last byte tells whether the file ends in a line end.
-  const mode_t mode = creationMode(r.dosNames.back(), Permissions::shared);
+  const mode_t mode = creationMode(r.dosNames.back(), Permissions::shared, r.hostPath);
   int fd = host::openForWriting(r.hostPath, O_RDWR | O_APPEND, mode);
   if (fd < 0 && errno == EACCES) fd = host::openForWriting(r.hostPath, O_WRONLY | O_APPEND, mode, false);  // write-only: no tail check
   if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);

@@ -120,7 +120,8 @@ class Dos {
   File open(std::string_view dosPath, Access access);   // existing file only
   // Host permissions of a file that create makes, whatever the umask: shared is
   // 0660 (0770 under a .EXE or .COM name), for the data directory's group;
-  // ownerOnly is 0600 (MENU.DAT, MENU.LOG), also applied to a file that create
+  // ownerOnly is 0600 (MENU.LOG; MENU.DAT too, but 0660 in a setgid folder, which
+  // every account of its group must read to log in), also applied to a file that create
   // truncates. An existing file keeps its mode. No write follows a symbolic
   // link at the last component or opens anything but a regular file.
   enum class Permissions { shared, ownerOnly };

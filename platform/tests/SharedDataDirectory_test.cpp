@@ -249,4 +249,39 @@ TEST(SharedDataDirectoryAccounts, MessagesAreUnreadableOutsideTheGroupWhateverTh
   }
 }
 
+// The operator table of a shared data directory is read by every account of
+// the group (each terminal's log-in checks passwords in it), never by others;
+// outside a setgid folder it stays the owner's alone.
+TEST(SharedDataDirectoryAccounts, TheOperatorTableOfASharedDataDirectoryIsTheGroupsAlone) {
+  REQUIRE_ROOT_FOR_ACCOUNTS();
+  platformtest::TempRoot root{"zarvek-table"};
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  const fs::path data = root / "C" / "MENUDIR";
+  fs::create_directories(data);
+  for (const fs::path& p : {root / "C", data}) {
+    ASSERT_EQ(chown(p.c_str(), 0, kOffice), 0);
+    ASSERT_EQ(chmod(p.c_str(), 02770), 0);
+  }
+  auto makeTable = [&](const char* path) {
+    return asAccount(kAlice, kOffice, [&] {
+      CriticalErrorHook quiet;
+      quiet.install([](const CriticalError&) {});
+      Dos d(Dos::Options{root.string(), {}, "vm-alice-pts-1"}, quiet);
+      platform::File f = d.create(path, Dos::Permissions::ownerOnly);
+      return f.isOpen() && f.write("table");
+    }, 000);
+  };
+  ASSERT_TRUE(makeTable("C:\\MENUDIR\\MENU.DAT"));
+  EXPECT_EQ(modeOf(data / "MENU.DAT"), 0660u);
+  EXPECT_TRUE(asAccount(kCarol, kOffice, [&] { return readHost(data / "MENU.DAT") == "table"; }));
+  EXPECT_TRUE(asAccount(kBob, kOutsider, [&] { return ::open((data / "MENU.DAT").c_str(), O_RDONLY) < 0; }));
+
+  // A data directory of one account (no setgid): the owner's alone.
+  fs::create_directories(root / "C" / "OWN");
+  ASSERT_EQ(chown((root / "C" / "OWN").c_str(), kAlice, kOffice), 0);
+  ASSERT_EQ(chmod((root / "C" / "OWN").c_str(), 0770), 0);
+  ASSERT_TRUE(makeTable("C:\\OWN\\MENU.DAT"));
+  EXPECT_EQ(modeOf(root / "C" / "OWN" / "MENU.DAT"), 0600u);
+}
+
 }  // namespace
