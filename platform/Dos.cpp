@@ -1192,90 +1192,6 @@ std::function<int(const std::string&)>& publishLinkHook() {
   return hook;
 }
 
-// Temporary names are ".zvtmp-<host tag>-<pid>-<16 hex>": hidden from DOS
-// searches by the leading dot, and never parsed as a message or other data
-// name. The host tag and pid tell whether the writer may still be running.
-constexpr std::string_view kPublishPrefix = ".zvtmp-";
-
-const std::string& publishHostTag() {
-  static const std::string tag = [] {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) name[0] = 0;
-    uint32_t h = 2166136261u;  // FNV-1a: short and stable across runs
-    for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-    char out[9];
-    std::snprintf(out, sizeof out, "%08x", h);
-    return std::string(out);
-  }();
-  return tag;
-}
-
-bool allOf(std::string_view s, const char* set, size_t max) {
-  if (s.empty() || s.size() > max) return false;
-  for (char c : s)
-    if (!std::strchr(set, c)) return false;
-  return true;
-}
-
-// Host tag and pid of a temporary name; false for any other name.
-bool parsePublishTemporary(std::string_view name, std::string_view& hostTag, std::string_view& pid) {
-  if (name.substr(0, kPublishPrefix.size()) != kPublishPrefix) return false;
-  std::string_view rest = name.substr(kPublishPrefix.size());
-  size_t a = rest.find('-');
-  if (a == std::string_view::npos) return false;
-  size_t b = rest.find('-', a + 1);
-  if (b == std::string_view::npos) return false;
-  hostTag = rest.substr(0, a);
-  pid = rest.substr(a + 1, b - a - 1);
-  const char* hex = "0123456789abcdef";
-  return hostTag.size() == 8 && allOf(hostTag, hex, 8) && allOf(pid, "0123456789", 10) &&
-         allOf(rest.substr(b + 1), hex, 16);
-}
-
-bool isPublishTemporary(std::string_view name) {
-  std::string_view tag, pid;
-  return parsePublishTemporary(name, tag, pid);
-}
-
-// Removes the temporary files of writers that are gone: on this host when
-// their process has ended, from another host (whose processes cannot be
-// asked) once a day old.
-void sweepPublishTemporaries(const std::string& folder) {
-  DIR* d = opendir(folder.c_str());
-  if (!d) return;
-  const time_t now = std::time(nullptr);
-  while (dirent* e = readdir(d)) {
-    std::string_view tag, pid;
-    if (!parsePublishTemporary(e->d_name, tag, pid)) continue;
-    struct stat st;
-    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    bool gone;
-    if (tag == publishHostTag()) {
-      long n = std::strtol(std::string(pid).c_str(), nullptr, 10);
-      gone = n > 0 && n != getpid() && kill(static_cast<pid_t>(n), 0) != 0 && errno == ESRCH;
-    } else {
-      gone = now - st.st_mtime > 24 * 3600;
-    }
-    if (gone) unlinkat(dirfd(d), e->d_name, 0);
-  }
-  closedir(d);
-}
-
-int createPublishTemporary(const std::string& folder, std::string& path) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  std::string prefix = joinHost(folder, std::string(kPublishPrefix) + publishHostTag() + "-" +
-                                            std::to_string(getpid()) + "-");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-    path = prefix + suffix;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Splits a search pattern into its folder part ("C:\X\", "C:" or empty) and its name part.
 void splitPattern(std::string_view pattern, std::string_view& dirPart, std::string_view& namePart) {
   size_t sep = std::string_view::npos;
@@ -1334,10 +1250,10 @@ Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std
   Resolved r;
   if (!resolve(dosFolder, Intent::look, true, r) || !r.exists || !isDirectory(r.hostPath)) return result;
   const std::string& folder = r.hostPath;
-  sweepPublishTemporaries(folder);
+  host::sweepTemporaries(folder);
 
   std::string temp;
-  int fd = createPublishTemporary(folder, temp);
+  int fd = host::createTemporary(folder, creationMode(names.empty() ? "" : names[0], Permissions::shared, joinHost(folder, "x")), temp);
   if (fd < 0) {
     failWith(r.drive, true, errno, "create", joinHost(folder, "(temporary)"));
     return result;
@@ -1445,7 +1361,7 @@ std::vector<std::string> Dos::findNames(std::string_view pattern) {
     consider("..");
   }
   for (const NamedEntry& e : entries)
-    if (!isSessionFileName(e.host) && !isPublishTemporary(e.host)) consider(e.dos);
+    if (!isSessionFileName(e.host) && !host::isTemporaryName(e.host)) consider(e.dos);
   for (const std::string& name : sessionCopiesIn(r.hostPath)) consider(name);
   return out;
 }
