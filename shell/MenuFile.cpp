@@ -1,6 +1,11 @@
 #include "shell/MenuFile.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/FileLock.h"
 #include "platform/TextFile.h"
+#include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 
 namespace shell {
@@ -28,7 +33,103 @@ std::string fieldForFile(std::string_view text, size_t width) {
   return out;
 }
 
+constexpr const char* changedElsewhereText = "Menu changed at another terminal..Not saved...Press Enter";
+
+bool mergeChar(char base, char mine, char theirs, char& out) {
+  if (mine == base || mine == theirs) {
+    out = theirs;
+    return true;
+  }
+  if (theirs == base) {
+    out = mine;
+    return true;
+  }
+  return false;
+}
+
+bool mergeText(const std::string& base, const std::string& mine, const std::string& theirs,
+               std::string& out) {
+  if (mine == base || mine == theirs) {
+    out = theirs;
+    return true;
+  }
+  if (theirs == base) {
+    out = mine;
+    return true;
+  }
+  return false;
+}
+
+// The page in memory becomes the file's, as a fresh load would make it.
+void takeFile(Shell& s, const std::string& path, std::optional<std::string> bytes) {
+  if (bytes)
+    s.page = parseMenuPage(*bytes);
+  else
+    loadMenuPage(s);
+  s.page.origin.path = path;
+  s.page.origin.bytes = std::move(bytes);
+  s.page.origin.pageBytes = encodeMenuPage(s.page);
+}
+
+bool writePage(Shell& s, const std::string& path) {
+  const std::string bytes = encodeMenuPage(s.page);
+  if (!s.dos().replaceFile(path, bytes)) return false;
+  s.page.origin.path = path;
+  s.page.origin.bytes = bytes;
+  s.page.origin.pageBytes = bytes;
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::string> mergeMask(std::string_view base, std::string_view mine,
+                                     std::string_view theirs) {
+  if (mine == base || mine == theirs) return std::string(theirs);
+  if (theirs == base) return std::string(mine);
+  // Position by position; a position past a mask's end is "absent", which
+  // like every character but "X" means not allowed.
+  constexpr int absent = -1;
+  auto at = [](std::string_view m, size_t k) {
+    return k < m.size() ? static_cast<int>(static_cast<unsigned char>(m[k])) : absent;
+  };
+  const size_t width = std::max({base.size(), mine.size(), theirs.size()});
+  std::vector<int> merged(width, absent);
+  for (size_t k = 0; k < width; ++k) {
+    const int b = at(base, k), m = at(mine, k), t = at(theirs, k);
+    if (m == b || m == t)
+      merged[k] = t;
+    else if (t == b)
+      merged[k] = m;
+    else if (m != 'X' && t != 'X')
+      merged[k] = m;  // both took the operator out, in different characters
+    else
+      return std::nullopt;  // one let him in, the other took him out
+  }
+  while (!merged.empty() && merged.back() == absent) merged.pop_back();
+  std::string out;
+  for (int c : merged) out += c == absent ? ' ' : static_cast<char>(c);
+  return out;
+}
+
+std::optional<MenuPage> mergeMenuPages(const MenuPage& base, const MenuPage& mine,
+                                       const MenuPage& theirs) {
+  MenuPage out;
+  if (!mergeText(base.heading, mine.heading, theirs.heading, out.heading)) return std::nullopt;
+  for (size_t i = 0; i < out.items.size(); ++i) {
+    const MenuItem &b = base.items[i], &m = mine.items[i], &t = theirs.items[i];
+    MenuItem& o = out.items[i];
+    if (!mergeChar(b.letter, m.letter, t.letter, o.letter)) return std::nullopt;
+    if (!mergeText(b.description, m.description, t.description, o.description))
+      return std::nullopt;
+    auto mask = mergeMask(b.allowedMask, m.allowedMask, t.allowedMask);
+    if (!mask) return std::nullopt;
+    o.allowedMask = std::move(*mask);
+    for (size_t k = 0; k < o.commands.size(); ++k)
+      if (!mergeText(b.commands[k], m.commands[k], t.commands[k], o.commands[k]))
+        return std::nullopt;
+  }
+  return out;
+}
 
 MenuPage parseMenuPage(std::string_view bytes) {
   MenuPage page;
@@ -83,15 +184,47 @@ std::string menuFilePath(const Shell& s) {
 }
 
 void loadMenuPage(Shell& s) {
+  const std::string path = menuFilePath(s);
   s.page = MenuPage{};
-  if (auto bytes = s.dos().readFile(menuFilePath(s))) {
+  auto bytes = s.dos().readFile(path);
+  if (bytes)
     s.page = parseMenuPage(*bytes);
-    return;
-  }
-  if (s.session.currentMenu != s.settings.startMenu) s.page = previousMenuPage(s.session.previousMenu);
+  else if (s.session.currentMenu != s.settings.startMenu)
+    s.page = previousMenuPage(s.session.previousMenu);
+  s.page.origin.path = path;
+  s.page.origin.bytes = std::move(bytes);
+  s.page.origin.pageBytes = encodeMenuPage(s.page);
 }
 
-void saveMenuPage(Shell& s) { s.dos().replaceFile(menuFilePath(s), encodeMenuPage(s.page)); }
+SaveOutcome saveMenuPage(Shell& s) {
+  const std::string path = menuFilePath(s);
+  platform::Dos& dos = s.dos();
+  // A page that was not loaded from this file's place has nothing to compare with.
+  if (s.page.origin.path != path) return writePage(s, path) ? SaveOutcome::written : SaveOutcome::failed;
+
+  // Read, compare and write under the lock, so that no other terminal's save
+  // falls between our read and our write.
+  platform::FileLock lock = platform::FileLock::forReplacing(dos, path);
+  std::optional<std::string> now = dos.readFile(path);
+  const bool gone = !now && dos.exists(path);  // there, but unreadable: not ours to replace blind
+  if (!gone && now == s.page.origin.bytes)
+    return writePage(s, path) ? SaveOutcome::written : SaveOutcome::failed;
+
+  std::optional<MenuPage> merged;
+  if (now) merged = mergeMenuPages(parseMenuPage(s.page.origin.pageBytes), s.page, parseMenuPage(*now));
+  if (!merged) {
+    // The same field changed on both terminals, or the file went: what is on
+    // disk stays, and this terminal is shown it.
+    lock.release();
+    takeFile(s, path, std::move(now));
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, changedElsewhereText);
+    return SaveOutcome::refused;
+  }
+  s.page.heading = merged->heading;
+  s.page.items = merged->items;
+  return writePage(s, path) ? SaveOutcome::merged : SaveOutcome::failed;
+}
 
 std::string readGlobalMessage(Shell& s) {
   auto bytes = s.dos().readFile(s.settings.dataPath("MENU.GLO"));

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,26 @@ std::string parseGlobalMessage(std::string_view bytes);
 
 // "%c:%s%s.MNU" of the current menu.
 std::string menuFilePath(const Shell& s);
+// The three-way merge of an allowed mask that two terminals changed from the
+// same base: each position takes the side that changed it. Nothing when one
+// side lets an operator in where the other takes him out.
+std::optional<std::string> mergeMask(std::string_view base, std::string_view mine,
+                                     std::string_view theirs);
+// The page that holds both terminals' changes to `base`, field by field (the
+// heading; each slot's letter, description, mask by position, command lines);
+// nothing when both changed the same field differently.
+std::optional<MenuPage> mergeMenuPages(const MenuPage& base, const MenuPage& mine,
+                                       const MenuPage& theirs);
+
 // Fills s.page from the current menu's file, or with the default page when
-// a menu other than the start menu has no file.
+// a menu other than the start menu has no file; remembers what it read.
 void loadMenuPage(Shell& s);
-// Writes s.page to the current menu's file whole; a failure is silent.
-void saveMenuPage(Shell& s);
+// Writes s.page to the current menu's file whole. When another terminal wrote
+// the file since this page was loaded, the two changes are merged field by
+// field; when both changed the same field (or the file went), nothing is
+// written, the operator is told in a message box and s.page becomes the
+// file's. Other failures are silent.
+SaveOutcome saveMenuPage(Shell& s);
 std::string readGlobalMessage(Shell& s);
 // F9: asks for the new global message; Esc keeps the old one.
 void editGlobalMessage(Shell& s);
