@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/Dos.h"
@@ -28,6 +29,14 @@ bool isRegularFile(int fd) {
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The host file of a DOS path. A missing drive is not asked about here: the
+// write that follows the lock meets it and reports it once.
+std::optional<std::string> hostFileOf(Dos& dos, std::string_view dosPath) {
+  const std::string full = dos.fullDosPath(dosPath);
+  if (full.empty() || !dos.driveExists(full[0])) return std::nullopt;
+  return dos.hostPath(dosPath);
+}
 
 }  // namespace
 
@@ -85,7 +94,7 @@ FileLock FileLock::lockDescriptor(int fd, Kind kind, int64_t offset, int64_t len
 
 FileLock FileLock::range(Dos& dos, std::string_view dosPath, Kind kind, int64_t offset,
                          int64_t length) {
-  auto host = dos.hostPath(dosPath);
+  auto host = hostFileOf(dos, dosPath);
   if (!host) return FileLock();
   const int flags = (kind == Kind::shared ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
   int fd = ::open(host->c_str(), flags);
@@ -107,7 +116,7 @@ int64_t FileLock::slotOf(std::string_view dosName) {
 }
 
 FileLock FileLock::forReplacing(Dos& dos, std::string_view dosPath) {
-  auto host = dos.hostPath(dosPath);
+  auto host = hostFileOf(dos, dosPath);
   if (!host) return FileLock();
   const size_t slash = host->rfind('/');
   if (slash == std::string::npos) return FileLock();
