@@ -312,7 +312,7 @@ void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
     if (!bytes) continue;
     s.page = shell::parseMenuPage(*bytes);
     // The save merges the withdrawal with whatever another terminal wrote since this read.
-    s.page.origin = {shell::menuFilePath(s), *bytes, shell::encodeMenuPage(s.page)};
+    s.page.origin = {shell::menuFilePath(s), *bytes, {}};
     if (withdrawOperator(s.page, operatorNumber)) shell::saveMenuPage(s);
   }
   s.session.currentMenu = remembered;

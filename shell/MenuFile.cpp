@@ -35,20 +35,9 @@ std::string fieldForFile(std::string_view text, size_t width) {
 
 constexpr const char* changedElsewhereText = "Menu changed at another terminal..Not saved...Press Enter";
 
-bool mergeChar(char base, char mine, char theirs, char& out) {
-  if (mine == base || mine == theirs) {
-    out = theirs;
-    return true;
-  }
-  if (theirs == base) {
-    out = mine;
-    return true;
-  }
-  return false;
-}
-
-bool mergeText(const std::string& base, const std::string& mine, const std::string& theirs,
-               std::string& out) {
+// One field of a three-way merge: the side that changed it, or false when both did.
+template <typename T>
+bool mergeField(const T& base, const T& mine, const T& theirs, T& out) {
   if (mine == base || mine == theirs) {
     out = theirs;
     return true;
@@ -67,8 +56,8 @@ void takeFile(Shell& s, const std::string& path, std::optional<std::string> byte
   else
     loadMenuPage(s);
   s.page.origin.path = path;
+  if (!bytes) s.page.origin.pageBytes = encodeMenuPage(s.page);
   s.page.origin.bytes = std::move(bytes);
-  s.page.origin.pageBytes = encodeMenuPage(s.page);
 }
 
 bool writePage(Shell& s, const std::string& path) {
@@ -76,7 +65,7 @@ bool writePage(Shell& s, const std::string& path) {
   if (!s.dos().replaceFile(path, bytes)) return false;
   s.page.origin.path = path;
   s.page.origin.bytes = bytes;
-  s.page.origin.pageBytes = bytes;
+  s.page.origin.pageBytes.clear();
   return true;
 }
 
@@ -114,18 +103,18 @@ std::optional<std::string> mergeMask(std::string_view base, std::string_view min
 std::optional<MenuPage> mergeMenuPages(const MenuPage& base, const MenuPage& mine,
                                        const MenuPage& theirs) {
   MenuPage out;
-  if (!mergeText(base.heading, mine.heading, theirs.heading, out.heading)) return std::nullopt;
+  if (!mergeField(base.heading, mine.heading, theirs.heading, out.heading)) return std::nullopt;
   for (size_t i = 0; i < out.items.size(); ++i) {
     const MenuItem &b = base.items[i], &m = mine.items[i], &t = theirs.items[i];
     MenuItem& o = out.items[i];
-    if (!mergeChar(b.letter, m.letter, t.letter, o.letter)) return std::nullopt;
-    if (!mergeText(b.description, m.description, t.description, o.description))
+    if (!mergeField(b.letter, m.letter, t.letter, o.letter)) return std::nullopt;
+    if (!mergeField(b.description, m.description, t.description, o.description))
       return std::nullopt;
     auto mask = mergeMask(b.allowedMask, m.allowedMask, t.allowedMask);
     if (!mask) return std::nullopt;
     o.allowedMask = std::move(*mask);
     for (size_t k = 0; k < o.commands.size(); ++k)
-      if (!mergeText(b.commands[k], m.commands[k], t.commands[k], o.commands[k]))
+      if (!mergeField(b.commands[k], m.commands[k], t.commands[k], o.commands[k]))
         return std::nullopt;
   }
   return out;
@@ -192,8 +181,9 @@ void loadMenuPage(Shell& s) {
   else if (s.session.currentMenu != s.settings.startMenu)
     s.page = previousMenuPage(s.session.previousMenu);
   s.page.origin.path = path;
+  // The default page of a missing file is what a merge starts from.
+  if (!bytes) s.page.origin.pageBytes = encodeMenuPage(s.page);
   s.page.origin.bytes = std::move(bytes);
-  s.page.origin.pageBytes = encodeMenuPage(s.page);
 }
 
 SaveOutcome saveMenuPage(Shell& s) {
@@ -211,7 +201,11 @@ SaveOutcome saveMenuPage(Shell& s) {
     return writePage(s, path) ? SaveOutcome::written : SaveOutcome::failed;
 
   std::optional<MenuPage> merged;
-  if (now) merged = mergeMenuPages(parseMenuPage(s.page.origin.pageBytes), s.page, parseMenuPage(*now));
+  if (now) {
+    const MenuPageOrigin& origin = s.page.origin;
+    const MenuPage base = parseMenuPage(origin.bytes ? *origin.bytes : origin.pageBytes);
+    merged = mergeMenuPages(base, s.page, parseMenuPage(*now));
+  }
   if (!merged) {
     // The same field changed on both terminals, or the file went: what is on
     // disk stays, and this terminal is shown it.

@@ -99,7 +99,7 @@ struct MenuItem {
 struct MenuPageOrigin {
   std::string path;                  // the menu file; empty: not loaded from a file's place
   std::optional<std::string> bytes;  // the file as loaded or last written; none: there was none
-  std::string pageBytes;             // the page as loaded, encoded (the default page of a missing file)
+  std::string pageBytes;             // when there was none: the default page as loaded, encoded
 };
 
 struct MenuPage {
