@@ -21,6 +21,10 @@ namespace {
 // Normal, hidden, system and directory entries.
 constexpr uint8_t searchMask = 0x16;
 constexpr int shownPathLength = 39;
+// The "Current Directory" line: its text at column 12, the path at 31.
+constexpr int directoryRow = 7, directoryColumn = 12, pathColumn = 31;
+// Cells blanked before the line is written: up to the end of the longest path shown.
+constexpr int directoryCells = pathColumn + shownPathLength - directoryColumn;
 
 // Window geometry.
 constexpr int winLeft = 10, winRight = 70, winTop = 5, winBottom = 20;
@@ -179,9 +183,13 @@ class Builder {
       std::string path = std::string(1, d) + ":" + dos_.currentDirectory(d);
       bool ok = dos_.exists(path);
       bool failedThroughHandler = *raised_ != before;
+      // A key typed while the directory is read: Esc is kept for the key
+      // loop, which takes it as Esc (the parent directory); ending the
+      // program here would lose the item edit under the builder. Others are
+      // dropped.
       if (t_.machine.console.keyWaiting()) {
         KeyPress k = screen::readKey(t_);
-        if (k.ch == 27) t_.machine.processes.exit(1);
+        if (k.ch == 27) ++typedEscapes_;
       }
       if (ok) return path;
       if (failedThroughHandler) continue;
@@ -199,9 +207,10 @@ class Builder {
     list_.bar = 1;
     path_ = readPath();
     ColourPair frameText{c().plainText.fg, c().screenFrame.bg};
-    screen::repeatCharAt(t_, ' ', 50, 7, 12, frameText.fg, frameText.bg);
-    screen::writeAt(t_, "Current Directory:", 7, 12, frameText);
-    screen::writeAt(t_, shownDirectory(path_), 7, 31, frameText);
+    screen::repeatCharAt(t_, ' ', directoryCells, directoryRow, directoryColumn, frameText.fg,
+                         frameText.bg);
+    screen::writeAt(t_, "Current Directory:", directoryRow, directoryColumn, frameText);
+    screen::writeAt(t_, shownDirectory(path_), directoryRow, pathColumn, frameText);
     entries_ = readBuilderList(dos_);
     list_.count = static_cast<int>(entries_.size());
     drawBarWindow(t_, list_, window());
@@ -248,7 +257,11 @@ class Builder {
     BarWindow w = window();
     for (;;) {
       drawCurrent(true);
-      KeyPress k = screen::readKey(t_);
+      KeyPress k{platform::scan::esc, 27};
+      if (typedEscapes_ > 0)
+        --typedEscapes_;
+      else
+        k = screen::readKey(t_);
       drawCurrent(false);
       if (k.ch == 27) {
         dos_.changeDirectory("..");
@@ -298,6 +311,7 @@ class Builder {
   std::string chosenName_;
   bool chosen_ = false;
   bool done_ = false;
+  int typedEscapes_ = 0;  // Esc keys read while the directory was read, not yet acted on
 };
 
 }  // namespace

@@ -45,8 +45,8 @@ std::vector<BuilderEntry> readBuilderList(platform::Dos& dos);
 std::string shownDirectory(std::string_view path);
 
 // Runs the builder; the current drive and directory and the screen are put
-// back when it ends. Esc while a drive is being read ends the program with
-// status 1. While it runs, its critical-error handler is installed (it stays
+// back when it ends. An Esc typed while a directory is being read is taken as
+// Esc once the list is up (it never ends the program). While it runs, its critical-error handler is installed (it stays
 // installed): a disk error asks for another drive letter (A-Z makes it
 // current, Enter retries); a device error asks to turn the printer on. Either
 // way the call fails.

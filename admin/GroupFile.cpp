@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/FileLock.h"
 #include "platform/TextFile.h"
+#include "shell/MenuFile.h"
 
 namespace admin {
 
@@ -63,14 +65,31 @@ std::string encodeGroupFile(std::string_view mask) {
   return out;
 }
 
-bool loadOperatorGroup(shell::Shell& s, std::string_view name, std::string& mask) {
+namespace {
+
+// The group's text as a load reads it; nothing when it has none.
+std::optional<std::string> readGroupText(shell::Shell& s, const std::string& path) {
+  // A group file is 64 bytes; a larger one is read only as far as its first line can reach.
+  auto bytes = s.dos().readFile(path, 4096);
+  if (!bytes) return std::nullopt;
+  return parseGroupFile(*bytes);
+}
+
+std::string padded(std::string_view text) {
+  std::string out(text);
+  if (out.size() < groupMaskWidth) out.resize(groupMaskWidth, ' ');
+  return out;
+}
+
+}  // namespace
+
+bool loadOperatorGroup(shell::Shell& s, std::string_view name, std::string& mask,
+                       std::string* seen) {
   auto path = groupFilePath(s.settings, name);
   if (!path) return false;
-  // A group file is 64 bytes; a larger one is read only as far as its first line can reach.
-  auto bytes = s.dos().readFile(*path, 4096);
-  if (!bytes) return false;
-  auto text = parseGroupFile(*bytes);
+  auto text = readGroupText(s, *path);
   if (!text) return false;
+  if (seen) *seen = *text;
   mask = *text;
   if (mask.size() < groupMaskWidth) mask.resize(groupMaskWidth, ' ');
   return true;
@@ -80,6 +99,27 @@ bool saveOperatorGroup(shell::Shell& s, std::string_view name, std::string_view 
   auto path = groupFilePath(s.settings, name);
   if (!path) return false;
   return s.dos().replaceFile(*path, encodeGroupFile(mask));
+}
+
+shell::SaveOutcome saveChangedOperatorGroup(shell::Shell& s, std::string_view name,
+                                            std::string& mask, std::string_view seen) {
+  auto path = groupFilePath(s.settings, name);
+  if (!path) return shell::SaveOutcome::failed;
+  platform::FileLock lock = platform::FileLock::forReplacing(s.dos(), *path);
+  auto now = readGroupText(s, *path);
+  shell::SaveOutcome outcome = shell::SaveOutcome::written;
+  if (now && *now != seen) {
+    auto merged = shell::mergeMask(padded(seen), padded(mask), padded(*now));
+    if (!merged) {
+      mask = padded(*now);
+      return shell::SaveOutcome::refused;
+    }
+    mask = *merged;
+    outcome = shell::SaveOutcome::merged;
+  }
+  // A group deleted meanwhile (by hand: the program never deletes one) is made again.
+  if (!s.dos().replaceFile(*path, encodeGroupFile(mask))) return shell::SaveOutcome::failed;
+  return outcome;
 }
 
 }  // namespace admin

@@ -36,9 +36,18 @@ std::string encodeGroupFile(std::string_view mask);
 // (positions a short file does not reach mean "not in the group"). A missing,
 // unreadable or empty file, or a refused name, leaves the mask as it was.
 // Returns whether the mask was replaced.
-bool loadOperatorGroup(shell::Shell& s, std::string_view name, std::string& mask);
+// `seen`, when given, receives the text as read, for saveChangedOperatorGroup.
+bool loadOperatorGroup(shell::Shell& s, std::string_view name, std::string& mask,
+                       std::string* seen = nullptr);
 // Writes the mask as the group file, whole. A refused name or a file that
 // cannot be written writes nothing. Returns whether the file was written.
 bool saveOperatorGroup(shell::Shell& s, std::string_view name, std::string_view mask);
+// Saves a mask that was loaded from this group (`seen`, as loadOperatorGroup
+// gave it) and changed since. When another terminal saved the group
+// meanwhile, both changes are merged position by position, into the file and
+// into the mask (merged); when one lets an operator in where the other takes
+// him out, nothing is written and the mask becomes the file's (refused).
+shell::SaveOutcome saveChangedOperatorGroup(shell::Shell& s, std::string_view name,
+                                            std::string& mask, std::string_view seen);
 
 }  // namespace admin

@@ -120,8 +120,9 @@ void AddOperatorScreen::run() {
       continue;
     }
     if (ch == space) {
-      // An empty slot has nothing to open: its mask stays empty.
-      if (!item.description.empty()) flipOperator(item.allowedMask, k_);
+      // Whatever the description: a mark left in an empty slot's mask would
+      // come back, unseen, when the slot gets a description again.
+      flipOperator(item.allowedMask, k_);
       redrawCurrentRow();
       continue;
     }

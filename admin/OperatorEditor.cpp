@@ -36,6 +36,8 @@ constexpr const char* editPasswordTitle = " Edit Password ";
 constexpr const char* keyPasswordTitle = " Enter Key Password ";
 constexpr const char* nameTitle = " Edit Operators Name ";
 constexpr const char* deleteQuestion = "Delete..Are you sure (Y/N)";
+constexpr const char* changedElsewhereText =
+    "Operator changed at another terminal..Not saved...Press Enter";
 
 constexpr int passwordWidth = 20, nameWidth = 29;
 constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
@@ -81,6 +83,7 @@ class OperatorEditor {
   void drawRow(int k, int row, bool underBar);
   void redrawCurrentRow() { drawCurrentRow(list_, window_); }
 
+  bool writeRecord(int k);
   void editPasswordAndName(int k, std::string_view passwordTitle);
   void deleteOperator(int k);
   void flipOwnPassword(int k);
@@ -127,6 +130,16 @@ void OperatorEditor::drawScreen() {
   drawList();
 }
 
+// Writes operator k; when another terminal changed the same fields of him
+// meanwhile, the list shows him as the file has him, the operator is told,
+// and the result is false.
+bool OperatorEditor::writeRecord(int k) {
+  if (shell::writeOperatorRecord(s_, k) != shell::SaveOutcome::refused) return true;
+  screen::beep(s_.ui);
+  screen::showMessageBox(s_.ui, changedElsewhereText);
+  return false;
+}
+
 void OperatorEditor::editPasswordAndName(int k, std::string_view passwordTitle) {
   shell::OperatorRecord& r = record(k);
   editField(s_, passwordTitle, r.password, passwordWidth, passwordFrame, screen::upperCaseMode, 32,
@@ -143,16 +156,19 @@ void OperatorEditor::deleteOperator(int k) {
   r.password.clear();
   r.name.clear();
   r.lastChange.clear();
-  removeOperatorFromAllMenus(s_, k);
-  removeWaitingMessages(s_, k);
-  shell::writeOperatorRecord(s_, k);
+  // The record first: when another terminal has just given this number to
+  // someone else, his menus and messages stay his.
+  if (writeRecord(k)) {
+    removeOperatorFromAllMenus(s_, k);
+    removeWaitingMessages(s_, k);
+  }
   drawList();
 }
 
 void OperatorEditor::flipOwnPassword(int k) {
   shell::OperatorRecord& r = record(k);
   r.ownPassword = r.ownPassword == 'Y' ? 'N' : 'Y';
-  shell::writeOperatorRecord(s_, k);
+  writeRecord(k);
   redrawCurrentRow();
 }
 
@@ -168,15 +184,16 @@ void OperatorEditor::addOperator(int k) {
     drawList();
     return;
   }
-  runAddOperatorToMenus(s_, k);
-  shell::writeOperatorRecord(s_, k);
+  // The record first: when another terminal has just taken this number, the
+  // menus are not opened to his operator.
+  if (writeRecord(k)) runAddOperatorToMenus(s_, k);
   drawList();
 }
 
 void OperatorEditor::editOperator(int k) {
   blankPromptLine(s_.ui);
   editPasswordAndName(k, k == 0 && keyPasswordEmpty() ? keyPasswordTitle : editPasswordTitle);
-  shell::writeOperatorRecord(s_, k);
+  writeRecord(k);
   keyPasswordEdited_ = true;
   drawList();
 }
@@ -290,6 +307,7 @@ void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
     const std::string menu = found.substr(0, found.find('.'));
     // Only a menu read from its file is written back: the default page that
     // loading gives for an unreadable one must never replace it.
+    // The save merges the withdrawal with whatever another terminal wrote since this read.
     auto page = shell::readMenuFile(s, menu);
     if (page && withdrawOperator(*page, operatorNumber)) shell::saveMenuPage(s, menu, *page);
   }

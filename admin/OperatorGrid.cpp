@@ -1,6 +1,8 @@
 #include "admin/OperatorGrid.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "admin/GroupFile.h"
 #include "screen/Draw.h"
@@ -18,6 +20,7 @@ constexpr const char* gridTitle = " OPERATORS ";
 constexpr const char* gridHint =
     "Use Arrow key to move and space bar to select.  Press [ESC] to enter";
 constexpr int enter = 13, esc = 27, space = 32;
+constexpr const char* groupChangedText = "Group changed at another terminal..Not saved...Press Enter";
 
 void drawCell(shell::Shell& s, int top, int cell, bool marked) {
   screen::drawGridCell(s.ui, top, cell, gridCellText(s.operators, cell), marked);
@@ -57,6 +60,8 @@ void selectOperators(shell::Shell& s, int top, std::string& mask) {
   };
   screen::drawGridHint(s.ui, top, gridHint);
   screen::drawGridArrow(s.ui, top, cursor, true);
+  // The group file and its text as this grid last read or wrote it.
+  std::optional<std::pair<std::string, std::string>> seen;
   for (;;) {
     KeyPress k = screen::readKey(s.ui);
     if (k.ch == esc) break;
@@ -76,15 +81,35 @@ void selectOperators(shell::Shell& s, int top, std::string& mask) {
     }
     if (k.ch == 'L' || k.ch == 'l') {
       std::string name = askGroupName(s, "Group name to load:");
-      loadOperatorGroup(s, name, mask);
+      std::string text;
+      if (loadOperatorGroup(s, name, mask, &text)) seen = {*groupFilePath(s.settings, name), text};
       redrawAll();
       continue;
     }
     if (k.ch == 'S' || k.ch == 's') {
       if (s.session.operatorNumber == 0) {
         std::string name = askGroupName(s, "Group name to save:");
-        saveOperatorGroup(s, name, mask);
-        screen::drawGridArrow(s.ui, top, cursor, true);
+        auto path = groupFilePath(s.settings, name);
+        if (path && seen && seen->first == *path) {
+          // Saving back a group loaded here: another terminal's save of it
+          // since then is kept, not undone.
+          const shell::SaveOutcome outcome = saveChangedOperatorGroup(s, name, mask, seen->second);
+          if (outcome == shell::SaveOutcome::refused) {
+            screen::beep(s.ui);
+            screen::showMessageBox(s.ui, groupChangedText);
+          }
+          if (outcome == shell::SaveOutcome::refused)
+            seen->second = mask;
+          else if (outcome != shell::SaveOutcome::failed)
+            seen->second = encodeGroupFile(mask);
+          if (outcome == shell::SaveOutcome::written)
+            screen::drawGridArrow(s.ui, top, cursor, true);
+          else
+            redrawAll();
+        } else {
+          if (path && saveOperatorGroup(s, name, mask)) seen = {*path, encodeGroupFile(mask)};
+          screen::drawGridArrow(s.ui, top, cursor, true);
+        }
       }
       continue;
     }

@@ -68,8 +68,20 @@ int askQuestion(Installer& in, std::string_view text, int row, int column) {
 struct BootPlan {
   char drive = 'C';
   bool writable = false;          // AUTOEXEC.BAT may be replaced by `edit.bytes`
+  bool holdsStartLine = false;    // the old file starts the menu as it is
   AutoexecEdit edit;
 };
+
+// A file that is there and may not be written: like DOS, the installer does
+// not replace it (a rename would, whatever its mode).
+bool isReadOnlyFile(platform::Dos& dos, std::string_view path) {
+  if (!dos.exists(path)) return false;
+  platform::FindState state;
+  platform::FindData found;
+  if (!dos.findFirst(path, platform::attr::hidden | platform::attr::system, state, found))
+    return false;  // not a file: the write itself fails
+  return (found.attributes & platform::attr::readOnly) != 0;
+}
 
 enum class BootAnswer { drive, back };
 
@@ -117,10 +129,11 @@ BootPlan planBootFile(Installer& in, char bootDrive, char targetDrive) {
   std::optional<std::string> old;
   if (dos.exists(path)) {
     old = dos.readFile(path, autoexecReadLimit + 1);
+    if (old) plan.holdsStartLine = holdsStartLine(*old, targetDrive);
     if (!old || old->size() > autoexecReadLimit) return plan;
   }
   plan.edit = editAutoexec(old, targetDrive);
-  plan.writable = plan.edit.outcome == AutoexecEdit::Outcome::ok;
+  plan.writable = plan.edit.outcome == AutoexecEdit::Outcome::ok && !isReadOnlyFile(dos, path);
   return plan;
 }
 
@@ -258,17 +271,19 @@ void runInstallation(Installer& in) {
   }
 
   const std::string options = shellOptionText(colour == 'Y', tracking == 'Y');
-  if (!dos.replaceFile(menuBatPath(target), menuBatBytes(directory, options))) {
+  const std::string menuBat = menuBatPath(target);
+  if (isReadOnlyFile(dos, menuBat) || !dos.replaceFile(menuBat, menuBatBytes(directory, options))) {
     // Without MENU.BAT nothing starts the menu: not a success.
     in.installedDrive = installedBefore;
-    showAbort(in, std::string("Error Writing ") + menuBatPath(target));
+    showAbort(in, "Error Writing " + menuBat);
     return;
   }
 
   if (bootFile == 'Y') {
     const std::string path = std::string(1, boot.drive) + ":\\AUTOEXEC.BAT";
-    if (!(boot.writable && dos.replaceFile(path, boot.edit.bytes))) {
-      // Rewriting would lose lines of the user's, or the file cannot be written.
+    // Rewriting would lose lines of the user's, or the file cannot (or may
+    // not) be written. One that starts the menu already needs nothing by hand.
+    if (!(boot.writable && dos.replaceFile(path, boot.edit.bytes)) && !boot.holdsStartLine) {
       screen::beep(t);
       screen::writeCentred(t, path + " not changed...add the line " + autoexecStartLine(target) +
                                   " by hand",

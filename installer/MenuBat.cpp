@@ -73,6 +73,24 @@ std::vector<std::string> bootFileLines(std::string_view bytes) {
   return lines;
 }
 
+bool holdsStartLine(std::string_view bytes, char targetDrive) {
+  const std::string start = autoexecStartLine(targetDrive);
+  auto sameText = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+  };
+  for (const std::string& whole : bootFileLines(bytes)) {
+    std::string_view line = whole;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+      line.remove_suffix(1);
+    if (sameText(line, start) || sameText(line, start + ".BAT")) return true;
+  }
+  return false;
+}
+
 bool isMenuStartLine(std::string_view line) {
   size_t at = findMenuNoCase(line);
   return at == 0 || at == 3;

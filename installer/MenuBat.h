@@ -47,6 +47,11 @@ std::vector<std::string> bootFileLines(std::string_view bytes);
 // character ("MENU", "C:\MENU", "c:\menu go").
 bool isMenuStartLine(std::string_view line);
 
+// Whether a boot file's bytes already hold the start line for a drive
+// ("C:\MENU" or "C:\MENU.BAT", any case, blanks around it), so that it starts
+// the menu as it is.
+bool holdsStartLine(std::string_view bytes, char targetDrive);
+
 // At most this many old lines stay in AUTOEXEC.BAT; the start line is the 64th.
 inline constexpr size_t maxKeptBootLines = 63;
 

@@ -1,6 +1,11 @@
 #include "shell/MenuFile.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/FileLock.h"
 #include "platform/TextFile.h"
+#include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 
 namespace shell {
@@ -28,7 +33,89 @@ std::string fieldForFile(std::string_view text, size_t width) {
   return out;
 }
 
+constexpr const char* changedElsewhereText = "Menu changed at another terminal..Not saved...Press Enter";
+
+// One field of a three-way merge: the side that changed it, or false when both did.
+template <typename T>
+bool mergeField(const T& base, const T& mine, const T& theirs, T& out) {
+  if (mine == base || mine == theirs) {
+    out = theirs;
+    return true;
+  }
+  if (theirs == base) {
+    out = mine;
+    return true;
+  }
+  return false;
+}
+
+// The page a file's bytes give, remembering them as what it was loaded from.
+MenuPage pageOfFile(const std::string& path, std::string bytes) {
+  MenuPage page = parseMenuPage(bytes);
+  page.origin.path = path;
+  page.origin.bytes = std::move(bytes);
+  return page;
+}
+
+bool writePage(Shell& s, const std::string& path, MenuPage& page) {
+  const std::string bytes = encodeMenuPage(page);
+  if (!s.dos().replaceFile(path, bytes)) return false;
+  page.origin.path = path;
+  page.origin.bytes = bytes;
+  page.origin.pageBytes.clear();
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::string> mergeMask(std::string_view base, std::string_view mine,
+                                     std::string_view theirs) {
+  if (mine == base || mine == theirs) return std::string(theirs);
+  if (theirs == base) return std::string(mine);
+  // Position by position; a position past a mask's end is "absent", which
+  // like every character but "X" means not allowed.
+  constexpr int absent = -1;
+  auto at = [](std::string_view m, size_t k) {
+    return k < m.size() ? static_cast<int>(static_cast<unsigned char>(m[k])) : absent;
+  };
+  const size_t width = std::max({base.size(), mine.size(), theirs.size()});
+  std::vector<int> merged(width, absent);
+  for (size_t k = 0; k < width; ++k) {
+    const int b = at(base, k), m = at(mine, k), t = at(theirs, k);
+    if (m == b || m == t)
+      merged[k] = t;
+    else if (t == b)
+      merged[k] = m;
+    else if (m != 'X' && t != 'X')
+      merged[k] = m;  // both took the operator out, in different characters
+    else
+      return std::nullopt;  // one let him in, the other took him out
+  }
+  while (!merged.empty() && merged.back() == absent) merged.pop_back();
+  std::string out;
+  for (int c : merged) out += c == absent ? ' ' : static_cast<char>(c);
+  return out;
+}
+
+std::optional<MenuPage> mergeMenuPages(const MenuPage& base, const MenuPage& mine,
+                                       const MenuPage& theirs) {
+  MenuPage out;
+  if (!mergeField(base.heading, mine.heading, theirs.heading, out.heading)) return std::nullopt;
+  for (size_t i = 0; i < out.items.size(); ++i) {
+    const MenuItem &b = base.items[i], &m = mine.items[i], &t = theirs.items[i];
+    MenuItem& o = out.items[i];
+    if (!mergeField(b.letter, m.letter, t.letter, o.letter)) return std::nullopt;
+    if (!mergeField(b.description, m.description, t.description, o.description))
+      return std::nullopt;
+    auto mask = mergeMask(b.allowedMask, m.allowedMask, t.allowedMask);
+    if (!mask) return std::nullopt;
+    o.allowedMask = std::move(*mask);
+    for (size_t k = 0; k < o.commands.size(); ++k)
+      if (!mergeField(b.commands[k], m.commands[k], t.commands[k], o.commands[k]))
+        return std::nullopt;
+  }
+  return out;
+}
 
 MenuPage parseMenuPage(std::string_view bytes) {
   MenuPage page;
@@ -83,19 +170,54 @@ std::string menuFilePath(const ShellSettings& settings, std::string_view menu) {
 }
 
 std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu) {
-  auto bytes = s.dos().readFile(menuFilePath(s.settings, menu));
+  const std::string path = menuFilePath(s.settings, menu);
+  auto bytes = s.dos().readFile(path);
   if (!bytes) return std::nullopt;
-  return parseMenuPage(*bytes);
+  return pageOfFile(path, std::move(*bytes));
 }
 
 MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu) {
-  if (auto page = readMenuFile(s, menu)) return *page;
-  if (menu != s.settings.startMenu) return previousMenuPage(previousMenu);
-  return MenuPage{};
+  if (auto page = readMenuFile(s, menu)) return std::move(*page);
+  MenuPage page = menu != s.settings.startMenu ? previousMenuPage(previousMenu) : MenuPage{};
+  page.origin.path = menuFilePath(s.settings, menu);
+  // The default page of a missing file is what a merge starts from.
+  page.origin.pageBytes = encodeMenuPage(page);
+  return page;
 }
 
-bool saveMenuPage(Shell& s, std::string_view menu, const MenuPage& page) {
-  return s.dos().replaceFile(menuFilePath(s.settings, menu), encodeMenuPage(page));
+SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
+  const std::string path = menuFilePath(s.settings, menu);
+  platform::Dos& dos = s.dos();
+  // A page that was not loaded from this file's place has nothing to compare with.
+  if (page.origin.path != path) return writePage(s, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+
+  // Read, compare and write under the lock, so that no other terminal's save
+  // falls between our read and our write.
+  platform::FileLock lock = platform::FileLock::forReplacing(dos, path);
+  std::optional<std::string> now = dos.readFile(path);
+  const bool gone = !now && dos.exists(path);  // there, but unreadable: not ours to replace blind
+  if (!gone && now == page.origin.bytes)
+    return writePage(s, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+
+  std::optional<MenuPage> merged;
+  if (now) {
+    const MenuPageOrigin& origin = page.origin;
+    const MenuPage base = parseMenuPage(origin.bytes ? *origin.bytes : origin.pageBytes);
+    merged = mergeMenuPages(base, page, parseMenuPage(*now));
+  }
+  if (!merged) {
+    // The same field changed on both terminals, or the file went: what is on
+    // disk stays, and this terminal is shown it.
+    lock.release();
+    page = now ? pageOfFile(path, std::move(*now))
+               : loadMenuPage(s, menu, menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "");
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, changedElsewhereText);
+    return SaveOutcome::refused;
+  }
+  page.heading = merged->heading;
+  page.items = merged->items;
+  return writePage(s, path, page) ? SaveOutcome::merged : SaveOutcome::failed;
 }
 
 std::string readGlobalMessage(Shell& s) {

@@ -27,15 +27,29 @@ std::string parseGlobalMessage(std::string_view bytes);
 
 // "%c:%s%s.MNU" of the menu named `menu`.
 std::string menuFilePath(const ShellSettings& settings, std::string_view menu);
-// The page of `menu` as its file holds it; nothing when it has no file or
-// the file cannot be read.
+// The three-way merge of an allowed mask that two terminals changed from the
+// same base: each position takes the side that changed it. Nothing when one
+// side lets an operator in where the other takes him out.
+std::optional<std::string> mergeMask(std::string_view base, std::string_view mine,
+                                     std::string_view theirs);
+// The page that holds both terminals' changes to `base`, field by field (the
+// heading; each slot's letter, description, mask by position, command lines);
+// nothing when both changed the same field differently.
+std::optional<MenuPage> mergeMenuPages(const MenuPage& base, const MenuPage& mine,
+                                       const MenuPage& theirs);
+
+// The page of `menu` as its file holds it (remembering what it read); nothing
+// when it has no file or the file cannot be read.
 std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu);
 // The page of `menu` from its file; without one, the default page leading
 // back to `previousMenu` for any menu but the start menu, which is empty.
 MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu);
-// Writes the page to the file of `menu` whole; false when it could not (the
-// old file then stays as it was).
-bool saveMenuPage(Shell& s, std::string_view menu, const MenuPage& page);
+// Writes the page to the file of `menu` whole. When another terminal wrote
+// the file since this page was loaded, the two changes are merged field by
+// field; when both changed the same field (or the file went), nothing is
+// written, the operator is told in a message box and the page becomes the
+// file's. Other failures are silent (the old file then stays as it was).
+SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page);
 std::string readGlobalMessage(Shell& s);
 // F9: asks for the new global message; Esc keeps the old one.
 void editGlobalMessage(Shell& s);

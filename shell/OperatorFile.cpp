@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "platform/FileLock.h"
 #include "screen/Helpers.h"
 #include "shell/Startup.h"
 
@@ -28,6 +30,42 @@ void clearTable(OperatorTable& table) {
   for (auto& r : table.records) r = OperatorRecord{};
   for (auto& e : table.sorted) e.fill(0);
   table.state = OperatorFileState::readWrite;
+  table.recordsKnown = false;
+  for (auto& b : table.recordBytes) b.clear();
+}
+
+// Each record's bytes of a file, as far as the file reaches.
+void rememberRecords(OperatorTable& table, std::string_view bytes) {
+  for (int k = 0; k < operatorCount; ++k) {
+    const size_t base = static_cast<size_t>(k) * operatorRecordSize;
+    table.recordBytes[k] = base < bytes.size() ? std::string(bytes.substr(base, operatorRecordSize)) : "";
+  }
+  table.recordsKnown = true;
+}
+
+// Record k of MENU.DAT, as far as the file reaches; nothing when it cannot be read.
+std::optional<std::string> readRecord(platform::File& f, int k) {
+  if (!f.seek(static_cast<int64_t>(k) * operatorRecordSize)) return std::nullopt;
+  std::string bytes;
+  char buffer[operatorRecordSize];
+  while (bytes.size() < static_cast<size_t>(operatorRecordSize)) {
+    long n = f.read(buffer, operatorRecordSize - bytes.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+// The record that the bytes of one MENU.DAT record give, as far as they reach.
+OperatorRecord recordOf(std::string_view bytes) {
+  OperatorRecord r;
+  if (!bytes.empty()) r.ownPassword = bytes[0];
+  r.password = fieldAt(bytes, 1, passwordWidth);
+  unscramblePassword(r.password);
+  r.name = fieldAt(bytes, 1 + passwordWidth, nameWidth);
+  r.lastChange = fieldAt(bytes, 1 + passwordWidth + nameWidth, dateWidth - 1);
+  return r;
 }
 
 void sortList(OperatorTable& table) { std::sort(table.sorted.begin(), table.sorted.end()); }
@@ -93,13 +131,9 @@ OperatorListEntry operatorListEntry(std::string_view name, int operatorNumber) {
 
 void parseOperatorTable(std::string_view bytes, OperatorTable& table) {
   for (int k = 0; k < operatorCount; ++k) {
-    size_t base = static_cast<size_t>(k) * operatorRecordSize;
+    const size_t base = static_cast<size_t>(k) * operatorRecordSize;
     OperatorRecord& r = table.records[k];
-    if (base < bytes.size()) r.ownPassword = bytes[base];
-    r.password = fieldAt(bytes, base + 1, passwordWidth);
-    unscramblePassword(r.password);
-    r.name = fieldAt(bytes, base + 1 + passwordWidth, nameWidth);
-    r.lastChange = fieldAt(bytes, base + 1 + passwordWidth + nameWidth, dateWidth - 1);
+    r = base < bytes.size() ? recordOf(bytes.substr(base, operatorRecordSize)) : OperatorRecord{};
     table.sorted[k] = operatorListEntry(r.name, k);
   }
   sortList(table);
@@ -152,7 +186,9 @@ void loadOperatorTable(Shell& s) {
       return;
     }
     switch (makeOperatorFile(s, path)) {
-      case Made::made: return;
+      case Made::made:
+        rememberRecords(table, std::string(operatorFileSize, '\0'));
+        return;
       case Made::failed: table.state = OperatorFileState::notCreated; return;
       case Made::takenMeanwhile: break;  // another terminal made it: read that one
     }
@@ -166,9 +202,15 @@ void loadOperatorTable(Shell& s) {
     }
     table.state = OperatorFileState::readOnly;
   }
-  std::string bytes = readAll(file);
+  std::string bytes;
+  {
+    // No record write falls into the middle of this read.
+    platform::FileLock lock = platform::FileLock::range(dos, path, platform::FileLock::Kind::shared, 0, 0);
+    bytes = readAll(file);
+  }
   file.close();
   parseOperatorTable(bytes, table);
+  rememberRecords(table, bytes);
 }
 
 void rebuildOperatorList(Shell& s) {
@@ -177,13 +219,63 @@ void rebuildOperatorList(Shell& s) {
   sortList(table);
 }
 
-void writeOperatorRecord(Shell& s, int operatorNumber) {
-  if (operatorNumber < 0 || operatorNumber >= operatorCount) return;
-  platform::File file = s.dos().open(s.settings.dataPath("MENU.DAT"), platform::Dos::Access::readWrite);
-  if (!file.isOpen()) return;
-  std::string record = encodeOperatorRecord(s.operators.records[operatorNumber], s.machine().clock.now());
-  if (file.seek(static_cast<int64_t>(operatorNumber) * operatorRecordSize)) file.write(record);
-  file.close();
+std::optional<OperatorRecord> mergeOperatorRecords(const OperatorRecord& base,
+                                                   const OperatorRecord& mine,
+                                                   const OperatorRecord& theirs) {
+  OperatorRecord out = mine;
+  auto field = [](const auto& b, const auto& m, const auto& t, auto& o) {
+    if (m == b || m == t) {
+      o = t;
+      return true;
+    }
+    if (t == b) {
+      o = m;
+      return true;
+    }
+    return false;
+  };
+  if (!field(base.ownPassword, mine.ownPassword, theirs.ownPassword, out.ownPassword) ||
+      !field(base.password, mine.password, theirs.password, out.password) ||
+      !field(base.name, mine.name, theirs.name, out.name))
+    return std::nullopt;
+  return out;
+}
+
+SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber) {
+  if (operatorNumber < 0 || operatorNumber >= operatorCount) return SaveOutcome::failed;
+  OperatorTable& table = s.operators;
+  const int k = operatorNumber;
+  const std::string path = s.settings.dataPath("MENU.DAT");
+  platform::File file = s.dos().open(path, platform::Dos::Access::readWrite);
+  if (!file.isOpen()) return SaveOutcome::failed;
+  // The record is read, compared and written under its lock: no other
+  // terminal's write of it falls between, and no reader sees half of it.
+  platform::FileLock lock = platform::FileLock::range(
+      s.dos(), path, platform::FileLock::Kind::exclusive,
+      static_cast<int64_t>(k) * operatorRecordSize, operatorRecordSize);
+
+  SaveOutcome outcome = SaveOutcome::written;
+  if (table.recordsKnown) {
+    std::optional<std::string> now = readRecord(file, k);
+    if (!now) return SaveOutcome::failed;
+    if (*now != table.recordBytes[k]) {
+      // Another terminal wrote this operator since we read him.
+      const OperatorRecord theirs = recordOf(*now);
+      auto merged = mergeOperatorRecords(recordOf(table.recordBytes[k]), table.records[k], theirs);
+      if (!merged) {
+        table.records[k] = theirs;
+        table.recordBytes[k] = *now;
+        return SaveOutcome::refused;
+      }
+      table.records[k] = *merged;
+      outcome = SaveOutcome::merged;
+    }
+  }
+  std::string record = encodeOperatorRecord(table.records[k], s.machine().clock.now());
+  if (!file.seek(static_cast<int64_t>(k) * operatorRecordSize) || !file.write(record))
+    return SaveOutcome::failed;
+  table.recordBytes[k] = record;
+  return outcome;
 }
 
 int findOperatorByPassword(const Shell& s, std::string_view password) {

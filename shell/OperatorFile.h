@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,18 @@ OperatorListEntry operatorListEntry(std::string_view name, int operatorNumber);
 void loadOperatorTable(Shell& s);
 // Builds the sorted operator list again from the names in memory.
 void rebuildOperatorList(Shell& s);
-// Writes record k with today's date; a failure is silent.
-void writeOperatorRecord(Shell& s, int operatorNumber);
+// The record that holds both terminals' changes to `base`, field by field
+// (own-password flag, password, name); nothing when both changed the same
+// field differently.
+std::optional<OperatorRecord> mergeOperatorRecords(const OperatorRecord& base,
+                                                   const OperatorRecord& mine,
+                                                   const OperatorRecord& theirs);
+// Writes record k with today's date, under a lock on the record. When another
+// terminal wrote the record since the table was loaded, the changes are
+// merged (memory takes the other's fields too); when both changed the same
+// field, nothing is written and memory takes the file's record (refused).
+// Nothing is shown; a failure is otherwise silent.
+SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber);
 // The highest operator number whose non-empty password equals the text, or -1.
 int findOperatorByPassword(const Shell& s, std::string_view password);
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -86,6 +87,11 @@ struct OperatorTable {
   std::array<OperatorRecord, 64> records{};
   std::array<OperatorListEntry, 64> sorted{};
   OperatorFileState state = OperatorFileState::readWrite;
+  // Each record's bytes as last read from MENU.DAT or written to it, so that a
+  // record write can tell a change another terminal made meanwhile. Only a
+  // table that loadOperatorTable filled has them.
+  bool recordsKnown = false;
+  std::array<std::string, 64> recordBytes{};
   const std::string& keyPassword() const { return records[0].password; }
   bool anyPassword() const {
     for (const auto& r : records)
@@ -104,9 +110,26 @@ struct MenuItem {
   bool allows(int op) const { return maskMarks(allowedMask, op); }
 };
 
+// Where a page came from, so that its save can tell another terminal's
+// change to the file made since.
+struct MenuPageOrigin {
+  std::string path;                  // the menu file; empty: not loaded from a file's place
+  std::optional<std::string> bytes;  // the file as loaded or last written; none: there was none
+  std::string pageBytes;             // when there was none: the default page as loaded, encoded
+};
+
 struct MenuPage {
   std::string heading;  // up to 50; empty: the product name is shown
   std::array<MenuItem, 16> items{};
+  MenuPageOrigin origin{};
+};
+
+// What a save of a shared file did.
+enum class SaveOutcome {
+  written,  // the file holds what was in memory
+  merged,   // another terminal had changed other fields: the file and memory hold both changes
+  refused,  // another terminal had changed the same field: nothing written, memory reloaded
+  failed,   // the file could not be written
 };
 
 struct MenuViewEntry {

@@ -421,18 +421,23 @@ TEST_F(Builder, AFailingDriveAsksForAnotherOne) {
   EXPECT_GE(hm.bells(), 1);
 }
 
-TEST_F(Builder, EscWhileADriveFailsEndsTheProgramWithStatus1) {
+TEST_F(Builder, EscWhileADriveFailsIsTakenAsEscNotAsTheEndOfTheProgram) {
   hm.addDrive('D');
   ASSERT_TRUE(hm.dos().setCurrentDrive('D'));
   hm.removeDrive('D');
   // Enter answers the drive question; the Esc typed with it is waiting when
-  // the read is tried again.
+  // the read is tried again. C at the next question picks drive C.
   press(28, 13);
   hm.key(scan::esc, 27);
-  std::optional<platform::HeadlessStop> stop = hm.run([&] { runCommandBuilder(ui); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->why, platform::HeadlessStop::Why::exit);
-  EXPECT_EQ(stop->status, 1);
+  press(46, 'c');
+  std::string listed;
+  snapshot(listed);
+  press(scan::f1, 0);
+  std::optional<screen::DosCommandChoice> chosen = screen::DosCommandChoice{};
+  std::optional<platform::HeadlessStop> stop = hm.run([&] { chosen = runCommandBuilder(ui); });
+  EXPECT_FALSE(stop) << "the builder ended the program";
+  EXPECT_FALSE(chosen);
+  EXPECT_NE(listed.find("Current Directory: C:\\"), std::string::npos);
 }
 
 TEST_F(Builder, TheHandlerStaysInstalledAndAnswersPrinterErrors) {

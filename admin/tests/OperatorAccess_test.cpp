@@ -124,7 +124,8 @@ TEST_F(AddOperator, SpaceFlipsTheCurrentItemAndCClearsEveryItem) {
   main = readMenu("MAIN");
   EXPECT_EQ(main.items[0].allowedMask, maskWith({}));
   EXPECT_EQ(main.items[1].allowedMask, maskWith({}));
-  EXPECT_EQ(main.items[2].allowedMask, "");
+  // Space flips the mark whatever the description; C leaves empty slots alone.
+  EXPECT_EQ(main.items[2].allowedMask, maskWith({0}));
 }
 
 TEST_F(AddOperator, EscInASubmenuWritesItAndReturnsStraightToTheCaller) {

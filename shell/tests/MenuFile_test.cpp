@@ -142,13 +142,13 @@ TEST_F(MenuFiles, ASavedMenuLoadsAndSavesIdenticallyByteForByte) {
   s.page = pageOf({{'A', "Accounts"}, {'2', "Second"}, {' ', "Blank letter"}});
   s.page.heading = "The Office";
   s.page.items[1].commands[9] = "WP [File to edit:] /X";
-  ASSERT_TRUE(shell::saveMenuPage(s, s.session.currentMenu, s.page));
+  ASSERT_EQ(shell::saveMenuPage(s, s.session.currentMenu, s.page), shell::SaveOutcome::written);
   auto first = readHost("OFFICE.MNU");
   ASSERT_TRUE(first);
   s.page = {};
   s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   EXPECT_EQ(s.page.items[1].commands[9], "WP [File to edit:] /X");
-  ASSERT_TRUE(shell::saveMenuPage(s, s.session.currentMenu, s.page));
+  ASSERT_EQ(shell::saveMenuPage(s, s.session.currentMenu, s.page), shell::SaveOutcome::written);
   EXPECT_EQ(*readHost("OFFICE.MNU"), *first);
 }
 
