@@ -168,6 +168,10 @@ TerminalConsole::TerminalConsole(Options options)
 
   c.out = fdopen(dup(c.outFd), "w");
   c.in = fdopen(dup(c.inFd), "r");
+  // A stream on a terminal is line-buffered, and curses moves down a row with
+  // a line feed: one refresh would leave in a write a row. Curses flushes
+  // itself at the end of each refresh.
+  if (c.out) std::setvbuf(c.out, nullptr, _IOFBF, 32768);
   const char* term = std::getenv("TERM");
   if (c.out && c.in) {
     if (term && *term) c.screen = newterm(term, c.out, c.in);
@@ -189,6 +193,10 @@ TerminalConsole::TerminalConsole(Options options)
   nonl();
   keypad(stdscr, FALSE);  // the bytes are decoded here
   intrflush(stdscr, FALSE);
+  // No look at the input between lines of a refresh: each look flushes what
+  // is drawn so far, so one change became a write (and a wake-up of the
+  // terminal) a line. Input is read by this console alone.
+  typeahead(-1);
   scrollok(stdscr, FALSE);
   // Eight-bit input (UTF-8) without curses' meta(), which would switch the
   // terminal's meta key to setting the eighth bit.
