@@ -116,8 +116,9 @@ class PtyProgram {
 
   // Processor time in milliseconds, to the nanosecond; -1 once it is gone.
   double processorMs() const { return procNumber(pid_, "sched", "se.sum_exec_runtime"); }
-  // Times the process went to sleep or was put off the processor.
-  double switches() const { return procNumber(pid_, "sched", "nr_switches"); }
+  // Times the process went to sleep of its own (a preemption under load is
+  // no wake-up of the program's).
+  double switches() const { return procNumber(pid_, "status", "voluntary_ctxt_switches"); }
   double peakKiB() const { return procNumber(pid_, "status", "VmHWM"); }
 
   void stop() {
