@@ -154,14 +154,14 @@ int main(int argc, char** argv) {
         p.type("BENCH\r");
         p.waitFor("Menu item number 12", from);
         p.drain(0.3);
+        from = p.bytes();
         p.type("\x1bOP");  // F1: the operators and passwords
-        p.drain(0.5);
-        operators = bench::measureIdle(p, seconds);
+        if (p.waitFor("OPERATORS NAME", from)) operators = bench::measureIdle(p, seconds);
         p.type("\x1b");
         p.drain(0.5);
+        from = p.bytes();
         p.type("\x1bOQ");  // F2: the menu items
-        p.drain(0.5);
-        items = bench::measureIdle(p, seconds);
+        if (p.waitFor(" EDIT: ", from)) items = bench::measureIdle(p, seconds);
       }
     }
   }
