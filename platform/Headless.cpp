@@ -96,7 +96,10 @@ class HeadlessMachine::HConsole : public Console {
   bool waitInput(int maxMilliseconds) override {
     fruitlessPolls_ = 0;
     m_.pumpDue();
-    if (m_.inputPending()) return !m_.keys_.empty();
+    if (!m_.keys_.empty()) return true;
+    // Mouse input the program has left alone so far does not end the wait
+    // again (as on the terminal, where only a new report does).
+    const bool mouseBefore = m_.inputPending();
     const int64_t deadline =
         maxMilliseconds < 0 ? INT64_MAX : m_.virtualMs_ + maxMilliseconds;
     if (deadline <= m_.virtualMs_) return false;
@@ -109,7 +112,8 @@ class HeadlessMachine::HConsole : public Console {
       const int64_t to = std::max(std::min(next, deadline), m_.virtualMs_);
       m_.advance(to - m_.virtualMs_);
       m_.checkIdle();
-      if (m_.inputPending()) return !m_.keys_.empty();
+      if (!m_.keys_.empty()) return true;
+      if (!mouseBefore && m_.inputPending()) return false;
       if (m_.virtualMs_ >= deadline) return false;
       // Else an event that is no input ran (a call): wait on.
     }

@@ -87,6 +87,22 @@ TEST_F(IdleWakeUps, TheHelpBoxWakesOnceASecond) {
   expectAMinuteAtTheMenu("/A99", " Help Menu ");
 }
 
+TEST_F(IdleWakeUps, MouseInputTheShellDoesNotReadLeavesItAsleep) {
+  // A driver is there but the shell was started without /GM: the reports
+  // pile up unread and must not turn the wait into a spin.
+  writeMenu("MAIN", pageOf({{'A', "Accounts"}}));
+  hm.setMouseInstalled(true);
+  hm.type("seven\r").mouseMove(40, 0).mouseButtons(1);
+  Minute m;
+  measureAMinute(m);
+  hm.key(platform::scan::esc, 27);
+  runShell({"C:\\MENUDIR\\", "/A99"});
+  ASSERT_GE(m.wakeUps, 0);
+  EXPECT_LE(m.wakeUps, mostWakeUpsAMinute);
+  EXPECT_TRUE(m.last.pageHas("A) Accounts"));
+  EXPECT_EQ(hm.mouseDriverCalls(), 0);
+}
+
 TEST_F(IdleWakeUps, TheMenuStillLogsOffAtItsMinuteWithoutPolling) {
   writeMenu("MAIN", pageOf({{'A', "Accounts"}}));
   Snap after;
