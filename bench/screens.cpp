@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using bench::PtyProgram;
 
 constexpr int menuItems = 12;
-constexpr int startRounds = 15;
+constexpr int startRounds = 60;
 
 // A machine root with a key password and a menu of `menuItems` items.
 std::string makeMachine(const std::string& dist) {
@@ -70,16 +70,11 @@ struct Case {
   std::string shown;
 };
 
-// The median time from the start to `shown` on the terminal.
-double startMs(const Case& c) {
-  std::vector<double> times;
-  for (int i = 0; i < startRounds; ++i) {
-    PtyProgram p(c.argv, c.env);
-    const auto at = p.waitFor(c.shown);
-    if (!at) return -1;
-    times.push_back(bench::msBetween(p.started(), *at));
-  }
-  return harness::spreadOf(times).median;
+// The time from one start to `shown` on the terminal, -1 when it never showed.
+double oneStartMs(const Case& c) {
+  PtyProgram p(c.argv, c.env);
+  const auto at = p.waitFor(c.shown);
+  return at ? bench::msBetween(p.started(), *at) : -1;
 }
 
 void figure(const char* key, double value, double peer) {
@@ -115,22 +110,27 @@ int main(int argc, char** argv) {
   // text at once.
   const Case floor{"echo", {"/bin/echo", "Menu item number 12"}, {}, "Menu item number 12"};
 
-  // Starts, interleaved so that both meet the same load.
+  // Starts, interleaved one by one so that each program meets the same load.
   std::vector<double> z, d, f;
-  for (int round = 0; round < 3; ++round) {
-    z.push_back(startMs(zarvek));
-    if (haveDialog) d.push_back(startMs(dialog));
-    f.push_back(startMs(floor));
+  for (int round = 0; round < startRounds; ++round) {
+    if (const double ms = oneStartMs(zarvek); ms >= 0) z.push_back(ms);
+    if (haveDialog)
+      if (const double ms = oneStartMs(dialog); ms >= 0) d.push_back(ms);
+    if (const double ms = oneStartMs(floor); ms >= 0) f.push_back(ms);
   }
-  const double zs = harness::spreadOf(z).median, fs0 = harness::spreadOf(f).median;
-  const double ds = haveDialog ? harness::spreadOf(d).median : -1;
-  std::printf("screens: start to the first full screen, median of %d starts (80x25 pty)\n",
-              3 * startRounds);
-  std::printf("  %-36s %8.2f ms\n", "ZARVEK.EXE to its log-in screen", zs);
-  std::printf("  %-36s %8.2f ms\n", "dialog --menu to its menu", ds);
-  std::printf("  %-36s %8.2f ms\n", "echo (a start that does nothing)", fs0);
+  const auto zsp = harness::spreadOf(z), dsp = harness::spreadOf(d), fsp = harness::spreadOf(f);
+  const double zs = z.empty() ? -1 : zsp.median, fs0 = fsp.median;
+  const double ds = d.empty() ? -1 : dsp.median;
+  std::printf("screens: start to the first full screen, %d starts each, interleaved (80x25 pty)\n",
+              startRounds);
+  std::printf("  %-36s %8.2f ms median %8.2f ms least\n", "ZARVEK.EXE to its log-in screen", zs,
+              zsp.min);
+  std::printf("  %-36s %8.2f ms median %8.2f ms least\n", "dialog --menu to its menu", ds, dsp.min);
+  std::printf("  %-36s %8.2f ms median %8.2f ms least\n", "echo (a start that does nothing)", fs0,
+              fsp.min);
   figure("start", zs, ds);
-  figure("start_own", zs - fs0, ds - fs0);
+  figure("start_least", zsp.min, dsp.min);
+  figure("start_own", zsp.min - fsp.min, dsp.min - fsp.min);
 
   std::printf("screens: idle over %.0f s each\n", seconds);
   // The log-in screen, the menu, the help box and the editors, in one run.
