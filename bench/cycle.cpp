@@ -144,5 +144,8 @@ int main() {
 
   printTimes("menu item running 'true', Enter to menu drawn again:", cycles);
   printTimes("'true' typed into a shell in the same terminal:          ", plain);
+  if (!cycles.empty() && !plain.empty())
+    std::printf("figure: cycle %.4f %.4f\n", harness::spreadOf(cycles).median,
+                harness::spreadOf(plain).median);
   return 0;
 }

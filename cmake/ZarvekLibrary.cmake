@@ -31,4 +31,7 @@ function(zarvek_program target dosname source)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${dosname} SUFFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${ZARVEK_DIST_DIR})
+  if(ZARVEK_STATIC_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,-O1)
+  endif()
 endfunction()

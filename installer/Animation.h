@@ -23,9 +23,9 @@ int nextFrameColour(int colour, bool colourDisplay);
 int nextPassColour(int colour, bool colourDisplay);
 
 // Whether a key is waiting, asked at most every keyCheckIntervalMs of the
-// clock: the console's key test may wait up to tens of milliseconds when no
-// key is there, which would slow every animation step; keys typed meanwhile
-// stay queued and are found at the next check.
+// clock (the test brings the display up to date, which between the rows of a
+// step would be a write to the terminal a row); keys typed meanwhile stay
+// queued and are found at the next check.
 inline constexpr int keyCheckIntervalMs = 50;
 bool keyArrived(Installer& in);
 

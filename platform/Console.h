@@ -15,10 +15,21 @@ class Console {
   virtual TextScreen& screen() = 0;
 
   // DOS "is a key waiting" (int 0x21 fn 0x0B). Never consumes the key. Before
-  // it looks it brings the display up to date; when nothing is waiting it
-  // sleeps in the input wait for at most a few tens of milliseconds, so that
-  // polling loops cost no processor time.
+  // it looks it brings the display up to date. It does not wait: a screen that
+  // waits calls waitInput. Only a loop that polls and never waits (many calls
+  // in a row finding nothing) is slowed to a short sleep a call, so that even
+  // it costs no processor time.
   virtual bool keyWaiting() = 0;
+
+  // Sleeps until something the program may answer arrives: a key, a mouse
+  // report (motion gathered over a short window, so that a brisk movement
+  // still adds up), or until `maxMilliseconds` have passed (negative: no
+  // limit). Resizes are drawn and a hang-up ends the program meanwhile. Brings
+  // the display up to date first. True when a key is waiting; the key stays
+  // queued. A waiting screen passes the time of its next own change (the
+  // clock's next second, its next animation step) so that idle costs one
+  // wake-up an event.
+  virtual bool waitInput(int maxMilliseconds) = 0;
 
   // BIOS keyboard read (int 0x16 fn 0): waits for and removes the next key.
   virtual KeyPress readKey() = 0;

@@ -79,13 +79,48 @@ class HeadlessMachine::HConsole : public Console {
 
   bool keyWaiting() override {
     m_.pumpDue();
-    if (!m_.keys_.empty()) return true;
-    m_.advance(pollStepMs);
-    m_.checkIdle();
+    if (!m_.keys_.empty()) {
+      fruitlessPolls_ = 0;
+      return true;
+    }
+    // As on the terminal: looking takes no time, but a loop that only looks
+    // sleeps a poll step a call once it has found nothing many times in a row.
+    if (++fruitlessPolls_ > pollsBeforeSleep) {
+      ++m_.wakeUps_;
+      m_.advance(pollStepMs);
+      m_.checkIdle();
+    }
     return false;
   }
 
+  bool waitInput(int maxMilliseconds) override {
+    fruitlessPolls_ = 0;
+    m_.pumpDue();
+    if (!m_.keys_.empty()) return true;
+    // Mouse input the program has left alone so far does not end the wait
+    // again (as on the terminal, where only a new report does).
+    const bool mouseBefore = m_.inputPending();
+    const int64_t deadline =
+        maxMilliseconds < 0 ? INT64_MAX : m_.virtualMs_ + maxMilliseconds;
+    if (deadline <= m_.virtualMs_) return false;
+    ++m_.wakeUps_;
+    for (;;) {
+      // Nothing can arrive before the next event may run, so jump there (or
+      // to the idle limit once the script has run out).
+      const int64_t next =
+          m_.script_.empty() ? m_.lastActivityMs_ + m_.idleLimitMs_ : m_.nextEventMs();
+      const int64_t to = std::max(std::min(next, deadline), m_.virtualMs_);
+      m_.advance(to - m_.virtualMs_);
+      m_.checkIdle();
+      if (!m_.keys_.empty()) return true;
+      if (!mouseBefore && m_.inputPending()) return false;
+      if (m_.virtualMs_ >= deadline) return false;
+      // Else an event that is no input ran (a call): wait on.
+    }
+  }
+
   KeyPress readKey() override {
+    fruitlessPolls_ = 0;
     for (;;) {
       m_.pumpDue();
       if (!m_.keys_.empty()) {
@@ -97,6 +132,7 @@ class HeadlessMachine::HConsole : public Console {
       // Nothing can arrive before the next event may run, so jump there.
       const int64_t next =
           m_.script_.empty() ? m_.lastActivityMs_ + m_.idleLimitMs_ : m_.nextEventMs();
+      ++m_.wakeUps_;
       m_.advance(std::max<int64_t>(next - m_.virtualMs_, pollStepMs));
       m_.checkIdle();
     }
@@ -136,6 +172,8 @@ class HeadlessMachine::HConsole : public Console {
   void bell() override { ++m_.bells_; }
 
   void pause(int milliseconds) override {
+    fruitlessPolls_ = 0;
+    if (milliseconds > 0) ++m_.wakeUps_;
     m_.advance(std::max(milliseconds, 0));
     m_.checkIdle();
   }
@@ -145,6 +183,7 @@ class HeadlessMachine::HConsole : public Console {
  private:
   HeadlessMachine& m_;
   TextScreen screen_;
+  int fruitlessPolls_ = 0;
 };
 
 class HeadlessMachine::HClock : public Clock {

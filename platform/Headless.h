@@ -28,10 +28,14 @@ struct HeadlessStop {
 // a script of keys and mouse events against a virtual clock, the screen as
 // cells, the printer output and the started processes captured.
 //
-// Virtual time moves only while the program waits: keyWaiting() that finds
-// nothing advances it by a poll step (10 ms), readKey() advances it until a
-// key is due, pause() by the time asked. The clock starts at Tuesday
-// 15 June 1993, 09:30:00, unless setTime says otherwise.
+// Virtual time moves only while the program waits: waitInput() jumps to the
+// next scripted event or its own limit, readKey() until a key is due, pause()
+// by the time asked. keyWaiting() takes no time, except in a loop that only
+// polls: after pollsBeforeSleep fruitless calls in a row each further one
+// advances a poll step (10 ms), as the terminal then sleeps. Each of these
+// sleeps counts as a wake-up (wakeUps()), so a test can tell how often an idle
+// screen woke. The clock starts at Tuesday 15 June 1993, 09:30:00, unless
+// setTime says otherwise.
 class HeadlessMachine {
  public:
   struct Started {
@@ -41,6 +45,7 @@ class HeadlessMachine {
   };
 
   static constexpr int pollStepMs = 10;
+  static constexpr int pollsBeforeSleep = 32;
 
   // Makes a fresh temporary root with drives A and C (more with addDrive).
   HeadlessMachine();
@@ -107,6 +112,8 @@ class HeadlessMachine {
   const std::vector<std::string>& printJobs() const { return printJobs_; }
   const std::vector<Started>& started() const { return started_; }
   int mouseDriverCalls() const { return mouseCalls_; }
+  // How many times the program has slept in a console wait (see above).
+  int64_t wakeUps() const { return wakeUps_; }
 
   // Screen helpers for tests: text of a row (1-based, as the programs count),
   // a piece of it, the attribute at a cell, all rendered to UTF-8. A row is
@@ -161,6 +168,7 @@ class HeadlessMachine {
   size_t jobStart_ = 0;  // where the running job starts in printed_
   int bells_ = 0;
   int mouseCalls_ = 0;
+  int64_t wakeUps_ = 0;
   int buttonState_ = 0;
   bool buttonsSeen_ = true;  // the driver has reported the latest button change
   int16_t motionX_ = 0, motionY_ = 0;

@@ -138,9 +138,10 @@ Result rejected(size_t consumed) {
   return r;
 }
 
-Result needMore() {
+Result needMore(int waitMs = KeyDecoder::sequenceWaitMs) {
   Result r;
   r.outcome = Outcome::needMore;
+  r.waitMs = waitMs;
   return r;
 }
 
@@ -515,7 +516,8 @@ Result decodeEscape(std::string_view bytes, bool final, uint8_t shiftFlags);
 
 // Pre: bytes[0] is ESC and bytes[1] is ESC: Alt with an ESC-prefixed sequence, or two Esc keys.
 Result decodeAltSequence(std::string_view bytes, bool final, uint8_t shiftFlags) {
-  if (bytes.size() == 2) return final ? keyResult({scan::esc, 27}, 1) : needMore();
+  if (bytes.size() == 2)
+    return final ? keyResult({scan::esc, 27}, 1) : needMore(KeyDecoder::escapeWaitMs);
   if (bytes[2] != '[' && bytes[2] != 'O') return keyResult({scan::esc, 27}, 1);
   Result inner = decodeEscape(bytes.substr(1), final, shiftFlags);
   if (inner.outcome == Outcome::needMore) return inner;
@@ -532,7 +534,8 @@ Result decodeAltSequence(std::string_view bytes, bool final, uint8_t shiftFlags)
 
 // Pre: bytes[0] is ESC.
 Result decodeEscape(std::string_view bytes, bool final, uint8_t shiftFlags) {
-  if (bytes.size() == 1) return final ? keyResult({scan::esc, 27}, 1) : needMore();
+  if (bytes.size() == 1)
+    return final ? keyResult({scan::esc, 27}, 1) : needMore(KeyDecoder::escapeWaitMs);
   const uint8_t second = static_cast<uint8_t>(bytes[1]);
   if (second == '[') return decodeCsi(bytes, final, shiftFlags);
   if (second == 'O') return decodeSs3(bytes, final, shiftFlags);

@@ -30,10 +30,19 @@ class KeyDecoder {
     size_t consumed = 0;  // bytes taken from the front of the input
     KeyPress key;
     MouseReport mouse;
+    // needMore: how long after the last byte the caller waits for the rest
+    // before it decodes with `final` set.
+    int waitMs = 0;
   };
 
+  // A lone ESC (or two) is the Esc key once nothing follows for this long.
+  static constexpr int escapeWaitMs = 25;
+  // A sequence begun (ESC [, ESC O, a mouse report, a UTF-8 character) may
+  // arrive split over a slow link; its end is waited for this long.
+  static constexpr int sequenceWaitMs = 1000;
+
   // Decodes the front of `bytes`. needMore: a prefix of a known sequence (the
-  // caller waits ~25 ms for more, then calls again with `final` set, when a
+  // caller waits waitMs for more, then calls again with `final` set, when a
   // lone ESC becomes the Esc key). rejected: the front `consumed` bytes form
   // no known key and are dropped.
   Result decode(std::string_view bytes, bool final, uint8_t shiftFlags) const;

@@ -27,10 +27,13 @@ namespace platform {
 
 namespace {
 
-// A lone ESC is the Esc key once nothing follows for this long.
-constexpr int escapeWaitMs = 25;
-// keyWaiting sleeps at most this long when nothing is waiting.
+// A loop that only polls keyWaiting (never waiting) sleeps this long a call
+// once it has found nothing this many times in a row.
 constexpr int idleWaitMs = 20;
+constexpr int pollsBeforeSleep = 32;
+// Mouse motion is gathered this long before a wait ends for it, so that the
+// caller sees a brisk movement as one count over the threshold.
+constexpr int motionGatherMs = 20;
 // While a button is held the caller polls the button state until release.
 constexpr int buttonWaitMs = 10;
 constexpr size_t maxQueuedKeys = 4096;
@@ -165,6 +168,10 @@ TerminalConsole::TerminalConsole(Options options)
 
   c.out = fdopen(dup(c.outFd), "w");
   c.in = fdopen(dup(c.inFd), "r");
+  // A stream on a terminal is line-buffered, and curses moves down a row with
+  // a line feed: one refresh would leave in a write a row. Curses flushes
+  // itself at the end of each refresh.
+  if (c.out) std::setvbuf(c.out, nullptr, _IOFBF, 32768);
   const char* term = std::getenv("TERM");
   if (c.out && c.in) {
     if (term && *term) c.screen = newterm(term, c.out, c.in);
@@ -186,6 +193,10 @@ TerminalConsole::TerminalConsole(Options options)
   nonl();
   keypad(stdscr, FALSE);  // the bytes are decoded here
   intrflush(stdscr, FALSE);
+  // No look at the input between lines of a refresh: each look flushes what
+  // is drawn so far, so one change became a write (and a wake-up of the
+  // terminal) a line. Input is read by this console alone.
+  typeahead(-1);
   scrollok(stdscr, FALSE);
   // Eight-bit input (UTF-8) without curses' meta(), which would switch the
   // terminal's meta key to setting the eighth bit.
@@ -431,7 +442,7 @@ void TerminalConsole::pump(int timeoutMs) {
   Curses& c = *curses_;
   if (!input_.empty()) {
     // An incomplete sequence: wait no longer than it may take to complete.
-    const int64_t left = escapeWaitMs - (nowMs() - lastInputMs_);
+    const int64_t left = pendingWaitMs_ - (nowMs() - lastInputMs_);
     const int limit = left > 0 ? static_cast<int>(left) : 0;
     if (timeoutMs < 0 || timeoutMs > limit) timeoutMs = limit;
   }
@@ -452,15 +463,18 @@ void TerminalConsole::pump(int timeoutMs) {
     terminalSignals::drain();
     handleSignals();
   }
-  decodeBuffered(nowMs() - lastInputMs_ >= escapeWaitMs);
+  decodeBuffered();
 }
 
-void TerminalConsole::decodeBuffered(bool waitedOut) {
+void TerminalConsole::decodeBuffered() {
   const uint8_t flags = input_.empty() ? 0 : shiftFlags();
   while (!input_.empty()) {
     KeyDecoder::Result r = decoder_.decode(input_, false, flags);
     if (r.outcome == KeyDecoder::Outcome::needMore) {
-      if (!waitedOut) break;
+      // A lone Esc is told from a sequence by the time nothing follows it;
+      // a sequence begun waits longer for its end (a slow link splits it).
+      pendingWaitMs_ = r.waitMs;
+      if (nowMs() - lastInputMs_ < r.waitMs) break;
       r = decoder_.decode(input_, true, flags);
     }
     if (r.outcome == KeyDecoder::Outcome::needMore || r.consumed == 0) {
@@ -480,6 +494,7 @@ void TerminalConsole::decodeBuffered(bool waitedOut) {
 
 void TerminalConsole::takeMouse(const MouseReport& report) {
   if (!mouseWanted_) return;
+  ++mouseReports_;
   using Kind = MouseReport::Kind;
   if (report.kind == Kind::press) buttons_ |= report.button;
   if (report.kind == Kind::release) buttons_ &= ~report.button;
@@ -506,12 +521,49 @@ void TerminalConsole::takeMouse(const MouseReport& report) {
 
 bool TerminalConsole::keyWaiting() {
   present();
-  if (keys_.empty()) pump(idleWaitMs);
+  if (keys_.empty()) {
+    // A loop that polls without ever waiting would spin; it sleeps instead.
+    pump(++fruitlessPolls_ > pollsBeforeSleep ? idleWaitMs : 0);
+  }
+  if (!keys_.empty()) fruitlessPolls_ = 0;
   return !keys_.empty();
+}
+
+bool TerminalConsole::waitInput(int maxMilliseconds) {
+  present();
+  fruitlessPolls_ = 0;
+  const int64_t start = nowMs();
+  const int64_t deadline = maxMilliseconds < 0 ? -1 : start + maxMilliseconds;
+  const uint64_t reportsBefore = mouseReports_;
+  const int buttonsBefore = buttons_;
+  int64_t firstMotionMs = -1;
+  for (;;) {
+    if (!keys_.empty()) return true;
+    const int64_t now = nowMs();
+    if (mouseReports_ != reportsBefore) {
+      if (buttons_ != buttonsBefore) return false;  // a press or a release: at once
+      if (firstMotionMs < 0) firstMotionMs = now;
+      if (now - firstMotionMs >= motionGatherMs) return false;
+    }
+    int64_t left = deadline < 0 ? -1 : deadline - now;
+    if (firstMotionMs >= 0) {
+      const int64_t gather = firstMotionMs + motionGatherMs - now;
+      if (left < 0 || gather < left) left = gather;
+    }
+    if (deadline >= 0 && deadline - now <= 0) return false;
+    if (restored_) {
+      // Nothing can arrive any more; the caller's time still passes.
+      ::usleep(static_cast<useconds_t>((left < 0 ? idleWaitMs : left) * 1000));
+      return false;
+    }
+    pump(static_cast<int>(left < 0 ? -1 : left));
+    present();  // after a resize the page is drawn again at once
+  }
 }
 
 KeyPress TerminalConsole::readKey() {
   present();
+  fruitlessPolls_ = 0;
   while (keys_.empty()) {
     if (restored_) return KeyPress{scan::esc, 27};  // nothing can be typed any more
     pump(-1);
@@ -524,6 +576,7 @@ KeyPress TerminalConsole::readKey() {
 
 void TerminalConsole::pause(int milliseconds) {
   present();
+  fruitlessPolls_ = 0;
   const int64_t deadline = nowMs() + (milliseconds > 0 ? milliseconds : 0);
   for (int64_t left = deadline - nowMs(); left > 0; left = deadline - nowMs()) {
     if (restored_) {

@@ -29,6 +29,7 @@ class TerminalConsole : public Console {
 
   TextScreen& screen() override { return screen_; }
   bool keyWaiting() override;
+  bool waitInput(int maxMilliseconds) override;
   KeyPress readKey() override;
   uint8_t shiftFlags() override;
   int mouseReset() override;
@@ -53,7 +54,7 @@ class TerminalConsole : public Console {
  private:
   struct Curses;
   void pump(int timeoutMs);
-  void decodeBuffered(bool waitedOut);
+  void decodeBuffered();
   void takeMouse(const MouseReport& report);
   void handleSignals();
   // The terminal has gone away (hang-up, end of input): it is restored and
@@ -71,6 +72,9 @@ class TerminalConsole : public Console {
   std::unique_ptr<Curses> curses_;
   std::string input_;       // bytes read and not yet decoded
   int64_t lastInputMs_ = 0;  // when the last byte arrived
+  int pendingWaitMs_ = KeyDecoder::escapeWaitMs;  // how long the undecoded rest may wait
+  int fruitlessPolls_ = 0;    // keyWaiting calls in a row that found nothing, no wait between
+  uint64_t mouseReports_ = 0;  // mouse reports taken
   std::deque<KeyPress> keys_;
   bool mouseWanted_ = false;  // reports asked for
   int buttons_ = 0;

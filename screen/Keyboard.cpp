@@ -59,9 +59,10 @@ KeyPress readKey(Toolkit& t) {
     KeyPress k{};
     mouseAsKey(t, k);
     if (k.scan != 0 || k.ch != 0) return k;
-    // keyWaiting sleeps in the input wait when nothing is there, so this loop
-    // costs no processor time while the operator thinks.
-    if (console.keyWaiting()) return console.readKey();
+    if (t.mouseButtons == 0 || console.keyWaiting()) return console.readKey();
+    // Asleep until a key or a mouse report comes: no processor time while
+    // the operator thinks.
+    console.waitInput(-1);
   }
 }
 

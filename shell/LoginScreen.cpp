@@ -83,7 +83,11 @@ int waitAtLoginScreen(Shell& s) {
       platform::DateTime now = clock.now();
       if (tick.due(now)) drawDateAndTime(s, l.boxTop);
       int second = now.second;
-      if (second != target) continue;
+      if (second != target) {
+        // The clock and the box's step both fall on a second.
+        console.waitInput(ClockTick::msToNextSecond(now));
+        continue;
+      }
       ++l.promptRow;
       ++l.boxTop;
       screen::clearScreen(s.ui, s.ui.colours.screenBackground);

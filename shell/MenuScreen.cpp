@@ -155,6 +155,7 @@ void helpBoxWhile(Shell& s, int logoffMinute) {
     if (tick.due(now)) drawMenuClock(s);
     if (logoffMinute >= 0 && now.minute == logoffMinute) break;
     if (s.machine().console.keyWaiting()) break;
+    s.machine().console.waitInput(ClockTick::msToNextSecond(now));
   }
   screen::restoreRect(s.ui, saved);
 }

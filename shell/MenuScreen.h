@@ -65,6 +65,10 @@ class ClockTick {
     last_ = key;
     return true;
   }
+  // How long a wait may sleep before the clock's second moves on after `now`.
+  static int msToNextSecond(const platform::DateTime& now) {
+    return 1000 - now.hundredths * 10;
+  }
 
  private:
   long last_ = -1;

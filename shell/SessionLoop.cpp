@@ -184,6 +184,8 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
         if (k.scan != 0 || k.ch == 13) break;
         if (console.keyWaiting()) break;
         if (now.minute == ss.logoffMinute) break;
+        // Nothing here changes before the next second but by input.
+        console.waitInput(ClockTick::msToNextSecond(now));
       }
       if (console.keyWaiting()) k = screen::readKey(s.ui);
       ss.logoffMinute = logoffMinuteFrom(s);

@@ -47,7 +47,9 @@ TEST(Headless, KeyWaitingAdvancesAPollStepUntilTheKeyIsDue) {
   m.after(35).key(scan::f1, 0);
   int polls = 0;
   while (!con.keyWaiting()) ++polls;
-  EXPECT_EQ(polls, 4);  // 0, 10, 20, 30 find nothing; 40 finds the key
+  // Looking takes no time until a loop has only looked for a while; then
+  // the polls at 0, 10, 20, 30 each sleep a step and 40 finds the key.
+  EXPECT_EQ(polls, HeadlessMachine::pollsBeforeSleep + 4);
   EXPECT_EQ(m.elapsedMs(), 40);
   EXPECT_TRUE(con.keyWaiting());  // looking does not take the key
   EXPECT_EQ(m.elapsedMs(), 40);

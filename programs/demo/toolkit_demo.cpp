@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
         showMouse(t, buttons, totalX, totalY);
       }
     }
-    if (!console.keyWaiting()) continue;
+    if (!console.keyWaiting()) {
+      console.waitInput(-1);
+      continue;
+    }
     const platform::KeyPress k = console.readKey();
     if (!glyphs) showKey(t, k, ++count);
     if (k.ch == 27) break;
