@@ -31,6 +31,12 @@ function(zarvek_program target dosname source)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${dosname} SUFFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${ZARVEK_DIST_DIR})
+  zarvek_static_runtime(${target})
+endfunction()
+
+# The C++ runtime linked into a program (curses comes as archives through
+# platform): it starts faster and in less memory with only the C library to load.
+function(zarvek_static_runtime target)
   if(ZARVEK_STATIC_RUNTIME)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,-O1)
   endif()

@@ -67,9 +67,20 @@ TEST_F(DebianPackage, HoldsTheCommandThePackageFolderTheManualAndTheNotes) {
     }
   }
 
+  // The dependencies are the packages of the shared libraries the programs
+  // load (the C++ runtime and curses may be linked in).
   const std::string depends = harness::run({"dpkg-deb", "--field", deb, "Depends"}).out;
-  for (const char* library : {"libc6", "libncursesw6", "libstdc++6"})
-    EXPECT_NE(depends.find(library), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
+  const std::string needed =
+      harness::run({"objdump", "-p", std::string(ZARVEK_BINARY_DIR) + "/bin/zarvek", harness::dist + "/ZARVEK.EXE",
+                    harness::dist + "/COMMAND.COM"}).out;
+  const struct {
+    const char* soname;
+    const char* package;
+  } libraries[] = {{"libncursesw.so.6", "libncursesw6"}, {"libtinfo.so.6", "libtinfo6"}, {"libstdc++.so.6", "libstdc++6"}};
+  for (const auto& l : libraries)
+    EXPECT_EQ(needed.find(l.soname) != std::string::npos, depends.find(l.package) != std::string::npos)
+        << l.soname << " / " << depends;
   EXPECT_EQ(harness::run({"dpkg-deb", "--field", deb, "Package"}).out, "zarvek\n");
 }
 
