@@ -89,13 +89,35 @@ void setDisposition(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+// The next word of the text and the text after it. Double quotes group
+// blanks into the word and stay in it: IF compares "%1"=="" as DOS does.
 std::string firstWord(std::string_view& text) {
   text = trimBlanks(text);
   size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  bool quoted = false;
+  while (end < text.size() && (quoted || (text[end] != ' ' && text[end] != '\t'))) {
+    if (text[end] == '"') quoted = !quoted;
+    ++end;
+  }
   std::string word(text.substr(0, end));
   text = trimBlanks(text.substr(end));
   return word;
+}
+
+// A word that names a file: its quotes removed.
+std::string unquoted(std::string word) {
+  std::erase(word, '"');
+  return word;
+}
+
+// Where "==" stands outside quotes; npos when it does not.
+size_t comparisonAt(std::string_view word) {
+  bool quoted = false;
+  for (size_t i = 0; i + 1 < word.size(); ++i) {
+    if (word[i] == '"') quoted = !quoted;
+    if (!quoted && word[i] == '=' && word[i + 1] == '=') return i;
+  }
+  return std::string_view::npos;
 }
 
 std::string twoDigits(int n) {
@@ -370,7 +392,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
       if (input)
         io.in = options_.inputFd;
       else
-        io.out = options_.outputFd;
+        io.out = options_.outputFd, io.dosText = false;
       continue;
     } else if (device == DeviceName::printer) {
       if (spoolFd < 0) {
@@ -381,7 +403,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
         }
         opened.push_back(spoolFd);
       }
-      io.out = spoolFd;
+      io.out = spoolFd, io.dosText = true;
       continue;
     } else {
       std::optional<std::string> host = dos_.hostPath(r.target);
@@ -407,7 +429,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
     if (r.kind == Redirection::Kind::input)
       io.in = fd;
     else
-      io.out = fd;
+      io.out = fd, io.dosText = true;
   }
   return true;
 }
@@ -669,7 +691,8 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
   } else if (upper == "SET") {
     setCommand(argument, io);
   } else if (upper == "PATH") {
-    pathCommand(argument, io);
+    // "PATH ;" clears the path; the separators CD and SET skip are its argument here.
+    pathCommand(trimBlanks(tail) == ";" ? std::string_view(";") : argument, io);
   } else if (upper == "PROMPT") {
     setVariable("PROMPT", argument);
   } else if (upper == "EXIT") {
@@ -748,6 +771,11 @@ void CommandProcessor::changeDirectoryCommand(std::string_view argument, const S
       say(io, currentDirectoryText(d));
     return;
   }
+  if (argument.size() >= 2 && argument[1] == ':' && isLetter(argument[0]) &&
+      !dos_.driveExists(upperChar(argument[0]))) {
+    complain(io, "Invalid drive specification");
+    return;
+  }
   if (!dos_.changeDirectory(argument)) complain(io, "Invalid directory");
 }
 
@@ -813,7 +841,7 @@ void CommandProcessor::ifCommand(std::string_view argument, const Streams& io) {
     }
     condition = errorLevel_ >= std::atoi(number.substr(0, 9).c_str());
   } else if (equalNoCase(word, "EXIST")) {
-    std::string file = firstWord(rest);
+    std::string file = unquoted(firstWord(rest));
     FindState state;
     FindData found;
     condition = !file.empty() && dos_.findFirst(file, 0, state, found);
@@ -821,7 +849,7 @@ void CommandProcessor::ifCommand(std::string_view argument, const Streams& io) {
     // string1==string2: the first word may hold the "==" or be followed by it.
     std::string left = word;
     std::string right;
-    size_t eq = left.find("==");
+    size_t eq = comparisonAt(left);
     if (eq != std::string::npos) {
       right = left.substr(eq + 2);
       left.resize(eq);
@@ -871,7 +899,7 @@ void CommandProcessor::gotoCommand(std::string_view argument, const Streams& io)
 
 void CommandProcessor::typeCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string file = firstWord(rest);
+  std::string file = unquoted(firstWord(rest));
   std::optional<std::string> bytes = file.empty() ? std::nullopt : dos_.readFile(file);
   if (!bytes) {
     complain(io, "File not found");
@@ -884,7 +912,7 @@ void CommandProcessor::typeCommand(std::string_view argument, const Streams& io)
 
 void CommandProcessor::dirCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string pattern = firstWord(rest);
+  std::string pattern = unquoted(firstWord(rest));
   if (pattern.empty()) pattern = "*.*";
   FindState probe;
   FindData entry;
@@ -935,7 +963,7 @@ void CommandProcessor::dirCommand(std::string_view argument, const Streams& io) 
 
 void CommandProcessor::deleteCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string pattern = firstWord(rest);
+  std::string pattern = unquoted(firstWord(rest));
   if (pattern.empty()) {
     complain(io, "Required parameter missing");
     return;
@@ -964,8 +992,8 @@ void CommandProcessor::deleteCommand(std::string_view argument, const Streams& i
 
 void CommandProcessor::renameCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string from = firstWord(rest);
-  std::string to = firstWord(rest);
+  std::string from = unquoted(firstWord(rest));
+  std::string to = unquoted(firstWord(rest));
   if (from.empty() || to.empty() || to.find_first_of(":\\") != std::string::npos) {
     complain(io, "Invalid parameter");
     return;

@@ -98,6 +98,8 @@ class CommandProcessor {
   };
   struct Streams {
     int in, out, err;
+    // Output goes to a file or a device: DOS text, lines ended by CR LF.
+    bool dosText = false;
   };
 
   void executeLine(std::string_view line, bool fromBatch);
@@ -145,7 +147,9 @@ class CommandProcessor {
   bool namesDirectory(const std::string& dosPath);
 
   void write(int fd, std::string_view text);
-  void say(const Streams& io, std::string_view line) { write(io.out, std::string(line) + "\n"); }
+  void say(const Streams& io, std::string_view line) {
+    write(io.out, std::string(line) + (io.dosText ? "\r\n" : "\n"));
+  }
   void complain(const Streams& io, std::string_view line) { write(io.err, std::string(line) + "\n"); }
   std::optional<std::string> readBatchLine(Batch& batch);
   std::optional<std::string> readInputLine(bool& interrupted);

@@ -49,11 +49,12 @@ std::optional<BracketParts> splitBracket(std::string_view line);
 // The most characters the answer may have: 70 less the prompt's length, and
 // no more than keeps the rebuilt line within commandLineWidth.
 int bracketAnswerLimit(const BracketParts& parts);
-// prefix + answer + rest. The answer stays what was typed, one parameter of the
-// command: control characters (which would end the batch line or the batch
-// file) are dropped, a "%" is written "%%" (no batch variable is read from it),
-// and an answer that would redirect or pipe outside quotes ("a | b", "x > f")
-// is put in double quotes, its own quotes removed. Cut to commandLineWidth.
+// prefix + answer + rest. The answer is one word of the line, whatever the
+// line is (IF, FOR, GOTO, CALL, SET, a program's arguments): control
+// characters and double quotes are dropped, a "%" is written "%%" (no batch
+// variable is read from it), and an answer holding a blank, "=", ",", ";",
+// a parenthesis, "%", "+", "/" or a redirection is put in double quotes
+// (unless the line already quotes it). Cut to commandLineWidth.
 std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer);
 
 // The session log (MENU.LOG) and usage records.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -34,19 +35,12 @@ void writeMtmp(Shell& s, std::string_view bytes) {
   s.dos().replaceFile(s.settings.dataPath(mtmpName), bytes);
 }
 
-bool isRedirection(char c) { return c == '|' || c == '<' || c == '>'; }
-
-// Whether the text, read from inside or outside quotes, holds a redirection
-// outside quotes or changes whether what follows is inside quotes.
-bool breaksOutOfParameter(std::string_view text, bool insideQuotes) {
-  bool q = insideQuotes;
-  for (char c : text) {
-    if (c == '"')
-      q = !q;
-    else if (!q && isRedirection(c))
-      return true;
-  }
-  return q != insideQuotes;
+// Characters that are syntax in some command line an item may hold: word
+// separators (blanks, "=", ",", ";"), FOR's parentheses, COPY's "+" and
+// switches, quotes, batch variables and redirection. An answer holding one is
+// one quoted word.
+bool isSyntaxCharacter(char c) {
+  return std::string_view(" =,;()\"%<>|+/").find(c) != std::string_view::npos;
 }
 
 }  // namespace
@@ -107,18 +101,22 @@ int bracketAnswerLimit(const BracketParts& parts) {
 }
 
 std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer) {
-  std::string value;
-  for (char c : answer) {
-    if (c == '\t')
-      value += ' ';
-    else if (c == '%')
-      value += "%%";  // the batch file gives the program the "%" that was typed
-    else if (static_cast<unsigned char>(c) >= 32)
-      value += c;
-  }
   bool insideQuotes = false;
   for (char c : parts.prefix)
     if (c == '"') insideQuotes = !insideQuotes;
+  // Quotes cannot be written inside a DOS word, and control characters would
+  // end the batch line or the batch file: both are dropped.
+  std::string value;
+  bool needsQuotes = false;
+  for (char c : answer) {
+    if (c == '\t') c = ' ';
+    if (static_cast<unsigned char>(c) < 32 || c == '\x7f' || c == '"') continue;
+    needsQuotes = needsQuotes || isSyntaxCharacter(c);
+    if (c == '%')
+      value += "%%";  // the batch file gives the program the "%" that was typed
+    else
+      value += c;
+  }
   size_t used = parts.prefix.size() + parts.rest.size();
   size_t room = used < commandLineWidth ? commandLineWidth - used : 0;
   auto cut = [](std::string& text, size_t width) {
@@ -128,24 +126,15 @@ std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer
     while (percents < text.size() && text[text.size() - 1 - percents] == '%') ++percents;
     if (percents % 2 == 1) text.pop_back();  // never half of a "%%"
   };
+  std::string whole = value;
   cut(value, room);
-  if (breaksOutOfParameter(value, insideQuotes)) {
-    std::string bare;
-    bool redirects = false;
-    for (char c : value) {
-      if (c == '"') continue;
-      redirects = redirects || isRedirection(c);
-      bare += c;
-    }
-    if (redirects && !insideQuotes) {
-      if (room < 2) {
-        bare.clear();
-      } else {
-        cut(bare, room - 2);
-        bare = "\"" + bare + "\"";
-      }
-    }
-    value = bare;
+  needsQuotes = needsQuotes && !insideQuotes &&
+                std::any_of(value.begin(), value.end(), isSyntaxCharacter);
+  if (needsQuotes) {
+    if (room < 2) return parts.prefix + parts.rest;
+    value = whole;
+    cut(value, room - 2);
+    value = "\"" + value + "\"";
   }
   return parts.prefix + value + parts.rest;
 }

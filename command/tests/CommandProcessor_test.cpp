@@ -62,7 +62,7 @@ TEST(BatchFile, RedirectionsAndPipesOutsideQuotes) {
   CommandLine l = parseCommandLine("@ SORT < C:\\IN.TXT >> \"C:\\OUT FILE\" | MORE");
   EXPECT_TRUE(l.quiet);
   ASSERT_EQ(l.stages.size(), 2u);
-  EXPECT_EQ(l.stages[0].command, "SORT");
+  EXPECT_EQ(l.stages[0].command, "SORT ");  // the blank before "<" stays, as on DOS
   ASSERT_EQ(l.stages[0].redirections.size(), 2u);
   EXPECT_EQ(l.stages[0].redirections[0].kind, Redirection::Kind::input);
   EXPECT_EQ(l.stages[0].redirections[0].target, "C:\\IN.TXT");
@@ -189,11 +189,12 @@ TEST_F(CommandProcessorTest, DrivesAndDirectories) {
 TEST_F(CommandProcessorTest, RedirectionAndPipes) {
   EXPECT_EQ(run("ECHO first > C:\\OUT.TXT"), "");
   EXPECT_EQ(run("ECHO second>>C:\\OUT.TXT"), "");
-  EXPECT_EQ(readHostFile(host('C', "OUT.TXT")), "first\nsecond\n");
-  EXPECT_EQ(run("TYPE C:\\OUT.TXT"), "first\nsecond\n");
-  EXPECT_EQ(run("sort -r < C:\\OUT.TXT"), "second\nfirst\n");
+  // An internal command writes a file as DOS text, the blank before ">" included.
+  EXPECT_EQ(readHostFile(host('C', "OUT.TXT")), "first \r\nsecond\r\n");
+  EXPECT_EQ(run("TYPE C:\\OUT.TXT"), "first \r\nsecond\r\n");
+  EXPECT_EQ(run("sort -r < C:\\OUT.TXT"), "second\r\nfirst \r\n");
   EXPECT_EQ(run("ECHO hello | tr a-z A-Z"), "HELLO\n");
-  EXPECT_EQ(run("TYPE C:\\OUT.TXT | sort -r | head -1"), "second\n");
+  EXPECT_EQ(run("TYPE C:\\OUT.TXT | sort -r | head -1"), "second\r\n");
   EXPECT_EQ(run("ECHO gone > NUL"), "");
   EXPECT_EQ(run("sort < C:\\MISSING.TXT"), "File not found\n");
 }
