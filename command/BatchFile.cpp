@@ -252,6 +252,23 @@ std::vector<std::string> splitArguments(std::string_view tail) {
   return words;
 }
 
+std::vector<std::string> splitBatchParameters(std::string_view tail) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && isBlank(tail[i])) ++i;
+    if (i >= tail.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < tail.size() && (quoted || !isBlank(tail[i]))) {
+      if (tail[i] == '"') quoted = !quoted;
+      word += tail[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
 std::optional<ForCommand> parseForCommand(std::string_view afterFor) {
   std::string_view rest = afterFor;
   while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);

@@ -490,7 +490,7 @@ void CommandProcessor::executeCommand(std::string_view command, const Streams& i
   }
   if (program->kind == Program::Kind::batch) {
     std::vector<std::string> parameters{word.name};
-    for (std::string& a : splitArguments(word.tail)) parameters.push_back(std::move(a));
+    for (std::string& a : splitBatchParameters(word.tail)) parameters.push_back(std::move(a));
     startBatch(program->dosPath, std::move(parameters), inChild && batches_.empty());
     return;
   }
@@ -709,7 +709,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
     std::optional<Program> p = inner.name.empty() ? std::nullopt : findProgram(inner.name);
     if (p && p->kind == Program::Kind::batch) {
       std::vector<std::string> parameters{inner.name};
-      for (std::string& a : splitArguments(inner.tail)) parameters.push_back(std::move(a));
+      for (std::string& a : splitBatchParameters(inner.tail)) parameters.push_back(std::move(a));
       startBatch(p->dosPath, std::move(parameters), true);
     } else {
       executeCommand(argument, io, false);
