@@ -147,7 +147,8 @@ TEST_F(CommandProcessorTest, TheMenuCycleChainsBatchFilesWithoutReturning) {
 TEST_F(CommandProcessorTest, CallReturnsAndParametersArrive) {
   file('C', "INNER.BAT", "@ECHO inner %1\r\n");
   file('C', "OUTER.BAT", "@ECHO OFF\r\nCALL INNER x\r\nECHO outer %0 %1 %2\r\nSHIFT\r\nECHO %1\r\n");
-  EXPECT_EQ(run("OUTER a \"b c\""), "inner x\nouter OUTER a b c\nb c\n");
+  // A quoted parameter keeps its quotes, as on DOS: put into a line it is still one word.
+  EXPECT_EQ(run("OUTER a \"b c\""), "inner x\nouter OUTER a \"b c\"\n\"b c\"\n");
 }
 
 TEST_F(CommandProcessorTest, GotoIfAndErrorLevel) {
