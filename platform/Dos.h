@@ -92,6 +92,11 @@ class Dos {
   void adoptEnvironmentState();
 
   const Options& options() const { return options_; }
+  // ZARVEK_BOOT of the environment the machine was adopted from: which boot of
+  // the terminal this program runs under (empty when no booted COMMAND.COM
+  // started it).
+  const std::string& bootId() const { return bootId_; }
+  void setBootId(std::string id) { bootId_ = std::move(id); }
   CriticalErrorHook& criticalErrors() { return hook_; }
 
   // Drives.
@@ -163,7 +168,8 @@ class Dos {
   // ("/dev/pts/3" gives "pts-3"), else "console"; safe as one host file name.
   static std::string sessionFromEnvironment();
   static std::string sanitizeSessionName(std::string_view name);
-  // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT).
+  // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT,
+  // and the boot id, hang-up stamp and prompt request beside them).
   static bool isSessionFileName(std::string_view dosName);
 
  private:
@@ -175,6 +181,7 @@ class Dos {
   Options options_;
   CriticalErrorHook& hook_;
   char currentDrive_ = 'C';
+  std::string bootId_;
   std::map<char, std::string> currentDirs_;  // DOS form, "\X\Y"
 };
 

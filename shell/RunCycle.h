@@ -13,9 +13,13 @@ enum class RunOutcome { menuChanged, ended };
 
 // Runs the item at visible position p (1-based): a "CM" item changes the
 // current menu; any other writes MENU.LOG and MTMP.BAT and the shell must end.
+// When MTMP.BAT cannot be written the operator is told and stays at the menu
+// (menuChanged), MENU.LOG as it was.
 RunOutcome runSelectedItem(Shell& s, int position);
-// F8 of the key operator: writes the way out to DOS (the caller deletes MENU.LOG and ends).
-void exitToDos(Shell& s);
+// F8 of the key operator: writes the way out to DOS and asks the booted command
+// processor for its prompt (the caller deletes MENU.LOG and ends). False, after
+// a message box, when MTMP.BAT could not be written: the shell stays.
+bool exitToDos(Shell& s);
 // "?" of the key operator; returns only when INSTALL.EXE could not be started.
 void handOverToInstaller(Shell& s);
 // Runs "%c:%sMENU%02d.BAT" of the operator as a child when it exists.

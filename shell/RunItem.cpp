@@ -19,6 +19,8 @@ constexpr std::string_view projectPrompt = "Please enter your project name:";
 constexpr int projectNameLength = 10;
 constexpr int bracketPromptWidth = 70;
 constexpr std::string_view welcomeLine = "ECHO Welcome to DOS.  To return to menu type: MENU";
+constexpr std::string_view promptRequestName = "MENU.DOS";
+constexpr std::string_view mtmpFailedText = "MTMP.BAT CANNOT BE WRITTEN...PRESS ANY KEY";
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -30,9 +32,20 @@ void addLine(std::string& batch, std::string_view line) {
   batch += "\r\n";
 }
 
-// MTMP.BAT goes out whole: a failed write leaves the previous one as it was.
-void writeMtmp(Shell& s, std::string_view bytes) {
-  s.dos().replaceFile(s.settings.dataPath(mtmpName), bytes);
+// MTMP.BAT goes out whole: a failed write leaves the previous one as it was
+// (the command processor removes each MTMP.BAT once it has run it).
+[[nodiscard]] bool writeMtmp(Shell& s, std::string_view bytes) {
+  return s.dos().replaceFile(s.settings.dataPath(mtmpName), bytes);
+}
+
+// A batch file without the way back ends at the DOS prompt: the booted
+// command processor gives that prompt only when this request lies beside it.
+void askForPrompt(Shell& s, bool wanted) {
+  std::string path = s.settings.dataPath(promptRequestName);
+  if (wanted)
+    (void)s.dos().replaceFile(path, "\r\n");
+  else if (s.dos().exists(path))
+    s.dos().remove(path);
 }
 
 // Characters that are syntax in some command line an item may hold: word
@@ -168,6 +181,8 @@ RunOutcome runSelectedItem(Shell& s, int position) {
   std::string project;
   if (beginsWithKeyword(first, "MENUPROJECT"))
     screen::promptBox(s.ui, projectPrompt, project, projectNameLength, false, 32, 90);
+  const std::string logPath = s.settings.dataPath(sessionLogName);
+  std::optional<std::string> previousLog = s.dos().readFile(logPath);
   writeSessionLog(s, entry.description, project);
 
   std::string batch;
@@ -197,18 +212,33 @@ RunOutcome runSelectedItem(Shell& s, int position) {
     }
   }
   if (wayBack) addLine(batch, wayBackLine(s));
-  writeMtmp(s, batch);
+  if (!writeMtmp(s, batch)) {
+    // Ending now would run nothing, or an older MTMP.BAT: the operator stays
+    // at the menu and is told, and the log says what it said before.
+    if (previousLog)
+      (void)s.dos().replaceFile(logPath, *previousLog);
+    else
+      deleteSessionLog(s);
+    screen::showMessageBox(s.ui, mtmpFailedText);
+    return RunOutcome::menuChanged;
+  }
+  askForPrompt(s, !wayBack);
   return RunOutcome::ended;
 }
 
-void exitToDos(Shell& s) {
+bool exitToDos(Shell& s) {
   screen::clearScreen(s.ui, s.ui.colours.screenBackground);
   showPleaseWait(s);
   std::string batch;
   addLine(batch, "ECHO OFF");
   addLine(batch, "CLS");
   addLine(batch, welcomeLine);
-  writeMtmp(s, batch);
+  if (!writeMtmp(s, batch)) {
+    screen::showMessageBox(s.ui, mtmpFailedText);
+    return false;
+  }
+  askForPrompt(s, true);
+  return true;
 }
 
 void handOverToInstaller(Shell& s) {
@@ -218,7 +248,10 @@ void handOverToInstaller(Shell& s) {
   addLine(batch, "ECHO OFF");
   addLine(batch, "CLS");
   addLine(batch, wayBackLine(s));
-  writeMtmp(s, batch);
+  // Without it INSTALL's end finds no MTMP.BAT, and the booted command
+  // processor starts the menu again all the same.
+  (void)writeMtmp(s, batch);
+  askForPrompt(s, false);
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;

@@ -124,7 +124,7 @@ KeyOutcome dispatchFunctionKey(Shell& s, const SessionScreens& screens, int f) {
       return KeyOutcome::redraw;
     case 8:
       if (!key) return KeyOutcome::stay;
-      exitToDos(s);
+      if (!exitToDos(s)) return KeyOutcome::redraw;
       deleteSessionLog(s);
       return KeyOutcome::end;
     case 9:

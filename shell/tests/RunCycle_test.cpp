@@ -465,17 +465,19 @@ TEST_F(RunCycleTest, AFailedWriteKeepsThePreviousFiles) {
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
   hm.setTime(DateTime{1989, 3, 14, 11, 0, 0});
-  RunOutcome outcome = runItem({"SECOND"});
+  // The shell does not end on an MTMP.BAT it could not write (which would run
+  // nothing, or the previous item again): the operator is told and stays.
+  RunOutcome outcome = runItem({"SECOND"}, "\r");
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(outcome, RunOutcome::ended);
+  EXPECT_EQ(outcome, RunOutcome::menuChanged);
   EXPECT_EQ(mtmp(), batch);
   EXPECT_EQ(sessionLog(), log);
 }
 
-TEST_F(RunCycleTest, AMissingDataDriveStillEndsTheShell) {
+TEST_F(RunCycleTest, AMissingDataDriveKeepsTheShellAtTheMenu) {
   s.settings.dataDrive = 'Q';
-  EXPECT_EQ(runItem({"WP"}), RunOutcome::ended);
+  EXPECT_EQ(runItem({"WP"}, "\r"), RunOutcome::menuChanged);
   s.settings.dataDrive = 'C';
   EXPECT_FALSE(mtmp());
   EXPECT_FALSE(sessionLog());
