@@ -362,14 +362,15 @@ TEST_F(CommandComTest, ItsDriveAndDirectoryComeBackToItsParent) {
   EXPECT_EQ(runCommandCom("C:\\GO", status), "C:\\BIN\n");
 }
 
-TEST_F(CommandComTest, BootRunsAutoexecAndFindsMenuFromAnyDirectory) {
+TEST_F(CommandComTest, BootWithoutATerminalSaysSoAndRunsNothing) {
+  // The boot on a terminal, and MENU found from any directory, are in BootChain_test.
   fs::copy_file(exe, hm.hostPathOfDrive('C') + "/COMMAND.COM");
   file("AUTOEXEC.BAT", "@ECHO OFF\r\nCD \\BIN\r\nMENU\r\n");
   file("MENU.BAT", "@ECHO the menu starts\r\n");
   int status = -1;
   std::string out = runCommandCom("", status, {"--boot"});
-  EXPECT_NE(out.find("the menu starts\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("C:\\BIN>"), std::string::npos) << out;  // then the prompt, until the input ends
+  EXPECT_EQ(out, "COMMAND.COM needs a terminal to start the menu.\n");
+  EXPECT_NE(status, 0);
 }
 
 }  // namespace
