@@ -426,6 +426,10 @@ void CommandProcessor::runBatches(size_t floor) {
       batches_.pop_back();
       continue;
     }
+    if (options_.batchLineLimit != 0 && ++batchLinesRun_ > options_.batchLineLimit) {
+      exitRequested_ = true;
+      break;
+    }
     executeLine(*line, true);
   }
 }

@@ -45,6 +45,9 @@ class CommandProcessor {
     bool signals = false;
     // The host file of COMMAND.COM itself, run for "COMMAND" when no other is found.
     std::string selfFile;
+    // At most this many batch lines run, then the processor ends as on EXIT
+    // (0: no limit). For fuzzing, where a GOTO may loop for ever.
+    size_t batchLineLimit = 0;
   };
 
   CommandProcessor(Dos& dos, Options options);
@@ -192,6 +195,7 @@ class CommandProcessor {
   bool forRunning_ = false;  // FOR cannot be nested
   int exitStatus_ = 0;
   int errorLevel_ = 0;
+  size_t batchLinesRun_ = 0;
   std::string menuDirectory_;  // where the last MTMP.BAT ran from ("C:\MENUDIR\")
   size_t menuRuns_ = 0;        // MTMP.BAT files started
   bool bootPrompt_ = false;    // the prompt of a boot: a menu chain that ends unasked leaves it

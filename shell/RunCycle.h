@@ -57,8 +57,9 @@ int bracketAnswerLimit(const BracketParts& parts);
 // line is (IF, FOR, GOTO, CALL, SET, a program's arguments): control
 // characters and double quotes are dropped, a "%" is written "%%" (no batch
 // variable is read from it), and an answer holding a blank, "=", ",", ";",
-// a parenthesis, "%", "+", "/" or a redirection is put in double quotes
-// (unless the line already quotes it). Cut to commandLineWidth.
+// a parenthesis, "%", "+", "/" or a redirection, or that is one of IF's
+// words NOT, EXIST and ERRORLEVEL, is put in double quotes (unless the line
+// already quotes it). Cut to commandLineWidth.
 std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer);
 
 // The session log (MENU.LOG) and usage records.

@@ -143,6 +143,10 @@ std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer
   cut(value, room);
   needsQuotes = needsQuotes && !insideQuotes &&
                 std::any_of(value.begin(), value.end(), isSyntaxCharacter);
+  // A plain word that IF would read as its keyword ("IF [X] == Y" answered EXIST).
+  if (!insideQuotes && !value.empty())
+    for (std::string_view keyword : {"NOT", "EXIST", "ERRORLEVEL"})
+      if (beginsWithKeyword(value, keyword) && value.size() == keyword.size()) needsQuotes = true;
   if (needsQuotes) {
     if (room < 2) return parts.prefix + parts.rest;
     value = whole;

@@ -51,6 +51,8 @@ TEST_F(BracketAnswers, EachLineFormTakesTheAnswerAsOneWord) {
       {"IF NOT [X]==YES GOTO A", "YES==YES GOTO B", "AT-A\n"},
       {"IF \"[X]\"==\"YES\" GOTO A", "YES\" GOTO B \"", "END\n"},
       {"IF EXIST [F] GOTO A", "X GOTO B", "END\n"},
+      {"IF [X] == YES GOTO A", "EXIST", "END\n"},  // IF's words are no keywords from an answer
+      {"IF [X] == YES GOTO A", "not", "END\n"},
       {"IF ERRORLEVEL 0 ECHO [X]", "a > C:\\ESCAPED", "\"a > C:\\ESCAPED\"\nEND\n"},
       // FOR: the answer is one item of the set; it closes nothing.
       {"FOR %%A IN ([X]) DO ECHO -%%A-", "A) DO COMMAND (", "-\"A) DO COMMAND (\"-\nEND\n"},
