@@ -96,8 +96,16 @@ void noteHangUp() {
   hangUpFlag = 1;
 }
 extern "C" void onHangUp(int) { noteHangUp(); }
-// Only so that the wait for a child wakes when it ends.
-extern "C" void onChild(int) {}
+// A child's end wakes the wait for it through this pipe (no wake-up is lost
+// between looking and sleeping).
+int childPipe[2] = {-1, -1};
+extern "C" void onChild(int) {
+  if (childPipe[1] < 0) return;
+  const int saved = errno;
+  const char b = 0;
+  [[maybe_unused]] ssize_t n = ::write(childPipe[1], &b, 1);
+  errno = saved;
+}
 
 constexpr std::string_view mtmpName = "MTMP.BAT";
 constexpr std::string_view promptRequestName = "MENU.DOS";
@@ -218,6 +226,7 @@ CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), optio
     // A hang-up ends everything, whatever started the processor: noted here,
     // acted on between lines and while a program runs.
     setDisposition(SIGHUP, onHangUp);
+    if (childPipe[0] < 0 && pipe2(childPipe, O_CLOEXEC | O_NONBLOCK) != 0) childPipe[0] = childPipe[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = onChild;
     sigemptyset(&sa.sa_mask);
@@ -633,8 +642,13 @@ int CommandProcessor::waitChild(int pid) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
     if (r == 0) {
-      struct pollfd p {options_.inputFd, 0, 0};
-      poll(&p, 1, 1000);  // a hang-up, the child's end (SIGCHLD) or a second
+      // A hang-up, the child's end or a second, whichever comes first.
+      struct pollfd p[2] = {{options_.inputFd, 0, 0}, {childPipe[0], POLLIN, 0}};
+      if (poll(p, childPipe[0] >= 0 ? 2 : 1, 1000) > 0 && (p[1].revents & POLLIN)) {
+        char drain[64];
+        while (::read(childPipe[0], drain, sizeof drain) > 0) {
+        }
+      }
       continue;
     }
     if (WIFSTOPPED(status)) {
