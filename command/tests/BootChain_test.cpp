@@ -157,6 +157,26 @@ class BootChain : public ::testing::Test {
     }
     return -1;
   }
+  static std::string statOf(pid_t p) {
+    std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  // Running, and not a zombie waiting for a parent that is not there to reap it.
+  static bool alive(pid_t p) {
+    std::string stat = statOf(p);
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  }
+  static pid_t parentOf(pid_t p) {
+    std::string stat = statOf(p);
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = -1;
+    rest >> state >> parent;
+    return parent;
+  }
   // Processor time a process has used, in clock ticks.
   static long cpuTicks(pid_t p) {
     std::ifstream in("/proc/" + std::to_string(p) + "/stat");
@@ -285,14 +305,22 @@ TEST_F(BootChain, AHangUpStopsTheItemAndStampsTheSessionForTheMenu) {
 TEST_F(BootChain, UnderAnotherSessionLeaderAHangUpStillEndsEverything) {
   // As under su or runuser: the processor gets no hang-up signal of its own
   // and must see that its terminal has gone.
-  program("BIN/LONG", "trap '' HUP\necho long started\nexec sleep 60\n");
+  program("BIN/LONG", "trap '' HUP\necho $$ > " + host("LONG.PID") + "\necho long started\nexec sleep 60\n");
   file("MENU.BAT", std::string(countedMenu) + "C:\\BIN\\LONG\r\nC:\\MENUDIR\\MTMP\r\n");
   start({"--boot"}, "", true);
   ASSERT_TRUE(waitFor("long started")) << seen;
+  pid_t item = std::atoi(read("LONG.PID").c_str());
+  ASSERT_GT(item, 0);
+  pid_t processor = parentOf(item);
+  ASSERT_GT(processor, 0);
+  ASSERT_NE(processor, pid);
   hangUp();
-  int status = waitExit(8s);
-  EXPECT_NE(status, -1) << "still running after the hang-up";
-  EXPECT_EQ(count(read("RUNS.TXT"), "run"), 1u);
+  EXPECT_NE(waitExit(8s), -1);  // the leader, ended by the signal
+  auto end = Clock::now() + 8s;
+  while ((alive(processor) || alive(item)) && Clock::now() < end) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(alive(processor)) << "COMMAND.COM still running after the hang-up";
+  EXPECT_FALSE(alive(item)) << "the item is left running";
+  EXPECT_EQ(count(read("RUNS.TXT"), "run"), 1u);  // no restart on a terminal that has gone
 }
 
 TEST_F(BootChain, ALoginShellBootsAndDashCIsRefused) {
