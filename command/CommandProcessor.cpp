@@ -717,8 +717,12 @@ bool CommandProcessor::pauseUnlessHungUp(int seconds) {
 int CommandProcessor::runBoot(const std::string& autoexecPath) {
   Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
   int failures = 0;
+  size_t restarts = 0;
   for (;;) {
     const auto started = std::chrono::steady_clock::now();
+    // A start after the first shows none of AUTOEXEC.BAT's lines: with ECHO
+    // on they would read like a prompt on the way back to the menu.
+    if (restarts++ > 0) echo_ = false;
     if (dos_.exists(autoexecPath))
       runBatch(autoexecPath, {});
     else

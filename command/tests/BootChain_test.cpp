@@ -259,6 +259,7 @@ TEST_F(BootChain, AMenuStartedFromThePromptThatEndsUnaskedLeavesThePrompt) {
 }
 
 TEST_F(BootChain, AKilledOrMissingMenuRestartsWithAGrowingPauseAndNoPrompt) {
+  file("AUTOEXEC.BAT", "PROMPT $P$G\r\nC:\\MENU\r\n");  // as INSTALL writes it: ECHO on
   program("BIN/DIE", "kill -9 $$\n");
   file("MENU.BAT", std::string(countedMenu) + "C:\\BIN\\DIE\r\nC:\\MENUDIR\\MTMP\r\n");
   start({"--boot"});
@@ -267,7 +268,9 @@ TEST_F(BootChain, AKilledOrMissingMenuRestartsWithAGrowingPauseAndNoPrompt) {
   const long ticks = cpuTicks(pid);
   EXPECT_GE(count(read("RUNS.TXT"), "run"), 2u);
   EXPECT_NE(seen.find("Bad command or file name"), std::string::npos) << seen;  // no MTMP.BAT
-  EXPECT_EQ(seen.find("C:\\>"), std::string::npos) << seen;
+  // The first boot shows AUTOEXEC.BAT's lines as DOS does; no restart does.
+  EXPECT_EQ(count(seen, "C:\\>"), 2u) << seen;
+  EXPECT_EQ(seen.find("C:\\>", seen.find("starts again")), std::string::npos) << seen;
   // Waiting to retry costs next to nothing (ticks are hundredths of a second).
   EXPECT_LT(ticks, 50) << ticks;
   hangUp();
