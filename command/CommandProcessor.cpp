@@ -693,6 +693,8 @@ bool CommandProcessor::terminalGone() {
 
 void CommandProcessor::stampHangUp() {
   if (menuDirectory_.empty()) return;
+  if (std::string request = menuDirectory_ + std::string(promptRequestName); dos_.exists(request))
+    dos_.remove(request);
   (void)dos_.replaceFile(menuDirectory_ + std::string(hangUpStampName),
                          std::to_string(static_cast<long long>(hangUpTime.tv_sec)) + "\r\n");
 }

@@ -72,6 +72,7 @@ int64_t nowSeconds(Shell& s) { return secondsSinceEpochOfLocal(s.machine().clock
 // the time the booted command processor saw that terminal hang up.
 constexpr std::string_view bootIdName = "MENU.BID";
 constexpr std::string_view hangUpStampName = "MENU.HUP";
+constexpr std::string_view promptRequestName = "MENU.DOS";  // written with MTMP.BAT (RunItem.cpp)
 
 std::string firstLineOf(std::string_view bytes) {
   return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
@@ -189,6 +190,9 @@ void writeSessionLog(Shell& s, std::string_view description, std::string_view pr
 }
 
 bool resumeFromSessionLog(Shell& s) {
+  // The menu is up: a request for the prompt left by an earlier run (one
+  // that hung up, say) must not give the next end of the chain a prompt.
+  removeIfThere(s, promptRequestName);
   std::string path = s.settings.dataPath(sessionLogName);
   if (!s.dos().exists(path)) {
     removeIfThere(s, hangUpStampName);

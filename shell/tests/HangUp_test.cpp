@@ -118,5 +118,11 @@ TEST_F(HangUpTest, EscAndTheWayToDosLeaveNoSessionFiles) {
   EXPECT_FALSE(dos("MENU.DOS"));
 }
 
+TEST_F(HangUpTest, APromptRequestLeftBehindIsWithdrawnWhenTheMenuStarts) {
+  ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MENU.DOS", "\r\n"));
+  EXPECT_FALSE(nextStartResumes(DateTime{1989, 3, 14, 10, 0, 0}, "101-1.5"));
+  EXPECT_FALSE(dos("MENU.DOS"));
+}
+
 }  // namespace
 }  // namespace shelltest
