@@ -131,12 +131,18 @@ CommandLine parseCommandLine(std::string_view line) {
   }
 
   PipelineStage stage;
+  size_t kept = 0;  // the command's length where its last redirection began
   bool quoted = false;
   size_t i = 0;
   auto finishStage = [&]() {
-    std::string_view text = trimBlanks(stage.command);
-    if (text.empty()) result.syntaxError = true;
+    std::string_view text = stage.command;
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    if (trimBlanks(text).empty()) result.syntaxError = true;
+    // Blanks just before the first redirection stay; those at the end do not.
+    size_t keep = kept > stage.command.size() - text.size() ? kept - (stage.command.size() - text.size()) : 0;
+    while (text.size() > keep && isBlank(text.back())) text.remove_suffix(1);
     stage.command = std::string(text);
+    kept = 0;
     result.stages.push_back(std::move(stage));
     stage = PipelineStage{};
   };
@@ -159,6 +165,7 @@ CommandLine parseCommandLine(std::string_view line) {
       continue;
     }
     Redirection r;
+    if (stage.redirections.empty()) kept = stage.command.size();
     if (c == '<') {
       r.kind = Redirection::Kind::input;
       ++i;
@@ -184,7 +191,10 @@ CommandLine parseCommandLine(std::string_view line) {
     }
     if (r.target.empty()) result.syntaxError = true;
     stage.redirections.push_back(std::move(r));
-    stage.command += ' ';  // the redirection separates what stands around it
+    // The redirection separates what stands around it; a blank before it stays
+    // in the command, as DOS's ECHO writes it ("ECHO hi > F" writes "hi ").
+    while (i < rest.size() && isBlank(rest[i])) ++i;
+    if (i < rest.size() && rest[i] != '<' && rest[i] != '>' && rest[i] != '|') stage.command += ' ';
   }
   finishStage();
   return result;
@@ -242,6 +252,23 @@ std::vector<std::string> splitArguments(std::string_view tail) {
   return words;
 }
 
+std::vector<std::string> splitBatchParameters(std::string_view tail) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && isBlank(tail[i])) ++i;
+    if (i >= tail.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < tail.size() && (quoted || !isBlank(tail[i]))) {
+      if (tail[i] == '"') quoted = !quoted;
+      word += tail[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
 std::optional<ForCommand> parseForCommand(std::string_view afterFor) {
   std::string_view rest = afterFor;
   while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
@@ -257,7 +284,15 @@ std::optional<ForCommand> parseForCommand(std::string_view afterFor) {
   while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
   if (rest.empty() || rest.front() != '(') return std::nullopt;
   rest.remove_prefix(1);
-  size_t close = rest.find(')');
+  // The set ends at the first ")" outside quotes: a quoted item may hold one.
+  size_t close = std::string_view::npos;
+  for (size_t i = 0, quoted = 0; i < rest.size(); ++i) {
+    if (rest[i] == '"') quoted ^= 1;
+    if (!quoted && rest[i] == ')') {
+      close = i;
+      break;
+    }
+  }
   if (close == std::string_view::npos) return std::nullopt;
   std::string_view set = rest.substr(0, close);
   rest.remove_prefix(close + 1);

@@ -59,6 +59,10 @@ bool isInternalCommand(std::string_view upperName);
 // Program arguments: words split at blanks and tabs; double quotes group
 // blanks into a word and are removed. Nothing else is special.
 std::vector<std::string> splitArguments(std::string_view tail);
+// A batch file's parameters (%1..): split as program arguments, but the
+// quotes stay in the word, as DOS keeps them, so that a quoted parameter is
+// still one word in every line it is put into.
+std::vector<std::string> splitBatchParameters(std::string_view tail);
 
 // What ECHO writes of its tail: all but the one separator after the word
 // ("ECHO." gives an empty line, "ECHO  x" gives " x").

@@ -1,18 +1,24 @@
 #include "command/CommandProcessor.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "platform/Cp437.h"
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
@@ -81,6 +87,71 @@ int openSpool() {
 volatile sig_atomic_t interruptedFlag = 0;
 extern "C" void onInterrupt(int) { interruptedFlag = 1; }
 
+// The terminal hung up: when, for the usage time of the item it ended.
+volatile sig_atomic_t hangUpFlag = 0;
+struct timespec hangUpTime {};
+void noteHangUp() {
+  if (hangUpFlag) return;
+  clock_gettime(CLOCK_REALTIME, &hangUpTime);
+  hangUpFlag = 1;
+}
+extern "C" void onHangUp(int) { noteHangUp(); }
+// A child's end wakes the wait for it through this pipe (no wake-up is lost
+// between looking and sleeping).
+int childPipe[2] = {-1, -1};
+extern "C" void onChild(int) {
+  if (childPipe[1] < 0) return;
+  const int saved = errno;
+  const char b = 0;
+  [[maybe_unused]] ssize_t n = ::write(childPipe[1], &b, 1);
+  errno = saved;
+}
+
+constexpr std::string_view mtmpName = "MTMP.BAT";
+constexpr std::string_view promptRequestName = "MENU.DOS";
+constexpr std::string_view hangUpStampName = "MENU.HUP";
+// A boot chain that ends sooner than this after it began counts as failing to start.
+constexpr auto quickEnd = std::chrono::seconds(5);
+constexpr int longestRetryPause = 60;  // seconds
+
+std::string fileNameOf(std::string_view dosPath) {
+  size_t cut = dosPath.find_last_of("\\:");
+  return upperCase(cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1));
+}
+
+// What the processor writes to the terminal: code page 437 as the terminal
+// shows it (UTF-8, else ASCII with "?" for the rest), and no control bytes but
+// CR, LF, TAB, BEL and BS, so that no batch line or answer sends the
+// terminal an escape sequence.
+std::string terminalText(std::string_view text, bool utf8) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20) {
+      if (c == '\r' || c == '\n' || c == '\t' || c == '\a' || c == '\b') out += c;
+    } else if (b == 0x7f) {
+      continue;
+    } else if (b < 0x80) {
+      out += c;
+    } else if (utf8) {
+      appendUtf8(out, cp437ToUnicode(b));
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+bool localeIsUtf8() {
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, loc);
+  bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  freelocale(loc);
+  return utf8;
+}
+
 void setDisposition(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -89,13 +160,35 @@ void setDisposition(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+// The next word of the text and the text after it. Double quotes group
+// blanks into the word and stay in it: IF compares "%1"=="" as DOS does.
 std::string firstWord(std::string_view& text) {
   text = trimBlanks(text);
   size_t end = 0;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  bool quoted = false;
+  while (end < text.size() && (quoted || (text[end] != ' ' && text[end] != '\t'))) {
+    if (text[end] == '"') quoted = !quoted;
+    ++end;
+  }
   std::string word(text.substr(0, end));
   text = trimBlanks(text.substr(end));
   return word;
+}
+
+// A word that names a file: its quotes removed.
+std::string unquoted(std::string word) {
+  std::erase(word, '"');
+  return word;
+}
+
+// Where "==" stands outside quotes; npos when it does not.
+size_t comparisonAt(std::string_view word) {
+  bool quoted = false;
+  for (size_t i = 0; i + 1 < word.size(); ++i) {
+    if (word[i] == '"') quoted = !quoted;
+    if (!quoted && word[i] == '=' && word[i + 1] == '=') return i;
+  }
+  return std::string_view::npos;
 }
 
 std::string twoDigits(int n) {
@@ -129,6 +222,19 @@ CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), optio
   }
   // A reader that goes away must not end the writer of a pipe.
   if (options_.signals) setDisposition(SIGPIPE, SIG_IGN);
+  if (options_.signals) {
+    // A hang-up ends everything, whatever started the processor: noted here,
+    // acted on between lines and while a program runs.
+    setDisposition(SIGHUP, onHangUp);
+    if (childPipe[0] < 0 && pipe2(childPipe, O_CLOEXEC | O_NONBLOCK) != 0) childPipe[0] = childPipe[1] = -1;
+    struct sigaction sa {};
+    sa.sa_handler = onChild;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &sa, nullptr);
+  }
+  consoleIsTerminal_ = options_.terminal && isatty(options_.outputFd) == 1;
+  if (consoleIsTerminal_) utf8Terminal_ = localeIsUtf8();
 }
 
 CommandProcessor::~CommandProcessor() { delete savedTerminal_; }
@@ -195,7 +301,11 @@ std::vector<std::string> CommandProcessor::childEnvironment(const std::string& s
 // ------------------------------------------------------------------- output
 
 void CommandProcessor::write(int fd, std::string_view text) {
-  host::writeAll(fd, text);  // output nobody takes is dropped, as DOS does
+  // Output nobody takes is dropped, as DOS does.
+  if (consoleIsTerminal_ && (fd == options_.outputFd || fd == options_.errorFd))
+    host::writeAll(fd, terminalText(text, utf8Terminal_));
+  else
+    host::writeAll(fd, text);
 }
 
 std::string CommandProcessor::currentDirectoryText(char drive) const {
@@ -264,7 +374,12 @@ void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::s
   b.dosPath = dos_.fullDosPath(dosPath);
   b.parameters = std::move(parameters);
   if (!call) ++batchCourse_;
+  if (fileNameOf(b.dosPath) == mtmpName) {
+    menuDirectory_ = directoryPartOf(b.dosPath);
+    ++menuRuns_;
+  }
   if (!call && !batches_.empty()) {
+    batchEnded(batches_.back());
     batches_.back() = std::move(b);  // a batch file started from a batch file does not return
   } else if (batches_.size() < maxBatchNesting) {
     batches_.push_back(std::move(b));
@@ -313,14 +428,23 @@ std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
 }
 
 void CommandProcessor::runBatches(size_t floor) {
-  while (batches_.size() > floor && !exitRequested_) {
+  while (batches_.size() > floor && !exitRequested_ && !terminalGone()) {
     std::optional<std::string> line = readBatchLine(batches_.back());
     if (!line) {
+      batchEnded(batches_.back());
       batches_.pop_back();
       continue;
     }
+    if (options_.batchLineLimit != 0 && ++batchLinesRun_ > options_.batchLineLimit) {
+      exitRequested_ = true;
+      break;
+    }
     executeLine(*line, true);
   }
+}
+
+void CommandProcessor::batchEnded(const Batch& batch) {
+  if (fileNameOf(batch.dosPath) == mtmpName && dos_.exists(batch.dosPath)) dos_.remove(batch.dosPath);
 }
 
 void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
@@ -370,7 +494,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
       if (input)
         io.in = options_.inputFd;
       else
-        io.out = options_.outputFd;
+        io.out = options_.outputFd, io.dosText = false;
       continue;
     } else if (device == DeviceName::printer) {
       if (spoolFd < 0) {
@@ -381,7 +505,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
         }
         opened.push_back(spoolFd);
       }
-      io.out = spoolFd;
+      io.out = spoolFd, io.dosText = true;
       continue;
     } else {
       std::optional<std::string> host = dos_.hostPath(r.target);
@@ -407,7 +531,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
     if (r.kind == Redirection::Kind::input)
       io.in = fd;
     else
-      io.out = fd;
+      io.out = fd, io.dosText = true;
   }
   return true;
 }
@@ -468,7 +592,7 @@ void CommandProcessor::executeCommand(std::string_view command, const Streams& i
   }
   if (program->kind == Program::Kind::batch) {
     std::vector<std::string> parameters{word.name};
-    for (std::string& a : splitArguments(word.tail)) parameters.push_back(std::move(a));
+    for (std::string& a : splitBatchParameters(word.tail)) parameters.push_back(std::move(a));
     startBatch(program->dosPath, std::move(parameters), inChild && batches_.empty());
     return;
   }
@@ -509,10 +633,24 @@ void CommandProcessor::runPipeline(const std::vector<PipelineStage>& stages) {
 
 int CommandProcessor::waitChild(int pid) {
   int status = 0;
+  // On the operator's terminal the wait also watches for a hang-up, which
+  // ends the program (it may not notice a terminal that has gone).
+  const bool watch = options_.terminal && options_.signals;
   for (;;) {
-    pid_t r = waitpid(pid, &status, WUNTRACED);
+    if (watch && terminalGone()) return stopChild(pid);
+    pid_t r = waitpid(pid, &status, WUNTRACED | (watch ? WNOHANG : 0));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
+    if (r == 0) {
+      // A hang-up, the child's end or a second, whichever comes first.
+      struct pollfd p[2] = {{options_.inputFd, 0, 0}, {childPipe[0], POLLIN, 0}};
+      if (poll(p, childPipe[0] >= 0 ? 2 : 1, 1000) > 0 && (p[1].revents & POLLIN)) {
+        char drain[64];
+        while (::read(childPipe[0], drain, sizeof drain) > 0) {
+        }
+      }
+      continue;
+    }
     if (WIFSTOPPED(status)) {
       // Ctrl-Z stopped the program: there is no job control to come back to, so
       // it goes on at once, with whatever it started.
@@ -525,6 +663,93 @@ int CommandProcessor::waitChild(int pid) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+int CommandProcessor::stopChild(int pid) {
+  kill(pid, SIGHUP);
+  kill(pid, SIGCONT);
+  int status = 0;
+  for (int i = 0; i < 20; ++i) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return r == pid ? 128 + SIGHUP : -1;
+    struct timespec t {0, 100 * 1000 * 1000};
+    nanosleep(&t, nullptr);
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 128 + SIGKILL;
+}
+
+bool CommandProcessor::hungUp() const { return hangUpFlag != 0; }
+
+bool CommandProcessor::terminalGone() {
+  if (hangUpFlag) return true;
+  if (!options_.terminal) return false;
+  struct pollfd p {options_.inputFd, 0, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) noteHangUp();
+  return hangUpFlag != 0;
+}
+
+void CommandProcessor::stampHangUp() {
+  if (menuDirectory_.empty()) return;
+  if (std::string request = menuDirectory_ + std::string(promptRequestName); dos_.exists(request))
+    dos_.remove(request);
+  (void)dos_.replaceFile(menuDirectory_ + std::string(hangUpStampName),
+                         std::to_string(static_cast<long long>(hangUpTime.tv_sec)) + "\r\n");
+}
+
+bool CommandProcessor::takePromptRequest() {
+  if (menuDirectory_.empty()) return false;
+  std::string path = menuDirectory_ + std::string(promptRequestName);
+  if (!dos_.exists(path)) return false;
+  dos_.remove(path);
+  return true;
+}
+
+bool CommandProcessor::pauseUnlessHungUp(int seconds) {
+  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+    if (terminalGone()) return false;
+    struct timespec t {0, 100 * 1000 * 1000};
+    nanosleep(&t, nullptr);
+  }
+  return !terminalGone();
+}
+
+int CommandProcessor::runBoot(const std::string& autoexecPath) {
+  Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
+  int failures = 0;
+  size_t restarts = 0;
+  for (;;) {
+    const auto started = std::chrono::steady_clock::now();
+    // A start after the first shows none of AUTOEXEC.BAT's lines: with ECHO
+    // on they would read like a prompt on the way back to the menu.
+    if (restarts++ > 0) echo_ = false;
+    if (dos_.exists(autoexecPath))
+      runBatch(autoexecPath, {});
+    else
+      complain(io, autoexecPath + " is missing: the menu cannot start.");
+    if (terminalGone()) return 129;
+    if (exitRequested_) return exitStatus_;
+    if (takePromptRequest()) {
+      // The prompt the menu asked for; a menu started from it that ends
+      // without asking again is started anew instead.
+      bootPrompt_ = true;
+      int status = runPrompt();
+      bootPrompt_ = false;
+      if (terminalGone()) return 129;
+      if (!menuChainEnded_) return status;  // EXIT, or the end of the input
+      menuChainEnded_ = false;
+      failures = 0;
+      continue;
+    }
+    failures = std::chrono::steady_clock::now() - started < quickEnd ? failures + 1 : 0;
+    if (failures == 0) continue;
+    int pause = std::min(longestRetryPause, 1 << std::min(failures - 1, 6));
+    complain(io, "The menu ended. It starts again in " + std::to_string(pause) + " second" +
+                     (pause == 1 ? "." : "s."));
+    if (!pauseUnlessHungUp(pause)) return 129;
+  }
 }
 
 void CommandProcessor::restoreTerminal() {
@@ -547,6 +772,7 @@ std::vector<std::string> CommandProcessor::hostArguments(const std::vector<std::
 
 int CommandProcessor::runProgram(const Program& program, std::string_view typedName,
                                  std::string_view tail, const Streams& io) {
+  if (terminalGone()) return 128 + SIGHUP;
   std::vector<std::string> argv;
   if (program.kind == Program::Kind::system) {
     argv.push_back(program.dosPath.empty() ? program.hostFile : program.dosPath);
@@ -661,7 +887,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
   if (upper == "ECHO") {
     echoCommand(tail, io);
   } else if (upper == "CLS") {
-    if (isatty(io.out)) write(io.out, "\x1b[H\x1b[2J");
+    if (isatty(io.out)) host::writeAll(io.out, "\x1b[H\x1b[2J");
   } else if (upper == "PAUSE") {
     pauseCommand(io);
   } else if (upper == "CD" || upper == "CHDIR") {
@@ -669,7 +895,8 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
   } else if (upper == "SET") {
     setCommand(argument, io);
   } else if (upper == "PATH") {
-    pathCommand(argument, io);
+    // "PATH ;" clears the path; the separators CD and SET skip are its argument here.
+    pathCommand(trimBlanks(tail) == ";" ? std::string_view(";") : argument, io);
   } else if (upper == "PROMPT") {
     setVariable("PROMPT", argument);
   } else if (upper == "EXIT") {
@@ -686,7 +913,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
     std::optional<Program> p = inner.name.empty() ? std::nullopt : findProgram(inner.name);
     if (p && p->kind == Program::Kind::batch) {
       std::vector<std::string> parameters{inner.name};
-      for (std::string& a : splitArguments(inner.tail)) parameters.push_back(std::move(a));
+      for (std::string& a : splitBatchParameters(inner.tail)) parameters.push_back(std::move(a));
       startBatch(p->dosPath, std::move(parameters), true);
     } else {
       executeCommand(argument, io, false);
@@ -746,6 +973,11 @@ void CommandProcessor::changeDirectoryCommand(std::string_view argument, const S
       complain(io, "Invalid drive specification");
     else
       say(io, currentDirectoryText(d));
+    return;
+  }
+  if (argument.size() >= 2 && argument[1] == ':' && isLetter(argument[0]) &&
+      !dos_.driveExists(upperChar(argument[0]))) {
+    complain(io, "Invalid drive specification");
     return;
   }
   if (!dos_.changeDirectory(argument)) complain(io, "Invalid directory");
@@ -813,7 +1045,7 @@ void CommandProcessor::ifCommand(std::string_view argument, const Streams& io) {
     }
     condition = errorLevel_ >= std::atoi(number.substr(0, 9).c_str());
   } else if (equalNoCase(word, "EXIST")) {
-    std::string file = firstWord(rest);
+    std::string file = unquoted(firstWord(rest));
     FindState state;
     FindData found;
     condition = !file.empty() && dos_.findFirst(file, 0, state, found);
@@ -821,7 +1053,7 @@ void CommandProcessor::ifCommand(std::string_view argument, const Streams& io) {
     // string1==string2: the first word may hold the "==" or be followed by it.
     std::string left = word;
     std::string right;
-    size_t eq = left.find("==");
+    size_t eq = comparisonAt(left);
     if (eq != std::string::npos) {
       right = left.substr(eq + 2);
       left.resize(eq);
@@ -866,12 +1098,13 @@ void CommandProcessor::gotoCommand(std::string_view argument, const Streams& io)
     }
   }
   complain(io, "Label not found");
+  batchEnded(b);
   batches_.pop_back();
 }
 
 void CommandProcessor::typeCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string file = firstWord(rest);
+  std::string file = unquoted(firstWord(rest));
   std::optional<std::string> bytes = file.empty() ? std::nullopt : dos_.readFile(file);
   if (!bytes) {
     complain(io, "File not found");
@@ -884,7 +1117,7 @@ void CommandProcessor::typeCommand(std::string_view argument, const Streams& io)
 
 void CommandProcessor::dirCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string pattern = firstWord(rest);
+  std::string pattern = unquoted(firstWord(rest));
   if (pattern.empty()) pattern = "*.*";
   FindState probe;
   FindData entry;
@@ -935,7 +1168,7 @@ void CommandProcessor::dirCommand(std::string_view argument, const Streams& io) 
 
 void CommandProcessor::deleteCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string pattern = firstWord(rest);
+  std::string pattern = unquoted(firstWord(rest));
   if (pattern.empty()) {
     complain(io, "Required parameter missing");
     return;
@@ -964,8 +1197,8 @@ void CommandProcessor::deleteCommand(std::string_view argument, const Streams& i
 
 void CommandProcessor::renameCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
-  std::string from = firstWord(rest);
-  std::string to = firstWord(rest);
+  std::string from = unquoted(firstWord(rest));
+  std::string to = unquoted(firstWord(rest));
   if (from.empty() || to.empty() || to.find_first_of(":\\") != std::string::npos) {
     complain(io, "Invalid parameter");
     return;
@@ -1069,7 +1302,7 @@ std::optional<std::string> CommandProcessor::readInputLine(bool& interrupted) {
 
 int CommandProcessor::runPrompt() {
   Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
-  while (!exitRequested_) {
+  while (!exitRequested_ && !terminalGone()) {
     write(io.out, promptText());
     bool interrupted = false;
     std::optional<std::string> line = readInputLine(interrupted);
@@ -1081,7 +1314,12 @@ int CommandProcessor::runPrompt() {
       say(io, "");
       break;
     }
+    size_t menus = menuRuns_;
     runLine(*line);
+    if (bootPrompt_ && menuRuns_ != menus && !takePromptRequest()) {
+      menuChainEnded_ = true;
+      break;
+    }
     if (!exitRequested_) say(io, "");
   }
   return exitRequested_ ? exitStatus_ : errorLevel_;
@@ -1096,6 +1334,21 @@ extern "C" char** environ;
 namespace command {
 
 int commandProcessorMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // "-c COMMAND" is how sshd and su run a command through a login shell: a
+  // way past the menu, so none is run.
+  if (!args.empty() && args[0] == "-c") {
+    host::writeAll(2, "COMMAND.COM runs no command given with -c: log in on a terminal for the menu.\n");
+    return 1;
+  }
+  // Started as a login shell (argument zero "-COMMAND.COM"), it boots.
+  const bool loginShell = argc > 0 && argv[0] && argv[0][0] == '-';
+  const bool boot = loginShell || (!args.empty() && args[0] == "--boot");
+  if (boot && (isatty(0) != 1 || isatty(1) != 1)) {
+    host::writeAll(2, "COMMAND.COM needs a terminal to start the menu.\n");
+    return 1;
+  }
+
   CriticalErrorHook hook;
   Dos dos(Dos::optionsFromEnvironment(), hook);
   // Its destructor hands the current drive and directories back to a parent program.
@@ -1110,24 +1363,27 @@ int commandProcessorMain(int argc, char** argv) {
   for (char** e = environ; e && *e; ++e) environment.emplace_back(*e);
   processor.loadEnvironment(environment);
 
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto joined = [&](size_t from) {
     std::string line;
     for (size_t i = from; i < args.size(); ++i) line += (i > from ? " " : "") + args[i];
     return line;
   };
   int status = 0;
-  if (args.empty()) {
-    status = processor.runPrompt();
-  } else if (args[0] == "--boot") {
-    char boot = 'C';
-    if (std::optional<std::string> own = dos.dosPathOfHost(options.selfFile)) boot = (*own)[0];
+  if (boot) {
+    char bootDrive = 'C';
+    if (std::optional<std::string> own = dos.dosPathOfHost(options.selfFile)) bootDrive = (*own)[0];
     // MENU.BAT lies in the root of the boot drive: without a PATH of its own
     // the machine finds it from any directory, as the welcome to DOS promises.
-    if (!processor.variable("PATH")) processor.setVariable("PATH", std::string(1, boot) + ":\\");
-    std::string autoexec = std::string(1, boot) + ":\\AUTOEXEC.BAT";
-    if (dos.exists(autoexec)) processor.runBatch(autoexec, {});
-    status = processor.exitRequested() ? processor.errorLevel() : processor.runPrompt();
+    if (!processor.variable("PATH")) processor.setVariable("PATH", std::string(1, bootDrive) + ":\\");
+    // This boot of the terminal, for the menu's session log: a log left by
+    // another boot (a terminal number given to someone else) is never resumed.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    processor.setVariable("ZARVEK_BOOT", std::to_string(getpid()) + "-" + std::to_string(now.tv_sec) + "." +
+                                             std::to_string(now.tv_nsec));
+    status = processor.runBoot(std::string(1, bootDrive) + ":\\AUTOEXEC.BAT");
+  } else if (args.empty()) {
+    status = processor.runPrompt();
   } else if (upperCase(args[0]) == "/C") {
     status = processor.runLine(joined(1));
   } else if (upperCase(args[0]) == "/K") {
@@ -1135,6 +1391,10 @@ int commandProcessorMain(int argc, char** argv) {
     status = processor.exitRequested() ? processor.errorLevel() : processor.runPrompt();
   } else {
     status = processor.runLine(joined(0));
+  }
+  if (processor.hungUp()) {
+    processor.stampHangUp();
+    return 129;
   }
   return status & 0xFF;
 }

@@ -45,6 +45,9 @@ class CommandProcessor {
     bool signals = false;
     // The host file of COMMAND.COM itself, run for "COMMAND" when no other is found.
     std::string selfFile;
+    // At most this many batch lines run, then the processor ends as on EXIT
+    // (0: no limit). For fuzzing, where a GOTO may loop for ever.
+    size_t batchLineLimit = 0;
   };
 
   CommandProcessor(Dos& dos, Options options);
@@ -71,6 +74,21 @@ class CommandProcessor {
   int runBatch(std::string_view dosPath, const std::vector<std::string>& arguments);
   // The DOS prompt: reads lines from the input until its end or EXIT.
   int runPrompt();
+  // The machine's boot (--boot, or a login shell): runs AUTOEXEC.BAT into the
+  // menu and, whenever that chain ends, runs it again, so that no end of
+  // MENU.BAT or MTMP.BAT (a batch error, a missing file, a menu program that
+  // was killed or could not start) leaves anyone at a prompt. The prompt comes
+  // only where the menu asked for it (the key operator's F8, an item without
+  // the way back): MENU.DOS beside the MTMP.BAT that ran last. Chains that end
+  // at once are retried with a growing pause. Ends on a hang-up (129) or EXIT.
+  int runBoot(const std::string& autoexecPath);
+  // The terminal hung up (SIGHUP, or the input reports a hang-up): no further
+  // line runs, and a running program is stopped.
+  bool hungUp() const;
+  // Writes the hang-up stamp (MENU.HUP, the time of the hang-up) beside the
+  // MTMP.BAT that ran last, so that the menu's next start on this session
+  // ends the session instead of resuming it.
+  void stampHangUp();
   // The prompt text, "C:\MENUDIR>" by default ($P$G).
   std::string promptText() const;
 
@@ -98,6 +116,8 @@ class CommandProcessor {
   };
   struct Streams {
     int in, out, err;
+    // Output goes to a file or a device: DOS text, lines ended by CR LF.
+    bool dosText = false;
   };
 
   void executeLine(std::string_view line, bool fromBatch);
@@ -145,12 +165,21 @@ class CommandProcessor {
   bool namesDirectory(const std::string& dosPath);
 
   void write(int fd, std::string_view text);
-  void say(const Streams& io, std::string_view line) { write(io.out, std::string(line) + "\n"); }
+  void say(const Streams& io, std::string_view line) {
+    write(io.out, std::string(line) + (io.dosText ? "\r\n" : "\n"));
+  }
   void complain(const Streams& io, std::string_view line) { write(io.err, std::string(line) + "\n"); }
   std::optional<std::string> readBatchLine(Batch& batch);
   std::optional<std::string> readInputLine(bool& interrupted);
   void restoreTerminal();
   int waitChild(int pid);
+  int stopChild(int pid);
+  bool terminalGone();
+  // A batch file has run to its end or was replaced: an MTMP.BAT is removed,
+  // so that it never runs a second time unasked.
+  void batchEnded(const Batch& batch);
+  bool takePromptRequest();
+  bool pauseUnlessHungUp(int seconds);
   std::string currentDirectoryText(char drive) const;
 
   Dos& dos_;
@@ -166,6 +195,13 @@ class CommandProcessor {
   bool forRunning_ = false;  // FOR cannot be nested
   int exitStatus_ = 0;
   int errorLevel_ = 0;
+  size_t batchLinesRun_ = 0;
+  std::string menuDirectory_;  // where the last MTMP.BAT ran from ("C:\MENUDIR\")
+  size_t menuRuns_ = 0;        // MTMP.BAT files started
+  bool bootPrompt_ = false;    // the prompt of a boot: a menu chain that ends unasked leaves it
+  bool menuChainEnded_ = false;
+  bool consoleIsTerminal_ = false;  // output and error go to the terminal: text is translated
+  bool utf8Terminal_ = false;
   struct SavedTerminal;
   SavedTerminal* savedTerminal_ = nullptr;
 };

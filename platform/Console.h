@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/KeyPress.h"
 #include "platform/TextScreen.h"
@@ -52,6 +53,11 @@ class Console {
 
   // Brings the display up to date now.
   virtual void present() = 0;
+
+  // What the program does when its terminal hangs up, before it ends (with
+  // status 129): a logged-in session must not outlive its terminal. The
+  // headless machine never hangs up.
+  virtual void setHangUpAction(std::function<void()> action) { (void)action; }
 };
 
 }  // namespace platform

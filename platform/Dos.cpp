@@ -469,7 +469,10 @@ Dos::Dos(Options options, CriticalErrorHook& hook) : options_(std::move(options)
     if (!dir.empty()) dirs[upperChar(letter)] = stripTrailingSlashes(dir);
   options_.driveDirs = std::move(dirs);
   options_.session = sanitizeSessionName(options_.session);
-  if (options_.adoptEnvironment) adoptEnvironmentState();
+  if (options_.adoptEnvironment) {
+    adoptEnvironmentState();
+    if (const char* boot = std::getenv("ZARVEK_BOOT")) bootId_ = boot;
+  }
 }
 
 std::string Dos::sanitizeSessionName(std::string_view name) {
@@ -540,7 +543,7 @@ std::string Dos::sessionFromEnvironment() {
 bool Dos::isSessionFileName(std::string_view dosName) {
   std::string n = upper(dosName);
   if (n.size() > 1 && n.back() == '.') n.pop_back();
-  return n == "MENU.LOG" || n == "MTMP.BAT";
+  return n == "MENU.LOG" || n == "MTMP.BAT" || n == "MENU.BID" || n == "MENU.HUP" || n == "MENU.DOS";
 }
 
 Dos::Options Dos::optionsFromEnvironment() {

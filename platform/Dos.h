@@ -93,6 +93,11 @@ class Dos {
   void adoptEnvironmentState();
 
   const Options& options() const { return options_; }
+  // ZARVEK_BOOT of the environment the machine was adopted from: which boot of
+  // the terminal this program runs under (empty when no booted COMMAND.COM
+  // started it).
+  const std::string& bootId() const { return bootId_; }
+  void setBootId(std::string id) { bootId_ = std::move(id); }
   CriticalErrorHook& criticalErrors() { return hook_; }
 
   // Drives.
@@ -216,7 +221,8 @@ class Dos {
   // At most 64 of [A-Za-z0-9._-], never starting with a dot; a longer name is
   // cut and tagged with a hash of the whole.
   static std::string sanitizeSessionName(std::string_view name);
-  // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT).
+  // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT,
+  // and the boot id, hang-up stamp and prompt request beside them).
   static bool isSessionFileName(std::string_view dosName);
 
  private:
@@ -233,6 +239,7 @@ class Dos {
   Options options_;
   CriticalErrorHook& hook_;
   char currentDrive_ = 'C';
+  std::string bootId_;
   std::map<char, std::string> currentDirs_;  // DOS form, "\X\Y"
 };
 

@@ -344,6 +344,7 @@ void TerminalConsole::handleSignals() {
 void TerminalConsole::hangUp() {
   if (hungUp_) return;
   hungUp_ = true;
+  if (hangUpAction_) hangUpAction_();
   restore();
   std::exit(129);
 }

@@ -38,6 +38,7 @@ class TerminalConsole : public Console {
   void bell() override;
   void pause(int milliseconds) override;
   void present() override;
+  void setHangUpAction(std::function<void()> action) override { hangUpAction_ = std::move(action); }
 
   // Leaves the terminal to a child program (shell modes, main screen, no
   // mouse reports) and takes it back afterwards, drawing the page again.
@@ -84,6 +85,7 @@ class TerminalConsole : public Console {
   bool suspended_ = false;
   bool restored_ = false;
   bool hungUp_ = false;
+  std::function<void()> hangUpAction_;
   int traceFd_ = -1;
 };
 

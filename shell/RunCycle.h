@@ -13,9 +13,13 @@ enum class RunOutcome { menuChanged, ended };
 
 // Runs the item at visible position p (1-based): a "CM" item changes the
 // current menu; any other writes MENU.LOG and MTMP.BAT and the shell must end.
+// When MTMP.BAT cannot be written the operator is told and stays at the menu
+// (menuChanged), MENU.LOG as it was.
 RunOutcome runSelectedItem(Shell& s, int position);
-// F8 of the key operator: writes the way out to DOS (the caller deletes MENU.LOG and ends).
-void exitToDos(Shell& s);
+// F8 of the key operator: writes the way out to DOS and asks the booted command
+// processor for its prompt (the caller deletes MENU.LOG and ends). False, after
+// a message box, when MTMP.BAT could not be written: the shell stays.
+bool exitToDos(Shell& s);
 // "?" of the key operator; returns only when INSTALL.EXE could not be started.
 void handOverToInstaller(Shell& s);
 // Runs "%c:%sMENU%02d.BAT" of the operator as a child when it exists.
@@ -49,11 +53,13 @@ std::optional<BracketParts> splitBracket(std::string_view line);
 // The most characters the answer may have: 70 less the prompt's length, and
 // no more than keeps the rebuilt line within commandLineWidth.
 int bracketAnswerLimit(const BracketParts& parts);
-// prefix + answer + rest. The answer stays what was typed, one parameter of the
-// command: control characters (which would end the batch line or the batch
-// file) are dropped, a "%" is written "%%" (no batch variable is read from it),
-// and an answer that would redirect or pipe outside quotes ("a | b", "x > f")
-// is put in double quotes, its own quotes removed. Cut to commandLineWidth.
+// prefix + answer + rest. The answer is one word of the line, whatever the
+// line is (IF, FOR, GOTO, CALL, SET, a program's arguments): control
+// characters and double quotes are dropped, a "%" is written "%%" (no batch
+// variable is read from it), and an answer holding a blank, "=", ",", ";",
+// a parenthesis, "%", "+", "/" or a redirection, or that is one of IF's
+// words NOT, EXIST and ERRORLEVEL, is put in double quotes (unless the line
+// already quotes it). Cut to commandLineWidth.
 std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer);
 
 // The session log (MENU.LOG) and usage records.

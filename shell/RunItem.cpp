@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -18,6 +19,8 @@ constexpr std::string_view projectPrompt = "Please enter your project name:";
 constexpr int projectNameLength = 10;
 constexpr int bracketPromptWidth = 70;
 constexpr std::string_view welcomeLine = "ECHO Welcome to DOS.  To return to menu type: MENU";
+constexpr std::string_view promptRequestName = "MENU.DOS";
+constexpr std::string_view mtmpFailedText = "MTMP.BAT CANNOT BE WRITTEN...PRESS ANY KEY";
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -29,24 +32,28 @@ void addLine(std::string& batch, std::string_view line) {
   batch += "\r\n";
 }
 
-// MTMP.BAT goes out whole: a failed write leaves the previous one as it was.
-void writeMtmp(Shell& s, std::string_view bytes) {
-  s.dos().replaceFile(s.settings.dataPath(mtmpName), bytes);
+// MTMP.BAT goes out whole: a failed write leaves the previous one as it was
+// (the command processor removes each MTMP.BAT once it has run it).
+[[nodiscard]] bool writeMtmp(Shell& s, std::string_view bytes) {
+  return s.dos().replaceFile(s.settings.dataPath(mtmpName), bytes);
 }
 
-bool isRedirection(char c) { return c == '|' || c == '<' || c == '>'; }
+// A batch file without the way back ends at the DOS prompt: the booted
+// command processor gives that prompt only when this request lies beside it.
+void askForPrompt(Shell& s, bool wanted) {
+  std::string path = s.settings.dataPath(promptRequestName);
+  if (wanted)
+    (void)s.dos().replaceFile(path, "\r\n");
+  else if (s.dos().exists(path))
+    s.dos().remove(path);
+}
 
-// Whether the text, read from inside or outside quotes, holds a redirection
-// outside quotes or changes whether what follows is inside quotes.
-bool breaksOutOfParameter(std::string_view text, bool insideQuotes) {
-  bool q = insideQuotes;
-  for (char c : text) {
-    if (c == '"')
-      q = !q;
-    else if (!q && isRedirection(c))
-      return true;
-  }
-  return q != insideQuotes;
+// Characters that are syntax in some command line an item may hold: word
+// separators (blanks, "=", ",", ";"), FOR's parentheses, COPY's "+" and
+// switches, quotes, batch variables and redirection. An answer holding one is
+// one quoted word.
+bool isSyntaxCharacter(char c) {
+  return std::string_view(" =,;()\"%<>|+/").find(c) != std::string_view::npos;
 }
 
 }  // namespace
@@ -107,18 +114,22 @@ int bracketAnswerLimit(const BracketParts& parts) {
 }
 
 std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer) {
-  std::string value;
-  for (char c : answer) {
-    if (c == '\t')
-      value += ' ';
-    else if (c == '%')
-      value += "%%";  // the batch file gives the program the "%" that was typed
-    else if (static_cast<unsigned char>(c) >= 32)
-      value += c;
-  }
   bool insideQuotes = false;
   for (char c : parts.prefix)
     if (c == '"') insideQuotes = !insideQuotes;
+  // Quotes cannot be written inside a DOS word, and control characters would
+  // end the batch line or the batch file: both are dropped.
+  std::string value;
+  bool needsQuotes = false;
+  for (char c : answer) {
+    if (c == '\t') c = ' ';
+    if (static_cast<unsigned char>(c) < 32 || c == '\x7f' || c == '"') continue;
+    needsQuotes = needsQuotes || isSyntaxCharacter(c);
+    if (c == '%')
+      value += "%%";  // the batch file gives the program the "%" that was typed
+    else
+      value += c;
+  }
   size_t used = parts.prefix.size() + parts.rest.size();
   size_t room = used < commandLineWidth ? commandLineWidth - used : 0;
   auto cut = [](std::string& text, size_t width) {
@@ -128,24 +139,19 @@ std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer
     while (percents < text.size() && text[text.size() - 1 - percents] == '%') ++percents;
     if (percents % 2 == 1) text.pop_back();  // never half of a "%%"
   };
+  std::string whole = value;
   cut(value, room);
-  if (breaksOutOfParameter(value, insideQuotes)) {
-    std::string bare;
-    bool redirects = false;
-    for (char c : value) {
-      if (c == '"') continue;
-      redirects = redirects || isRedirection(c);
-      bare += c;
-    }
-    if (redirects && !insideQuotes) {
-      if (room < 2) {
-        bare.clear();
-      } else {
-        cut(bare, room - 2);
-        bare = "\"" + bare + "\"";
-      }
-    }
-    value = bare;
+  needsQuotes = needsQuotes && !insideQuotes &&
+                std::any_of(value.begin(), value.end(), isSyntaxCharacter);
+  // A plain word that IF would read as its keyword ("IF [X] == Y" answered EXIST).
+  if (!insideQuotes && !value.empty())
+    for (std::string_view keyword : {"NOT", "EXIST", "ERRORLEVEL"})
+      if (beginsWithKeyword(value, keyword) && value.size() == keyword.size()) needsQuotes = true;
+  if (needsQuotes) {
+    if (room < 2) return parts.prefix + parts.rest;
+    value = whole;
+    cut(value, room - 2);
+    value = "\"" + value + "\"";
   }
   return parts.prefix + value + parts.rest;
 }
@@ -181,6 +187,8 @@ RunOutcome runSelectedItem(Shell& s, int position) {
   std::string project;
   if (beginsWithKeyword(first, "MENUPROJECT"))
     screen::promptBox(s.ui, projectPrompt, project, projectNameLength, false, 32, 90);
+  const std::string logPath = s.settings.dataPath(sessionLogName);
+  std::optional<std::string> previousLog = s.dos().readFile(logPath);
   writeSessionLog(s, entry.description, project);
 
   std::string batch;
@@ -210,18 +218,33 @@ RunOutcome runSelectedItem(Shell& s, int position) {
     }
   }
   if (wayBack) addLine(batch, wayBackLine(s));
-  writeMtmp(s, batch);
+  if (!writeMtmp(s, batch)) {
+    // Ending now would run nothing, or an older MTMP.BAT: the operator stays
+    // at the menu and is told, and the log says what it said before.
+    if (previousLog)
+      (void)s.dos().replaceFile(logPath, *previousLog);
+    else
+      deleteSessionLog(s);
+    screen::showMessageBox(s.ui, mtmpFailedText);
+    return RunOutcome::menuChanged;
+  }
+  askForPrompt(s, !wayBack);
   return RunOutcome::ended;
 }
 
-void exitToDos(Shell& s) {
+bool exitToDos(Shell& s) {
   screen::clearScreen(s.ui, s.ui.colours.screenBackground);
   showPleaseWait(s);
   std::string batch;
   addLine(batch, "ECHO OFF");
   addLine(batch, "CLS");
   addLine(batch, welcomeLine);
-  writeMtmp(s, batch);
+  if (!writeMtmp(s, batch)) {
+    screen::showMessageBox(s.ui, mtmpFailedText);
+    return false;
+  }
+  askForPrompt(s, true);
+  return true;
 }
 
 void handOverToInstaller(Shell& s) {
@@ -231,7 +254,10 @@ void handOverToInstaller(Shell& s) {
   addLine(batch, "ECHO OFF");
   addLine(batch, "CLS");
   addLine(batch, wayBackLine(s));
-  writeMtmp(s, batch);
+  // Without it INSTALL's end finds no MTMP.BAT, and the booted command
+  // processor starts the menu again all the same.
+  (void)writeMtmp(s, batch);
+  askForPrompt(s, false);
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;

@@ -68,6 +68,39 @@ std::optional<int64_t> decimalNumber(std::string_view text) {
 
 int64_t nowSeconds(Shell& s) { return secondsSinceEpochOfLocal(s.machine().clock.now()); }
 
+// Beside MENU.LOG, per session: the boot of the terminal that wrote it, and
+// the time the booted command processor saw that terminal hang up.
+constexpr std::string_view bootIdName = "MENU.BID";
+constexpr std::string_view hangUpStampName = "MENU.HUP";
+constexpr std::string_view promptRequestName = "MENU.DOS";  // written with MTMP.BAT (RunItem.cpp)
+
+std::string firstLineOf(std::string_view bytes) {
+  return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
+}
+
+void removeIfThere(Shell& s, std::string_view name) {
+  std::string path = s.settings.dataPath(name);
+  if (s.dos().exists(path)) s.dos().remove(path);
+}
+
+void recordUsageUntil(Shell& s, int64_t now);
+
+// A MENU.LOG left by a terminal that hung up, or by another boot of this
+// session name (a pseudo-terminal number given to someone else), is never
+// resumed: the session ends as a log-off would, its item's time counted up to
+// the hang-up when that is known.
+bool endedByHangUp(Shell& s) {
+  std::optional<std::string> stamp = s.dos().readFile(s.settings.dataPath(hangUpStampName), 64);
+  std::optional<std::string> boot = s.dos().readFile(s.settings.dataPath(bootIdName), 256);
+  bool otherBoot = firstLineOf(boot.value_or("")) != s.dos().bootId();
+  if (!stamp && !otherBoot) return false;
+  if (stamp) {
+    if (std::optional<int64_t> at = decimalNumber(firstLineOf(*stamp))) recordUsageUntil(s, *at);
+  }
+  deleteSessionLog(s);
+  return true;
+}
+
 std::optional<std::string> readSessionLog(Shell& s) {
   platform::Dos& dos = s.dos();
   std::string path = s.settings.dataPath(sessionLogName);
@@ -149,12 +182,23 @@ void writeSessionLog(Shell& s, std::string_view description, std::string_view pr
   // its owner alone, and the replacement below keeps that.
   if (!s.dos().exists(path)) s.dos().create(path, platform::Dos::Permissions::ownerOnly);
   // Written whole: a failed write leaves the previous log as it was.
-  s.dos().replaceFile(path, encodeSessionLog(e));
+  if (!s.dos().replaceFile(path, encodeSessionLog(e))) return;
+  std::string boot = s.dos().bootId() + "\r\n";
+  std::string bootPath = s.settings.dataPath(bootIdName);
+  if (s.dos().readFile(bootPath, 256) != boot) (void)s.dos().replaceFile(bootPath, boot);
+  removeIfThere(s, hangUpStampName);  // a stamp belongs to the log it ended
 }
 
 bool resumeFromSessionLog(Shell& s) {
+  // The menu is up: a request for the prompt left by an earlier run (one
+  // that hung up, say) must not give the next end of the chain a prompt.
+  removeIfThere(s, promptRequestName);
   std::string path = s.settings.dataPath(sessionLogName);
-  if (!s.dos().exists(path)) return false;
+  if (!s.dos().exists(path)) {
+    removeIfThere(s, hangUpStampName);
+    return false;
+  }
+  if (endedByHangUp(s)) return false;
   std::optional<std::string> bytes = readSessionLog(s);
   if (!bytes) return false;
   SessionLogContents c = parseSessionLog(*bytes);
@@ -172,10 +216,17 @@ bool resumeFromSessionLog(Shell& s) {
   return true;
 }
 
-void deleteSessionLog(Shell& s) { s.dos().remove(s.settings.dataPath(sessionLogName)); }
+void deleteSessionLog(Shell& s) {
+  s.dos().remove(s.settings.dataPath(sessionLogName));
+  removeIfThere(s, bootIdName);
+  removeIfThere(s, hangUpStampName);
+}
 
-void recordUsage(Shell& s) {
-  int64_t now = nowSeconds(s);
+void recordUsage(Shell& s) { recordUsageUntil(s, nowSeconds(s)); }
+
+namespace {
+
+void recordUsageUntil(Shell& s, int64_t now) {
   if (!s.settings.usageTracking) return;
   std::optional<std::string> bytes = readSessionLog(s);
   if (!bytes) return;
@@ -191,5 +242,7 @@ void recordUsage(Shell& s) {
   s.dos().appendFile(s.settings.dataPath(usageFileNameForStart(start)),
                      encodeUsageRecord(c.operatorLine, c.description, start, elapsed));
 }
+
+}  // namespace
 
 }  // namespace shell

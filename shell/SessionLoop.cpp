@@ -124,7 +124,7 @@ KeyOutcome dispatchFunctionKey(Shell& s, const SessionScreens& screens, int f) {
       return KeyOutcome::redraw;
     case 8:
       if (!key) return KeyOutcome::stay;
-      exitToDos(s);
+      if (!exitToDos(s)) return KeyOutcome::redraw;
       deleteSessionLog(s);
       return KeyOutcome::end;
     case 9:
@@ -271,6 +271,9 @@ void changeOwnPassword(Shell& s) {
 
 void runSessionLoop(Shell& s, const SessionScreens& screens) {
   auto& ss = s.session;
+  // A hang-up at any screen (a bracket prompt included) ends the session as
+  // Esc would: the next person on a terminal of this name gets the log-in screen.
+  s.machine().console.setHangUpAction([&s] { deleteSessionLog(s); });
   for (;;) {
     ss.currentMenu = s.settings.startMenu;
     loadOperatorTable(s);

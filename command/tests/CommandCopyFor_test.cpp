@@ -151,12 +151,12 @@ TEST_F(CopyForTest, OutputToPrnIsPrintedInTextModeOneJobPerCommand) {
   EXPECT_EQ(run("TYPE REPORT.TXT >> lpt1:"), "");
   EXPECT_EQ(run("C:\\BIN\\SHOW a b > PRN"), "");  // a host program's output
   EXPECT_EQ(run("ECHO piped | tr a-z A-Z > PRN"), "");
-  EXPECT_EQ(printed(), "hello\r\ndos line\r\nhost line\r\n[a][b]\r\nPIPED\r\n");
+  EXPECT_EQ(printed(), "hello \r\ndos line\r\nhost line\r\n[a][b]\r\nPIPED\r\n");
   EXPECT_EQ(run("DIR C:\\SUB > PRN"), "");
   std::string dir = printed();
   EXPECT_NE(dir.find("\r\n Directory of C:\\SUB\r\n"), std::string::npos) << dir;
   EXPECT_EQ(dir.find("\n\n"), std::string::npos);
-  EXPECT_EQ(run("ECHO quiet < PRN"), "quiet\n");  // reading the printer gives nothing
+  EXPECT_EQ(run("ECHO quiet < PRN"), "quiet \n");  // reading the printer gives nothing
 
   // A "|program" printer gets one job for each command's output.
   std::string jobs = hm.root() + "/jobs.txt";
@@ -164,7 +164,7 @@ TEST_F(CopyForTest, OutputToPrnIsPrintedInTextModeOneJobPerCommand) {
   cp->setVariable("ZARVEK_PRN", "|" + host('C', "BIN/SPOOL"));
   file('C', "TWO.BAT", "@ECHO OFF\r\nECHO first > PRN\r\nTYPE REPORT.TXT > PRN\r\n");
   EXPECT_EQ(run("TWO"), "");
-  EXPECT_EQ(readHost(jobs), "JOB\nfirst\r\nJOB\ndos line\r\nhost line\r\n");
+  EXPECT_EQ(readHost(jobs), "JOB\nfirst \r\nJOB\ndos line\r\nhost line\r\n");
 }
 
 TEST_F(CopyForTest, AFailingPrinterLosesTheOutputAndTheBatchGoesOn) {
@@ -371,7 +371,7 @@ TEST_F(CopyForTest, ForRunsTheCommandOncePerItem) {
   file('C', "EACH.BAT", "@ECHO OFF\r\nFOR %%X IN (%1 *.NONE two) DO ECHO [%%X] >> C:\\OUT.TXT\r\n"
                         "FOR %%X IN (SUB\\*.*) DO TYPE %%X\r\n");
   EXPECT_EQ(run("EACH one"), "abc");
-  EXPECT_EQ(bytes('C', "OUT.TXT"), "[one]\n[two]\n");
+  EXPECT_EQ(bytes('C', "OUT.TXT"), "[one] \r\n[two] \r\n");
   // A pass may print: one job each.
   std::string jobs = hm.root() + "/jobs.txt";
   program('C', "BIN/SPOOL", "{ echo JOB; cat; } >> " + jobs + "\n");
@@ -447,7 +447,7 @@ TEST(CommandComPrinter, ThePrinterOfTheEnvironmentGetsTheOutput) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(readHost(out), "");
-  EXPECT_EQ(readHost(printer), "to the printer\r\nGO.BAT\r\n");
+  EXPECT_EQ(readHost(printer), "to the printer \r\nGO.BAT \r\n");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(BatchFile, RedirectionsAndPipesOutsideQuotes) {
   CommandLine l = parseCommandLine("@ SORT < C:\\IN.TXT >> \"C:\\OUT FILE\" | MORE");
   EXPECT_TRUE(l.quiet);
   ASSERT_EQ(l.stages.size(), 2u);
-  EXPECT_EQ(l.stages[0].command, "SORT");
+  EXPECT_EQ(l.stages[0].command, "SORT ");  // the blank before "<" stays, as on DOS
   ASSERT_EQ(l.stages[0].redirections.size(), 2u);
   EXPECT_EQ(l.stages[0].redirections[0].kind, Redirection::Kind::input);
   EXPECT_EQ(l.stages[0].redirections[0].target, "C:\\IN.TXT");
@@ -149,7 +149,8 @@ TEST_F(CommandProcessorTest, TheMenuCycleChainsBatchFilesWithoutReturning) {
 TEST_F(CommandProcessorTest, CallReturnsAndParametersArrive) {
   file('C', "INNER.BAT", "@ECHO inner %1\r\n");
   file('C', "OUTER.BAT", "@ECHO OFF\r\nCALL INNER x\r\nECHO outer %0 %1 %2\r\nSHIFT\r\nECHO %1\r\n");
-  EXPECT_EQ(run("OUTER a \"b c\""), "inner x\nouter OUTER a b c\nb c\n");
+  // A quoted parameter keeps its quotes, as on DOS: put into a line it is still one word.
+  EXPECT_EQ(run("OUTER a \"b c\""), "inner x\nouter OUTER a \"b c\"\n\"b c\"\n");
 }
 
 TEST_F(CommandProcessorTest, GotoIfAndErrorLevel) {
@@ -191,11 +192,12 @@ TEST_F(CommandProcessorTest, DrivesAndDirectories) {
 TEST_F(CommandProcessorTest, RedirectionAndPipes) {
   EXPECT_EQ(run("ECHO first > C:\\OUT.TXT"), "");
   EXPECT_EQ(run("ECHO second>>C:\\OUT.TXT"), "");
-  EXPECT_EQ(readHostFile(host('C', "OUT.TXT")), "first\nsecond\n");
-  EXPECT_EQ(run("TYPE C:\\OUT.TXT"), "first\nsecond\n");
-  EXPECT_EQ(run("sort -r < C:\\OUT.TXT"), "second\nfirst\n");
+  // An internal command writes a file as DOS text, the blank before ">" included.
+  EXPECT_EQ(readHostFile(host('C', "OUT.TXT")), "first \r\nsecond\r\n");
+  EXPECT_EQ(run("TYPE C:\\OUT.TXT"), "first \r\nsecond\r\n");
+  EXPECT_EQ(run("sort -r < C:\\OUT.TXT"), "second\r\nfirst \r\n");
   EXPECT_EQ(run("ECHO hello | tr a-z A-Z"), "HELLO\n");
-  EXPECT_EQ(run("TYPE C:\\OUT.TXT | sort -r | head -1"), "second\n");
+  EXPECT_EQ(run("TYPE C:\\OUT.TXT | sort -r | head -1"), "second\r\n");
   EXPECT_EQ(run("ECHO gone > NUL"), "");
   EXPECT_EQ(run("sort < C:\\MISSING.TXT"), "File not found\n");
 }
@@ -362,14 +364,15 @@ TEST_F(CommandComTest, ItsDriveAndDirectoryComeBackToItsParent) {
   EXPECT_EQ(runCommandCom("C:\\GO", status), "C:\\BIN\n");
 }
 
-TEST_F(CommandComTest, BootRunsAutoexecAndFindsMenuFromAnyDirectory) {
+TEST_F(CommandComTest, BootWithoutATerminalSaysSoAndRunsNothing) {
+  // The boot on a terminal, and MENU found from any directory, are in BootChain_test.
   fs::copy_file(exe, hm.hostPathOfDrive('C') + "/COMMAND.COM");
   file("AUTOEXEC.BAT", "@ECHO OFF\r\nCD \\BIN\r\nMENU\r\n");
   file("MENU.BAT", "@ECHO the menu starts\r\n");
   int status = -1;
   std::string out = runCommandCom("", status, {"--boot"});
-  EXPECT_NE(out.find("the menu starts\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("C:\\BIN>"), std::string::npos) << out;  // then the prompt, until the input ends
+  EXPECT_EQ(out, "COMMAND.COM needs a terminal to start the menu.\n");
+  EXPECT_NE(status, 0);
 }
 
 }  // namespace

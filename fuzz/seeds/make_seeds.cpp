@@ -110,6 +110,14 @@ void bootFiles() {
   seed("batch_line", "menu_bat", installer::menuBatBytes(dir, installer::shellOptionText(true, true)));
   seed("batch_line", "mtmp_bat", "ECHO OFF\r\nCLS\r\nC:\r\nCD \\WP\r\nWP \"a;b\" > out.txt\r\nC:\\MENU\r\n");
   seed("batch_line", "for_copy", "FOR %%F IN (*.TXT A.DOC) DO COPY %%F C:\\BACKUP\\*.BAK\r\nCOPY A+B C /B\r\nTYPE X > PRN\r\n");
+  // batch_file: an even first byte, then a main batch file, a second one and a
+  // text file split at NUL bytes; an odd one, then a bracket answer.
+  using namespace std::string_literals;
+  seed("batch_file", "labels_for_call",
+       "\0@ECHO OFF\r\n:A\r\nSHIFT\r\nIF \"%1\"==\"\" GOTO END\r\nFOR %%V IN (%1 *.TXT) DO CALL SUB %%V\r\n"
+       "GOTO A\r\n:END\r\nCOPY T.TXT+DATA.TXT J.TXT /A\r\nTYPE J.TXT > NUL\r\n\0@ECHO %1 >> OUT.TXT\r\n\0line\r\n\x1a"s);
+  seed("batch_file", "answer_if", "\x01YES==YES GOTO A");
+  seed("batch_file", "answer_for", "\x09" "A) DO COMMAND (");
   installer::AutoexecEdit e = installer::editAutoexec(std::string_view("PROMPT $P$G\r\nPATH C:\\DOS\r\nMENU\r\n"), 'C');
   seed("autoexec", "with_menu_line", "PROMPT $P$G\r\nPATH C:\\DOS\r\nMENU\r\n");
   seed("autoexec", "installed", e.bytes);

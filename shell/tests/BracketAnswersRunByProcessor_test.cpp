@@ -1,6 +1,6 @@
 // A bracket answer as the menu puts it into an item's line, run by the
 // command processor from a batch file: characters that a host shell would act on start
-// nothing, redirect nothing, and reach the item's program as text.
+// nothing, redirect nothing, and reach the item's program as one argument.
 #include <filesystem>
 
 #include "command/tests/ProcessorFixture.h"
@@ -36,15 +36,15 @@ TEST_F(BracketAnswerRun, ShellCharactersInAnAnswerStartNothing) {
     std::string answer;
     std::string shown;  // what SHOW printed
   } cases[] = {
-      {"a;touch " + marker, "[a;touch][" + marker + "]"},
-      {"a && touch " + marker, "[a][&&][touch][" + marker + "]"},
+      {"a;touch " + marker, "[a;touch " + marker + "]"},
+      {"a && touch " + marker, "[a && touch " + marker + "]"},
       {"\"x | touch " + marker + "\"", "[x | touch " + marker + "]"},
       {"x | touch " + marker, "[x | touch " + marker + "]"},
       {"a\" | touch " + marker, "[a | touch " + marker + "]"},
-      {"$(touch " + marker + ")", "[$(touch][" + marker + ")]"},
-      {"`touch " + marker + "`", "[`touch][" + marker + "`]"},
-      {"x & touch " + marker, "[x][&][touch][" + marker + "]"},
-      {"~ * ?", "[~][*][?]"},
+      {"$(touch " + marker + ")", "[$(touch " + marker + ")]"},
+      {"`touch " + marker + "`", "[`touch " + marker + "`]"},
+      {"x & touch " + marker, "[x & touch " + marker + "]"},
+      {"~ * ?", "[~ * ?]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -69,7 +69,7 @@ TEST_F(BracketAnswerRun, RedirectionsInAnAnswerWriteAndReadNoFile) {
 }
 
 TEST_F(BracketAnswerRun, PercentSignsInAnAnswerAreNoVariablesOrParameters) {
-  EXPECT_EQ(runInBatch(menuLine("C:\\BIN\\SHOW [Answer:]", "%PATH% %1 50%")), "[%PATH%][%1][50%]\n");
+  EXPECT_EQ(runInBatch(menuLine("C:\\BIN\\SHOW [Answer:]", "%PATH% %1 50%")), "[%PATH% %1 50%]\n");
 }
 
 }  // namespace

@@ -127,16 +127,18 @@ TEST(BracketAnswer, StaysOneParameterOfTheCommand) {
   } cases[] = {
       {"WP [File to edit:] /X", "MEMO", "WP MEMO /X"},
       {"WP [File to edit:", "MEMO", "WP MEMO"},  // no "]": the prompt runs to the end
-      {"RUN [X]", "a;b && c", "RUN a;b && c"},  // no host shell: nothing to quote
-      {"RUN [X]", "$(touch f) `id`", "RUN $(touch f) `id`"},
-      {"RUN [X]", "\"a | b\"", "RUN \"a | b\""},  // already inside its own quotes
+      // Whatever it holds, the answer is one word of the line.
+      {"RUN [X]", "a;b && c", "RUN \"a;b && c\""},
+      {"RUN [X]", "$(touch f) `id`", "RUN \"$(touch f) `id`\""},
+      {"RUN [X]", "\"a | b\"", "RUN \"a | b\""},  // its own quotes dropped
       {"RUN [X]", "a | sh", "RUN \"a | sh\""},
       {"RUN [X]", "x > C:\\MENUDIR\\MENU.DAT", "RUN \"x > C:\\MENUDIR\\MENU.DAT\""},
       {"RUN [X]", "a\" | sh", "RUN \"a | sh\""},
       {"RUN \"[X]\" | MORE", "a\" | sh \"", "RUN \"a | sh \" | MORE"},  // the item's own pipe stays
-      {"RUN [X]", "a\rDEL *.*\n\x1a" "b", "RUN aDEL *.*b"},         // no new line, no end of file
-      {"RUN [X]", "a\tb", "RUN a b"},
-      {"RUN [X] /Y", "50% %PATH% %1", "RUN 50%% %%PATH%% %%1 /Y"},  // read back as typed
+      {"RUN [X]", "a\rDEL *.*\n\x1a" "b", "RUN \"aDEL *.*b\""},     // no new line, no end of file
+      {"RUN [X]", "a\tb", "RUN \"a b\""},
+      {"RUN [X] /Y", "50% %PATH% %1", "RUN \"50%% %%PATH%% %%1\" /Y"},  // read back as typed
+      {"RUN [X]", "C:\\DATA\\FILE.TXT", "RUN C:\\DATA\\FILE.TXT"},  // a plain word stays as it is
   };
   for (const Case& c : cases) {
     auto parts = shell::splitBracket(c.line);
@@ -463,17 +465,19 @@ TEST_F(RunCycleTest, AFailedWriteKeepsThePreviousFiles) {
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
   hm.setTime(DateTime{1989, 3, 14, 11, 0, 0});
-  RunOutcome outcome = runItem({"SECOND"});
+  // The shell does not end on an MTMP.BAT it could not write (which would run
+  // nothing, or the previous item again): the operator is told and stays.
+  RunOutcome outcome = runItem({"SECOND"}, "\r");
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(outcome, RunOutcome::ended);
+  EXPECT_EQ(outcome, RunOutcome::menuChanged);
   EXPECT_EQ(mtmp(), batch);
   EXPECT_EQ(sessionLog(), log);
 }
 
-TEST_F(RunCycleTest, AMissingDataDriveStillEndsTheShell) {
+TEST_F(RunCycleTest, AMissingDataDriveKeepsTheShellAtTheMenu) {
   s.settings.dataDrive = 'Q';
-  EXPECT_EQ(runItem({"WP"}), RunOutcome::ended);
+  EXPECT_EQ(runItem({"WP"}, "\r"), RunOutcome::menuChanged);
   s.settings.dataDrive = 'C';
   EXPECT_FALSE(mtmp());
   EXPECT_FALSE(sessionLog());
