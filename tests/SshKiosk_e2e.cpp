@@ -277,7 +277,7 @@ TEST_F(SshKiosk, AnInteractiveLoginReachesTheLogInScreenAndRunsAnItem) {
 
 // Disabled until the menu ends its session on a hang-up: today the next login
 // on the same pseudo-terminal number resumes the dropped operator.
-TEST_F(SshKiosk, DISABLED_AConnectionDroppedAtTheMenuLeavesNoSessionTheNextLoginResumes) {
+TEST_F(SshKiosk, AConnectionDroppedAtTheMenuLeavesNoSessionTheNextLoginResumes) {
   startSshd(kKioskBlock);
   prepareMachine();
   login();
