@@ -15,6 +15,16 @@ namespace platform {
 // terminal up on construction and hands it back as found by restore(), which
 // the destructor, a normal exit and fatal signals all reach.
 //
+// The page needs 80 by 25. A terminal of fewer rows is asked to grow where it
+// understands the request (and given its size back on the way out); one of
+// 24 rows shows the page with one spare row left out (platform/RowFit.h); a
+// smaller one shows a request to enlarge it, and keys typed meanwhile are
+// dropped, since nobody can see what they would do.
+//
+// Without a terminal (standard input or output not one) or with a terminal
+// type that cannot be drawn on, nothing is set up or written: failure() says
+// why, every operation does nothing, and the caller decides how to end.
+//
 // Debug switches: ZARVEK_TRACE_INPUT=file appends the decoded input (typed
 // characters masked), ZARVEK_SCREEN_DUMP=file writes the page on exit.
 class TerminalConsole : public Console {
@@ -45,6 +55,10 @@ class TerminalConsole : public Console {
   // Hands the terminal back as it was found; idempotent.
   void restore();
 
+  // Empty when the terminal is up; else why it could not be used, a phrase
+  // that follows the program's name ("needs a terminal ...").
+  const std::string& failure() const { return failure_; }
+
   // What the terminal was found to offer.
   bool colours() const;
   bool utf8() const;
@@ -52,6 +66,19 @@ class TerminalConsole : public Console {
 
  private:
   struct Curses;
+  // The steps of setting the terminal up, in order; the first two report a
+  // failure by returning false.
+  bool openTerminal();
+  bool startCurses();
+  void detectTerminal();
+  void setUpColours();
+  void buildGlyphs();
+  void takeSize();
+  void askForPageSize();
+  void armHandBack();
+  void openTrace();
+  void giveSizeBack();
+
   void pump(int timeoutMs);
   void decodeBuffered(bool waitedOut);
   void takeMouse(const MouseReport& report);
@@ -81,6 +108,7 @@ class TerminalConsole : public Console {
   bool restored_ = false;
   bool hungUp_ = false;
   int traceFd_ = -1;
+  std::string failure_;
 };
 
 }  // namespace platform
