@@ -21,6 +21,25 @@ bool holdsText(const TextScreen& page, int row) {
   return false;
 }
 
+bool isBlank(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
+
+// Blanks of one attribute between side lines, shades (a shadow) at most.
+bool blankInsideFrame(const TextScreen& page, int row) {
+  int blankAttr = -1;
+  for (int c = 0; c < pageColumns; ++c) {
+    const TextScreen::Cell& cell = page.cell(row, c);
+    if (isBlank(cell.ch)) {
+      if (blankAttr >= 0 && cell.attr != blankAttr) return false;
+      blankAttr = cell.attr;
+      continue;
+    }
+    const bool side = cell.ch == 179 || cell.ch == 186;  // │ ║
+    const bool shade = cell.ch >= 176 && cell.ch <= 178;
+    if (!side && !shade) return false;
+  }
+  return true;
+}
+
 int attributeChanges(const TextScreen& page, int row) {
   int changes = 0;
   for (int c = 1; c < pageColumns; ++c)
@@ -31,7 +50,7 @@ int attributeChanges(const TextScreen& page, int row) {
 }  // namespace
 
 bool isTextCharacter(uint8_t ch) {
-  if (ch == 0 || ch == ' ' || ch == 255) return false;
+  if (isBlank(ch)) return false;
   return ch < 176 || ch > 223;  // 176..223: shades, lines, corners, blocks
 }
 
@@ -40,28 +59,40 @@ RowFit fitRows(const TextScreen& page, int terminalRows, int previous) {
   const int cursor = page.cursorVisible() && page.cursorRow() >= 0 && page.cursorRow() < pageRows
                          ? page.cursorRow()
                          : -1;
-  auto candidate = [&](int row) {
-    return row >= 1 && row < pageRows && row != cursor && repeatsRowAbove(page, row) &&
-           !holdsText(page, row);
+  auto spare = [&](int row) {
+    return row >= 1 && row < pageRows && row != cursor && !holdsText(page, row);
   };
-  if (candidate(previous)) return {previous};
-  int best = -1, bestChanges = 0, bestDistance = 0;
-  for (int row = 1; row < pageRows; ++row) {
-    if (!candidate(row)) continue;
-    const int changes = attributeChanges(page, row);
-    const int distance = cursor < 0 ? 0 : std::abs(row - cursor);
-    if (best < 0 || changes < bestChanges || (changes == bestChanges && distance > bestDistance)) {
-      best = row;
-      bestChanges = changes;
-      bestDistance = distance;
+  // The best spare row for which `fits` holds: the last frame's, else the
+  // plainest, then the farthest from the cursor.
+  auto choose = [&](auto fits) {
+    if (spare(previous) && fits(previous)) return previous;
+    int best = -1, bestChanges = 0, bestDistance = 0;
+    for (int row = 1; row < pageRows; ++row) {
+      if (!spare(row) || !fits(row)) continue;
+      const int changes = attributeChanges(page, row);
+      const int distance = cursor < 0 ? 0 : std::abs(row - cursor);
+      if (best < 0 || changes < bestChanges ||
+          (changes == bestChanges && distance > bestDistance)) {
+        best = row;
+        bestChanges = changes;
+        bestDistance = distance;
+      }
     }
-  }
-  if (best >= 0) return {best};
-  // Nothing to spare: keep the cursor's half of the page in view. A hidden
-  // cursor leaves the bottom row out unless only the top row is free of text.
-  if (cursor >= 0) return {cursor >= pageRows / 2 ? 0 : pageRows - 1};
-  if (holdsText(page, pageRows - 1) && !holdsText(page, 0)) return {0};
-  return {pageRows - 1};
+    return best;
+  };
+  // A row that repeats the one above it loses nothing; next, a blank row
+  // inside a frame (its blanks all alike, so no empty field of its own).
+  int row = choose([&](int r) { return repeatsRowAbove(page, r); });
+  if (row < 0) row = choose([&](int r) { return blankInsideFrame(page, r); });
+  if (row >= 0) return {row};
+  // Nothing to spare inside: an edge row, the one away from the cursor
+  // (so that the cursor's part of the page stays in view) unless only the
+  // other edge holds no text.
+  const int top = 0, bottom = pageRows - 1;
+  const int away = cursor >= pageRows / 2 ? top : bottom;
+  const int near = away == top ? bottom : top;
+  if (holdsText(page, away) && near != cursor && !holdsText(page, near)) return {near};
+  return {away};
 }
 
 }  // namespace platform

@@ -25,12 +25,15 @@ struct RowFit {
 bool isTextCharacter(uint8_t ch);
 
 // The fit of `page` on `terminalRows` rows (only 24 leaves a row out; 25
-// and more show all, fewer cannot show the page). The row left out repeats
-// the row above it in every cell (a blank row inside a frame), holds no text
-// and is not the visible cursor's row; among several, `previous` (the last
-// frame's choice) is kept, else the plainest row (fewest attribute changes),
-// then the one farthest from the cursor. With no such row the top or the
-// bottom row is left out, whichever is farther from the cursor.
+// and more show all, fewer cannot show the page). The row left out holds no
+// text and is not the visible cursor's row; it repeats the row above it in
+// every cell, or else it is a blank row inside a frame (side lines, shades,
+// and blanks all of one attribute, so no empty field). Among several,
+// `previous` (the last frame's choice) is kept, else the plainest row
+// (fewest attribute changes), then the one farthest from the cursor. With no
+// such row the top or the bottom row is left out: the one farther from the
+// cursor (the bottom one when the cursor is hidden), unless it holds text
+// and the other, not the cursor's, holds none.
 RowFit fitRows(const TextScreen& page, int terminalRows, int previous = -1);
 
 }  // namespace platform
