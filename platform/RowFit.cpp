@@ -15,27 +15,35 @@ bool repeatsRowAbove(const TextScreen& page, int row) {
   return true;
 }
 
+bool isBlank(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
+
 bool holdsText(const TextScreen& page, int row) {
   for (int c = 0; c < pageColumns; ++c)
     if (isTextCharacter(page.cell(row, c).ch)) return true;
   return false;
 }
 
-bool isBlank(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
-
-// Blanks of one attribute between side lines, shades (a shadow) at most.
-bool blankInsideFrame(const TextScreen& page, int row) {
+// No text, and its blanks all of one attribute: an empty field (blanks of
+// their own colour) is something the screen needs.
+bool plain(const TextScreen& page, int row) {
   int blankAttr = -1;
   for (int c = 0; c < pageColumns; ++c) {
     const TextScreen::Cell& cell = page.cell(row, c);
-    if (isBlank(cell.ch)) {
-      if (blankAttr >= 0 && cell.attr != blankAttr) return false;
-      blankAttr = cell.attr;
-      continue;
-    }
-    const bool side = cell.ch == 179 || cell.ch == 186;  // │ ║
-    const bool shade = cell.ch >= 176 && cell.ch <= 178;
-    if (!side && !shade) return false;
+    if (isTextCharacter(cell.ch)) return false;
+    if (!isBlank(cell.ch)) continue;
+    if (blankAttr >= 0 && cell.attr != blankAttr) return false;
+    blankAttr = cell.attr;
+  }
+  return true;
+}
+
+// Blanks between side lines, shades (a shadow) at most.
+bool blankInsideFrame(const TextScreen& page, int row) {
+  for (int c = 0; c < pageColumns; ++c) {
+    const uint8_t ch = page.cell(row, c).ch;
+    const bool side = ch == 179 || ch == 186;  // │ ║
+    const bool shade = ch >= 176 && ch <= 178;
+    if (!isBlank(ch) && !side && !shade) return false;
   }
   return true;
 }
@@ -60,7 +68,7 @@ RowFit fitRows(const TextScreen& page, int terminalRows, int previous) {
                          ? page.cursorRow()
                          : -1;
   auto spare = [&](int row) {
-    return row >= 1 && row < pageRows && row != cursor && !holdsText(page, row);
+    return row >= 1 && row < pageRows && row != cursor && plain(page, row);
   };
   // The best spare row for which `fits` holds: the last frame's, else the
   // plainest, then the farthest from the cursor.
@@ -81,7 +89,7 @@ RowFit fitRows(const TextScreen& page, int terminalRows, int previous) {
     return best;
   };
   // A row that repeats the one above it loses nothing; next, a blank row
-  // inside a frame (its blanks all alike, so no empty field of its own).
+  // inside a frame.
   int row = choose([&](int r) { return repeatsRowAbove(page, r); });
   if (row < 0) row = choose([&](int r) { return blankInsideFrame(page, r); });
   if (row >= 0) return {row};

@@ -26,9 +26,9 @@ bool isTextCharacter(uint8_t ch);
 
 // The fit of `page` on `terminalRows` rows (only 24 leaves a row out; 25
 // and more show all, fewer cannot show the page). The row left out holds no
-// text and is not the visible cursor's row; it repeats the row above it in
-// every cell, or else it is a blank row inside a frame (side lines, shades,
-// and blanks all of one attribute, so no empty field). Among several,
+// text and no empty field (its blanks are all of one attribute) and is not
+// the visible cursor's row; it repeats the row above it in every cell, or
+// else it is a blank row inside a frame (side lines, shades). Among several,
 // `previous` (the last frame's choice) is kept, else the plainest row
 // (fewest attribute changes), then the one farthest from the cursor. With no
 // such row the top or the bottom row is left out: the one farther from the
