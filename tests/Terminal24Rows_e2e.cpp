@@ -176,6 +176,27 @@ class TwoSizes : public ::testing::Test {
     return "";
   }
 
+  // The second terminal, made `height` rows high.
+  void resizeFitted(int height) {
+    harness::Tmux& pane = machines[1]->pane;
+    pane.tmux({"resize-window", "-t", pane.session(), "-x", "80", "-y", std::to_string(height)});
+  }
+
+  // The second terminal, of 25 rows or more, shows the page as the first does.
+  ::testing::AssertionResult showsWholePage() {
+    std::string why;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      const std::vector<std::string> page = machines[0]->pane.rows(), shown = machines[1]->pane.rows();
+      why.clear();
+      for (size_t r = 0; r < 25 && why.empty(); ++r)
+        if (r >= shown.size() || masked(page[r]) != masked(shown[r]))
+          why = "row " + std::to_string(r + 1) + " differs";
+      if (why.empty()) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(50ms);
+    }
+    return ::testing::AssertionFailure() << why << "\n" << machines[1]->pane.screen();
+  }
+
   std::vector<std::unique_ptr<SizedMachine>> machines;
 };
 
@@ -291,6 +312,74 @@ TEST_F(TwoSizes, InstallerScreens) {
   EXPECT_TRUE(shows("6) Quit Installation Program"));
   keys({"6"});
   for (auto& m : machines) EXPECT_TRUE(m->pane.waitForText("ENDED WITH 0")) << m->pane.screen();
+}
+
+TEST_F(TwoSizes, KeysTypedWhileTheTerminalIsTooSmallDoNothing) {
+  passwords();
+  start(zarvek);
+  ASSERT_TRUE(shows("Please enter your password for access"));
+  SizedMachine& small = *machines[1];
+  resizeFitted(23);
+  ASSERT_TRUE(small.pane.waitForText("Please enlarge the terminal")) << small.pane.screen();
+  EXPECT_NE(small.pane.screen().find("80 columns by 23 rows"), std::string::npos);
+  EXPECT_EQ(small.pane.screen().find("password"), std::string::npos);  // nothing of the page
+  // The password typed blind, and Enter: not taken.
+  small.pane.literal("KEY");
+  small.pane.keys("Enter");
+  std::this_thread::sleep_for(300ms);
+  resizeFitted(24);
+  EXPECT_TRUE(shows("Please enter your password for access"));  // the field as empty as the other's
+
+  // Logged in on both; at the menu F8 (to DOS) and Esc (log off) typed
+  // while too small do nothing either.
+  literal("KEY");
+  keys({"Enter"});
+  ASSERT_TRUE(shows("[Esc] = LOG OFF"));
+  resizeFitted(23);
+  ASSERT_TRUE(small.pane.waitForText("Please enlarge the terminal")) << small.pane.screen();
+  small.pane.keys("F8");
+  small.pane.keys("Escape");
+  std::this_thread::sleep_for(300ms);
+  resizeFitted(24);
+  EXPECT_TRUE(shows("[Esc] = LOG OFF"));
+  EXPECT_EQ(small.pane.screen().find("ENDED WITH"), std::string::npos);
+}
+
+TEST_F(TwoSizes, PageDrawnAgainAsTheTerminalChangesSize) {
+  start(zarvek);
+  ASSERT_TRUE(shows("Add Passwords first ---->"));
+  keys({"F1"});  // a screen with the cursor in a field
+  ASSERT_TRUE(shows("Enter Key Password"));
+  for (int height : {25, 22, 24, 40, 24, 23, 24}) {
+    resizeFitted(height);
+    if (height == 24) {
+      EXPECT_TRUE(shows("Enter Key Password")) << "back to 24";
+    } else if (height > 24) {
+      EXPECT_TRUE(showsWholePage()) << height;
+    } else {
+      EXPECT_TRUE(machines[1]->pane.waitForText(std::to_string(height) + " rows")) << height;
+    }
+  }
+  // Keys work on the page drawn again: a key password typed in the field.
+  literal("NEWKEY");
+  EXPECT_TRUE(shows("Enter Key Password"));
+}
+
+TEST(NoTerminal, EachProgramSaysSoInOneLineAndEndsWithAStatus) {
+  for (const char* program : {"ZARVEK.EXE", "INSTALL.EXE", "USAGE.EXE"}) {
+    const std::string path = harness::dist + "/" + program;
+    if (!fs::exists(path)) GTEST_SKIP() << program << " is not built yet";
+    harness::TempFolder root{"zarvek-noterm"};
+    const harness::Environment env = {{"ZARVEK_ROOT", root.path()}, {"TERM", "xterm-256color"}};
+    // Standard output a pipe, standard input the test's (a pipe or /dev/null under ctest).
+    const harness::Ran quiet = harness::run({path, "C:\\MENUDIR\\", ""}, env, harness::Stderr::Dropped);
+    EXPECT_EQ(quiet.status, 1) << program;
+    EXPECT_EQ(quiet.out, "") << program;
+    const harness::Ran told = harness::run({path, "C:\\MENUDIR\\", ""}, env, harness::Stderr::Merged);
+    EXPECT_EQ(told.out, std::string(program) + " needs a terminal: its input or output is not one.\n")
+        << program;
+    EXPECT_TRUE(fs::is_empty(root.path())) << program << " made files without a terminal";
+  }
 }
 
 }  // namespace
