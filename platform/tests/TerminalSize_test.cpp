@@ -100,6 +100,26 @@ TEST(TerminalSize, FatalSignalGivesTheSizeBack) {
   EXPECT_NE(child.finalOutput().substr(before).find(sizeRequest(24, 80)), std::string::npos);
 }
 
+TEST(TerminalSize, HangUpGivesTheSizeBack) {
+  PtyChild child(
+      {},
+      [](Channel& ch) {
+        TerminalConsole console({});
+        console.present();
+        ch.say("ready");
+        console.readKey();
+      },
+      80, 24);
+  ASSERT_EQ(child.channel().next(), "ready");
+  ASSERT_TRUE(child.outputHas(sizeRequest(25, 80)));
+  child.resize(80, 25);
+  const size_t before = child.output().size();
+  kill(child.pid(), SIGHUP);
+  const int status = child.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 129);
+  EXPECT_NE(child.finalOutput().substr(before).find(sizeRequest(24, 80)), std::string::npos);
+}
+
 TEST(TerminalSize, KeysTypedWhileTheRequestToEnlargeShowsAreDropped) {
   PtyChild child(
       {{"TERM", "vt100"}},  // not asked to grow: it stays small
