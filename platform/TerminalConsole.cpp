@@ -84,17 +84,22 @@ constexpr AcsGlyph acsGlyphs[] = {
     {30, '-'},  {25, '.'},  {31, '.'},                                       // ▲ ↓ ▼
 };
 
-// The terminal types that report the mouse as xterm does.
+// The terminal types that report the mouse and take window operations as
+// xterm does.
 constexpr std::string_view mouseTerminals[] = {
     "xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot", "wezterm", "st",
     "konsole", "gnome", "vte", "putty", "mintty", "contour", "iterm", "ghostty",
 };
 
-bool xtermFamily(std::string_view name) {
-  if (name.find("256color") != std::string_view::npos) return true;
+bool mouseTerminalName(std::string_view name) {
   for (std::string_view t : mouseTerminals)
     if (name.rfind(t, 0) == 0) return true;
   return false;
+}
+
+// Types whose codes are xterm's, whether or not this host describes them.
+bool xtermFamily(std::string_view name) {
+  return mouseTerminalName(name) || name.find("256color") != std::string_view::npos;
 }
 
 // xterm's window operation 8: resize the text area to rows by columns.
@@ -266,8 +271,8 @@ void TerminalConsole::detectTerminal() {
   c.linuxConsole = ioctl(c.inFd, KDGKBLED, &flags) == 0 || name.rfind("linux", 0) == 0;
   c.modifiedKeys = !c.linuxConsole && name.rfind("vt", 0) != 0;
   const bool xtermMouse = capability("kmous").rfind("\x1b[", 0) == 0;
-  c.mouseTerminal = !c.linuxConsole && (xtermFamily(name) || xtermMouse);
-  c.windowOps = !c.linuxConsole && xtermFamily(name);
+  c.mouseTerminal = !c.linuxConsole && (mouseTerminalName(name) || xtermMouse);
+  c.windowOps = !c.linuxConsole && mouseTerminalName(name);
 }
 
 void TerminalConsole::setUpColours() {
