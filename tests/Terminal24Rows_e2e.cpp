@@ -252,6 +252,66 @@ TEST_F(TwoSizes, MenuShellScreensOfTheKeyOperator) {
   }
 }
 
+TEST_F(TwoSizes, MenuItemEditorCommandBuilderAndOperatorAccess) {
+  start(zarvek);
+  EXPECT_TRUE(shows("Add Passwords first ---->"));
+  keys({"Up"});
+  UNTIL_GONE("Help Menu");
+  struct Step {
+    std::vector<std::string> keys;
+    std::string text;
+  };
+  const Step steps[] = {
+      {{"F2"}, "Current Menu: MAIN"},
+      {{"e"}, "AVAILABLE LETTERS"},
+      {{"a", "Enter"}, "DESCRIPTION"},
+      {{"W", "o", "r", "d", "Enter"}, "EXAMPLE :    CM FILENAME"},  // the item's commands
+      {{"F1"}, "F1-Abort   F2-ReRead   F3-Swap Drive   [Enter]-Select"},  // the builder
+      {{"Down", "Down"}, "Current Directory:"},
+      {{"F1"}, "EXAMPLE :    CM FILENAME"},
+      {{"E", "C", "H", "O", "Space", "H", "I"}, "ECHO HI"},
+      {{"Escape"}, "Press [ESC] to enter"},  // the operators it is open to
+      {{"Space"}, "Press [ESC] to enter"},
+      {{"Escape"}, "R)e-edit  N)o Save  S)ave"},
+      {{"s"}, "Use cursor keys to move bar over item and press (D/E/H/O"},
+      {{"o"}, "Press [ESC] to enter"},  // the item's operators again
+      {{"Down", "Space"}, "Press [ESC] to enter"},
+      {{"Escape"}, "D-Delete   E-Edit/Add"},
+      {{"Escape"}, "[Esc] = LOG OFF"},
+  };
+  for (const Step& step : steps) {
+    keys(step.keys);
+    EXPECT_TRUE(shows(step.text)) << step.keys[0];
+  }
+  EXPECT_TRUE(shows("Word"));  // the new item on the menu
+}
+
+TEST_F(TwoSizes, OperatorEditorAndOperatorAccess) {
+  start(zarvek);
+  EXPECT_TRUE(shows("Add Passwords first ---->"));
+  keys({"Up"});
+  UNTIL_GONE("Help Menu");
+  struct Step {
+    std::vector<std::string> keys;
+    std::string text;
+  };
+  const Step steps[] = {
+      {{"F1"}, "Enter Key Password"},
+      {{"K", "E", "Y", "Enter"}, "Edit Operators Name"},
+      {{"B", "o", "s", "s", "Enter"}, "Use cursor keys to move bar over item and press (D/E/A/P"},
+      {{"Down", "a"}, "Edit Password"},  // a new operator: his password first
+      {{"P", "W", "Enter"}, "Edit Operators Name"},
+      {{"A", "n", "n", "Enter"}, "A-All  C-Clear  [Space Bar]-Include/Exclude"},
+      {{"Space"}, "A-All  C-Clear  [Space Bar]-Include/Exclude"},
+      {{"Escape"}, "Use cursor keys to move bar over item and press (D/E/A/P"},
+      {{"Escape"}, "[Esc] = LOG OFF"},
+  };
+  for (const Step& step : steps) {
+    keys(step.keys);
+    EXPECT_TRUE(shows(step.text)) << step.keys[0];
+  }
+}
+
 TEST_F(TwoSizes, LogInScreenTakesThePasswordAndTheMenuFollows) {
   passwords();
   start(zarvek);
