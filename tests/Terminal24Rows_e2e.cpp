@@ -90,7 +90,7 @@ class TwoSizes : public ::testing::Test {
   }
 
   // `program` (a command line for sh, `$ROOT` standing for the machine's
-  // root) on each machine, in the folder of C:\MENUDIR.
+  // root) on each machine, in the folder of C:\MENUDIR (or C:\ without it).
   void start(const std::string& program) {
     for (auto& m : machines) {
       std::string line = program;
@@ -98,7 +98,8 @@ class TwoSizes : public ::testing::Test {
         line.replace(at, 5, shellWord(m->root));
       const harness::Ran started = m->pane.start(
           harness::withEnvironment(m->environment(), line) + "; echo \"ENDED WITH $?\"; sleep 60",
-          80, m->height, m->drive('C') + "/MENUDIR");
+          80, m->height,
+          fs::exists(m->drive('C') + "/MENUDIR") ? m->drive('C') + "/MENUDIR" : m->drive('C'));
       ASSERT_EQ(started.status, 0) << started.out;
     }
   }
@@ -366,10 +367,19 @@ TEST_F(TwoSizes, InstallerScreens) {
   EXPECT_TRUE(shows("6) Quit Installation Program"));
   keys({"5"});
   EXPECT_TRUE(shows("Install / Configure program onto drive (A-Z):"));
-  keys({"c"});
-  EXPECT_TRUE(shows("Is this a color monitor? (Yes/No):"));
-  keys({"Escape"});
-  EXPECT_TRUE(shows("6) Quit Installation Program"));
+  // The whole dialogue on drive C, which holds the package already: configured.
+  const std::pair<const char*, const char*> answers[] = {
+      {"c", "Is this a color monitor? (Yes/No):"},
+      {"y", "Would you like to enable usage tracking?"},
+      {"n", "Add MENU command to AUTOEXEC.BAT file"},
+      {"y", "Is this OK (Y/N):"},
+      {"y", "Configuration Complete...Press [Enter] for menu"},
+      {"Enter", "6) Quit Installation Program"},
+  };
+  for (const auto& [key, text] : answers) {
+    keys({key});
+    EXPECT_TRUE(shows(text)) << "after " << key;
+  }
   keys({"6"});
   for (auto& m : machines) EXPECT_TRUE(m->pane.waitForText("ENDED WITH 0")) << m->pane.screen();
 }
@@ -439,6 +449,32 @@ TEST(NoTerminal, EachProgramSaysSoInOneLineAndEndsWithAStatus) {
     EXPECT_EQ(told.out, std::string(program) + " needs a terminal: its input or output is not one.\n")
         << program;
     EXPECT_TRUE(fs::is_empty(root.path())) << program << " made files without a terminal";
+  }
+}
+
+TEST_F(TwoSizes, InstallationCopiesThePackage) {
+  for (auto& m : machines) fs::remove_all(m->drive('C') + "/MENUDIR");
+  start(shellWord(harness::dist + "/INSTALL.EXE"));
+  EXPECT_TRUE(shows("Press any key to continue."));
+  keys({"x"});
+  EXPECT_TRUE(shows("6) Quit Installation Program"));
+  const std::pair<const char*, const char*> answers[] = {
+      {"5", "Install / Configure program onto drive (A-Z):"},
+      {"c", "Is this a color monitor? (Yes/No):"},
+      {"y", "Would you like to enable usage tracking?"},
+      {"y", "Add MENU command to AUTOEXEC.BAT file"},
+      {"n", "Is this OK (Y/N):"},
+      {"y", "Installation Complete...Continue from the installed drive (Y/N)"},
+      {"n", "6) Quit Installation Program"},
+  };
+  for (const auto& [key, text] : answers) {
+    keys({key});
+    EXPECT_TRUE(shows(text)) << "after " << key;
+  }
+  keys({"6"});
+  for (auto& m : machines) {
+    EXPECT_TRUE(m->pane.waitForText("ENDED WITH 0")) << m->pane.screen();
+    EXPECT_TRUE(fs::exists(m->drive('C') + "/MENUDIR/ZARVEK.EXE")) << m->height;
   }
 }
 
