@@ -37,6 +37,7 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   m.processes->afterRun = [console] { console->resume(); };
   m.processes->beforeExec = [console] {
     console->suspend();
+    console->giveSizeBack();
     terminalSignals::releaseForExec();
   };
   m.processes->afterExecFailed = [console] {

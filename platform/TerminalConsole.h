@@ -54,6 +54,10 @@ class TerminalConsole : public Console {
   void resume();
   // Hands the terminal back as it was found; idempotent.
   void restore();
+  // Gives the terminal back the size it was found with, if it was asked to
+  // grow (and has not been resized since): as on leaving, before this process
+  // is replaced by another program, which asks again as it needs.
+  void giveSizeBack();
 
   // Empty when the terminal is up; else why it could not be used, a phrase
   // that follows the program's name ("needs a terminal ...").
@@ -77,7 +81,6 @@ class TerminalConsole : public Console {
   void askForPageSize();
   void armHandBack();
   void openTrace();
-  void giveSizeBack();
 
   void pump(int timeoutMs);
   void decodeBuffered(bool waitedOut);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Terminal.h"
 #include "platform/TerminalConsole.h"
 #include "platform/tests/PtyChild.h"
 
@@ -117,6 +118,29 @@ TEST(TerminalSize, HangUpGivesTheSizeBack) {
   kill(child.pid(), SIGHUP);
   const int status = child.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 129);
+  EXPECT_NE(child.finalOutput().substr(before).find(sizeRequest(24, 80)), std::string::npos);
+}
+
+TEST(TerminalSize, ReplacedByAnotherProgramTheTerminalGetsItsSizeBack) {
+  const std::string root = testing::TempDir() + "/terminal-size-root-" + std::to_string(getpid());
+  PtyChild child(
+      {{"ZARVEK_ROOT", root}},
+      [](Channel& ch) {
+        RealMachine real;
+        real.machine().console.present();
+        ch.say("ready");
+        ch.next();
+        real.machine().processes.replace("/bin/true", {});
+        ch.say("not replaced");
+      },
+      80, 24);
+  ASSERT_EQ(child.channel().next(), "ready");
+  ASSERT_TRUE(child.outputHas(sizeRequest(25, 80)));
+  child.resize(80, 25);
+  std::this_thread::sleep_for(20ms);
+  const size_t before = child.output().size();
+  child.channel().say("go");
+  EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
   EXPECT_NE(child.finalOutput().substr(before).find(sizeRequest(24, 80)), std::string::npos);
 }
 
