@@ -15,11 +15,12 @@ namespace platform {
 // terminal up on construction and hands it back as found by restore(), which
 // the destructor, a normal exit and fatal signals all reach.
 //
-// The page needs 80 by 25. A terminal of fewer rows is asked to grow where it
+// The page needs 80 by 25. A smaller terminal is asked to grow where it
 // understands the request (and given its size back on the way out); one of
 // 24 rows shows the page with one spare row left out (platform/RowFit.h); a
-// smaller one shows a request to enlarge it, and keys typed meanwhile are
-// dropped, since nobody can see what they would do.
+// still smaller one, or one that tells no size, shows a request to enlarge
+// it, and keys typed meanwhile are dropped, since nobody can see what they
+// would do.
 //
 // Without a terminal (standard input or output not one) or with a terminal
 // type that cannot be drawn on, nothing is set up or written: failure() says
