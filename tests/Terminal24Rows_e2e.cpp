@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/Machine.h"
 #include "tests/support/TmuxTest.h"
@@ -310,6 +311,38 @@ TEST_F(TwoSizes, OperatorEditorAndOperatorAccess) {
   for (const Step& step : steps) {
     keys(step.keys);
     EXPECT_TRUE(shows(step.text)) << step.keys[0];
+  }
+}
+
+TEST_F(TwoSizes, FullMenuItsBarAndABracketPrompt) {
+  // Sixteen items, the second asking for a word before it runs.
+  shell::MenuPage page;
+  page.heading = "Sixteen Items";
+  for (int i = 0; i < 16; ++i)
+    page.items[static_cast<size_t>(i)] =
+        shell::MenuItem{static_cast<char>('A' + i), "Item " + std::string(1, static_cast<char>('A' + i)),
+                        std::string(64, 'X'), {"ECHO item"}};
+  page.items[1].commands = {"ECHO [Word:]"};
+  for (auto& m : machines)
+    std::ofstream(m->drive('C') + "/MENUDIR/MAIN.MNU", std::ios::binary) << shell::encodeMenuPage(page);
+  start(zarvek);
+  EXPECT_TRUE(shows("Item P"));
+  for (const char* key : {"Down", "Down", "Right", "End", "Home"}) {
+    keys({key});
+    EXPECT_TRUE(shows("Item P")) << key;
+  }
+  keys({"B"});
+  EXPECT_TRUE(shows("Word:"));
+  literal("some");
+  EXPECT_TRUE(shows("some"));  // the answer in its field, the cursor after it
+  keys({"Enter"});  // the item runs: the shell ends for MTMP.BAT
+  for (auto& m : machines) {
+    EXPECT_TRUE(m->pane.waitForText("ENDED WITH 0")) << m->pane.screen();
+    EXPECT_NE(harness::fileBytes(m->drive('C') + "/MENUDIR/.session/rows/MTMP.BAT")
+                  .value_or("")
+                  .find("ECHO some\r\n"),
+              std::string::npos)
+        << m->height;
   }
 }
 
