@@ -178,6 +178,15 @@ class TwoSizes : public ::testing::Test {
     return "";
   }
 
+  // Waits until neither screen shows `text`.
+  ::testing::AssertionResult gone(const std::string& text) {
+    for (auto& m : machines)
+      if (!m->pane.waitFor([&] { return m->pane.screen().find(text) == std::string::npos; }))
+        return ::testing::AssertionFailure() << "\"" << text << "\" stays on " << m->height
+                                             << " rows:\n" << m->pane.screen();
+    return ::testing::AssertionSuccess();
+  }
+
   // The second terminal, made `height` rows high.
   void resizeFitted(int height) {
     harness::Tmux& pane = machines[1]->pane;
@@ -205,22 +214,16 @@ class TwoSizes : public ::testing::Test {
 // As MENU.BAT starts it for a colour monitor with usage tracking.
 const std::string zarvek = "$ROOT/C/MENUDIR/ZARVEK.EXE 'C:\\MENUDIR\\' ''";
 
-// Waits until neither screen shows `text`.
-#define UNTIL_GONE(text)                                                                     \
-  for (auto& m : machines)                                                                   \
-    ASSERT_TRUE(m->pane.waitFor([&] { return m->pane.screen().find(text) == std::string::npos; })) \
-        << m->pane.screen()
-
 TEST_F(TwoSizes, MenuShellScreensOfTheKeyOperator) {
   start(zarvek);
   EXPECT_TRUE(shows("Add Passwords first ---->"));
   keys({"Up"});  // closes the first-use help box
-  UNTIL_GONE("Help Menu");
+  ASSERT_TRUE(gone("Help Menu"));
   EXPECT_TRUE(shows("[Esc] = LOG OFF"));
   keys({"F10"});
   EXPECT_TRUE(shows("Help Menu"));
   keys({"Up"});
-  UNTIL_GONE("Help Menu");
+  ASSERT_TRUE(gone("Help Menu"));
 
   // Each screen the key operator opens, by the keys that lead there, and the
   // text that tells it is shown; the last of each group is the menu again.
@@ -258,7 +261,7 @@ TEST_F(TwoSizes, MenuItemEditorCommandBuilderAndOperatorAccess) {
   start(zarvek);
   EXPECT_TRUE(shows("Add Passwords first ---->"));
   keys({"Up"});
-  UNTIL_GONE("Help Menu");
+  ASSERT_TRUE(gone("Help Menu"));
   struct Step {
     std::vector<std::string> keys;
     std::string text;
@@ -292,7 +295,7 @@ TEST_F(TwoSizes, OperatorEditorAndOperatorAccess) {
   start(zarvek);
   EXPECT_TRUE(shows("Add Passwords first ---->"));
   keys({"Up"});
-  UNTIL_GONE("Help Menu");
+  ASSERT_TRUE(gone("Help Menu"));
   struct Step {
     std::vector<std::string> keys;
     std::string text;
