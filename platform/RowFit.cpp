@@ -15,7 +15,9 @@ bool repeatsRowAbove(const TextScreen& page, int row) {
   return true;
 }
 
-bool isBlank(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
+bool isBlank(uint8_t ch) {
+  return ch == 0 || ch == ' ' || ch == 255;
+}
 
 bool holdsText(const TextScreen& page, int row) {
   for (int c = 0; c < pageColumns; ++c)

@@ -45,7 +45,8 @@ bool holdsNoText(const std::string& row) {
       continue;
     }
     if (b != 0xE2 || i + 2 >= row.size()) return false;
-    const unsigned code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(row[i + 1]) & 0x3Fu) << 6) |
+    const unsigned code = ((b & 0x0Fu) << 12) |
+                          ((static_cast<unsigned char>(row[i + 1]) & 0x3Fu) << 6) |
                           (static_cast<unsigned char>(row[i + 2]) & 0x3Fu);
     if (code < 0x2500 || code > 0x259F) return false;
     i += 3;
@@ -56,14 +57,20 @@ bool holdsNoText(const std::string& row) {
 // A machine of its own in a tmux pane of its own, of the given height.
 struct SizedMachine {
   SizedMachine(const std::string& name, int height)
-      : temp{"zarvek-rows-" + name}, root{temp.path() + "/machine"}, height{height},
+      : temp{"zarvek-rows-" + name},
+        root{temp.path() + "/machine"},
+        height{height},
         pane{"rows-" + name + std::to_string(height), 10s, 30ms} {}
 
   harness::Environment environment() const {
-    return {{"ZARVEK_ROOT", root},           {"ZARVEK_DIST_DIR", harness::dist},
-            {"ZARVEK_DRIVE_A", harness::dist}, {"ZARVEK_SESSION", "rows"},
-            {"ZARVEK_PRN", temp.path() + "/PRN.TXT"}, {"TERM", "tmux-256color"},
-            {"TZ", "UTC"},                     {"LANG", "C.UTF-8"}};
+    return {{"ZARVEK_ROOT", root},
+            {"ZARVEK_DIST_DIR", harness::dist},
+            {"ZARVEK_DRIVE_A", harness::dist},
+            {"ZARVEK_SESSION", "rows"},
+            {"ZARVEK_PRN", temp.path() + "/PRN.TXT"},
+            {"TERM", "tmux-256color"},
+            {"TZ", "UTC"},
+            {"LANG", "C.UTF-8"}};
   }
   std::string drive(char d) const { return root + "/" + d; }
 
@@ -132,7 +139,8 @@ class TwoSizes : public ::testing::Test {
     for (auto& m : machines)
       if (!m->pane.waitForText(text))
         return ::testing::AssertionFailure()
-               << "no \"" << text << "\" on " << m->height << " rows:\n" << m->pane.screen();
+               << "no \"" << text << "\" on " << m->height << " rows:\n"
+               << m->pane.screen();
     std::string why;
     for (int attempt = 0; attempt < 40; ++attempt) {
       why = compare();
@@ -162,8 +170,8 @@ class TwoSizes : public ::testing::Test {
     }
     if (leftOut < 0) return "the 24 rows are not the 25 with one left out";
     if (!holdsNoText(page[static_cast<size_t>(leftOut)]))
-      return "row " + std::to_string(leftOut + 1) + " left out holds text: " +
-             page[static_cast<size_t>(leftOut)];
+      return "row " + std::to_string(leftOut + 1) +
+             " left out holds text: " + page[static_cast<size_t>(leftOut)];
     const std::string cursor = full.format("#{cursor_flag}");
     if (fitted.format("#{cursor_flag}") != cursor) return "cursor shown on one only";
     if (cursor == "1") {
@@ -182,8 +190,9 @@ class TwoSizes : public ::testing::Test {
   ::testing::AssertionResult gone(const std::string& text) {
     for (auto& m : machines)
       if (!m->pane.waitFor([&] { return m->pane.screen().find(text) == std::string::npos; }))
-        return ::testing::AssertionFailure() << "\"" << text << "\" stays on " << m->height
-                                             << " rows:\n" << m->pane.screen();
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\" stays on " << m->height << " rows:\n"
+               << m->pane.screen();
     return ::testing::AssertionSuccess();
   }
 
@@ -197,7 +206,8 @@ class TwoSizes : public ::testing::Test {
   ::testing::AssertionResult showsWholePage() {
     std::string why;
     for (int attempt = 0; attempt < 40; ++attempt) {
-      const std::vector<std::string> page = machines[0]->pane.rows(), shown = machines[1]->pane.rows();
+      const std::vector<std::string> page = machines[0]->pane.rows(),
+                                     shown = machines[1]->pane.rows();
       why.clear();
       for (size_t r = 0; r < 25 && why.empty(); ++r)
         if (r >= shown.size() || masked(page[r]) != masked(shown[r]))
@@ -232,23 +242,23 @@ TEST_F(TwoSizes, MenuShellScreensOfTheKeyOperator) {
     std::string text;
   };
   const Step steps[] = {
-      {{"F1"}, "Enter Key Password"},        // the operator editor asks first
+      {{"F1"}, "Enter Key Password"},  // the operator editor asks first
       {{"Escape"}, "Edit Operators Name"},
       {{"Escape"}, "Use cursor keys to move bar over item and press (D/E/A/P"},
       {{"Down", "Down"}, "Use cursor keys to move bar over item and press (D/E/A/P"},
       {{"Escape"}, "[Esc] = LOG OFF"},
-      {{"F2"}, "Current Menu: MAIN"},        // the menu item editor
+      {{"F2"}, "Current Menu: MAIN"},  // the menu item editor
       {{"e"}, "AVAILABLE LETTERS"},
       {{"Escape"}, "DESCRIPTION"},
       {{"Escape"}, "Use cursor keys to move bar over item and press (D/E/H/O"},
       {{"Escape"}, "[Esc] = LOG OFF"},
-      {{"F3"}, "ENTER YOUR MESSAGE HERE"},   // leaving a message
+      {{"F3"}, "ENTER YOUR MESSAGE HERE"},  // leaving a message
       {{"h", "i", "Enter", "t", "h", "e", "r", "e"}, "Line 002  Col 006"},
       {{"Escape"}, "space bar to select"},
       {{"Escape"}, "[Esc] = LOG OFF"},
       {{"F5"}, "MESSAGE STATUS"},
       {{"Escape"}, "[Esc] = LOG OFF"},
-      {{"F9"}, "Message:"},                  // the global message
+      {{"F9"}, "Message:"},  // the global message
       {{"Escape"}, "[Esc] = LOG OFF"},
   };
   for (const Step& step : steps) {
@@ -270,7 +280,7 @@ TEST_F(TwoSizes, MenuItemEditorCommandBuilderAndOperatorAccess) {
       {{"F2"}, "Current Menu: MAIN"},
       {{"e"}, "AVAILABLE LETTERS"},
       {{"a", "Enter"}, "DESCRIPTION"},
-      {{"W", "o", "r", "d", "Enter"}, "EXAMPLE :    CM FILENAME"},  // the item's commands
+      {{"W", "o", "r", "d", "Enter"}, "EXAMPLE :    CM FILENAME"},        // the item's commands
       {{"F1"}, "F1-Abort   F2-ReRead   F3-Swap Drive   [Enter]-Select"},  // the builder
       {{"Down", "Down"}, "Current Directory:"},
       {{"F1"}, "EXAMPLE :    CM FILENAME"},
@@ -323,11 +333,14 @@ TEST_F(TwoSizes, FullMenuItsBarAndABracketPrompt) {
   page.heading = "Sixteen Items";
   for (int i = 0; i < 16; ++i)
     page.items[static_cast<size_t>(i)] =
-        shell::MenuItem{static_cast<char>('A' + i), "Item " + std::string(1, static_cast<char>('A' + i)),
-                        std::string(64, 'X'), {"ECHO item"}};
+        shell::MenuItem{static_cast<char>('A' + i),
+                        "Item " + std::string(1, static_cast<char>('A' + i)),
+                        std::string(64, 'X'),
+                        {"ECHO item"}};
   page.items[1].commands = {"ECHO [Word:]"};
   for (auto& m : machines)
-    std::ofstream(m->drive('C') + "/MENUDIR/MAIN.MNU", std::ios::binary) << shell::encodeMenuPage(page);
+    std::ofstream(m->drive('C') + "/MENUDIR/MAIN.MNU", std::ios::binary)
+        << shell::encodeMenuPage(page);
   start(zarvek);
   EXPECT_TRUE(shows("Item P"));
   for (const char* key : {"Down", "Down", "Right", "End", "Home"}) {
@@ -338,7 +351,7 @@ TEST_F(TwoSizes, FullMenuItsBarAndABracketPrompt) {
   EXPECT_TRUE(shows("Word:"));
   literal("some");
   EXPECT_TRUE(shows("some"));  // the answer in its field, the cursor after it
-  keys({"Enter"});  // the item runs: the shell ends for MTMP.BAT
+  keys({"Enter"});             // the item runs: the shell ends for MTMP.BAT
   for (auto& m : machines) {
     EXPECT_TRUE(m->pane.waitForText("ENDED WITH 0")) << m->pane.screen();
     EXPECT_NE(harness::fileBytes(m->drive('C') + "/MENUDIR/.session/rows/MTMP.BAT")
@@ -478,11 +491,14 @@ TEST(NoTerminal, EachProgramSaysSoInOneLineAndEndsWithAStatus) {
     harness::TempFolder root{"zarvek-noterm"};
     const harness::Environment env = {{"ZARVEK_ROOT", root.path()}, {"TERM", "xterm-256color"}};
     // Standard output a pipe, standard input the test's (a pipe or /dev/null under ctest).
-    const harness::Ran quiet = harness::run({path, "C:\\MENUDIR\\", ""}, env, harness::Stderr::Dropped);
+    const harness::Ran quiet =
+        harness::run({path, "C:\\MENUDIR\\", ""}, env, harness::Stderr::Dropped);
     EXPECT_EQ(quiet.status, 1) << program;
     EXPECT_EQ(quiet.out, "") << program;
-    const harness::Ran told = harness::run({path, "C:\\MENUDIR\\", ""}, env, harness::Stderr::Merged);
-    EXPECT_EQ(told.out, std::string(program) + " needs a terminal: its input or output is not one.\n")
+    const harness::Ran told =
+        harness::run({path, "C:\\MENUDIR\\", ""}, env, harness::Stderr::Merged);
+    EXPECT_EQ(told.out,
+              std::string(program) + " needs a terminal: its input or output is not one.\n")
         << program;
     EXPECT_TRUE(fs::is_empty(root.path())) << program << " made files without a terminal";
   }

@@ -5,14 +5,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -66,8 +65,8 @@ class PtyChild {
  public:
   using Body = std::function<void(Channel&)>;
 
-  PtyChild(std::vector<std::pair<std::string, std::string>> environment, Body body,
-           int width = 80, int height = 25) {
+  PtyChild(std::vector<std::pair<std::string, std::string>> environment, Body body, int width = 80,
+           int height = 25) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master_, 0);
     grantpt(master_);
@@ -138,7 +137,8 @@ class PtyChild {
     std::lock_guard<std::mutex> lock(mutex_);
     return output_;
   }
-  bool outputHas(std::string_view text, std::chrono::milliseconds within = std::chrono::seconds(3)) {
+  bool outputHas(std::string_view text,
+                 std::chrono::milliseconds within = std::chrono::seconds(3)) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < end) {
       if (output().find(text) != std::string::npos) return true;
@@ -168,6 +168,7 @@ class PtyChild {
     waited_ = true;
     return status;
   }
+
  private:
   int master_ = -1;
   pid_t pid_ = -1;

@@ -97,8 +97,8 @@ TEST(RowFit, ChoosesASpareRowOf24) {
          field(p, 22, 10, 30);
        },
        -1, 23},
-      {"the last frame's row while it is still spare",
-       [](TextScreen& p) { textRows(p, 1, 10); }, 17, 17},
+      {"the last frame's row while it is still spare", [](TextScreen& p) { textRows(p, 1, 10); },
+       17, 17},
       {"a new row once the last frame's holds text",
        [](TextScreen& p) {
          textRows(p, 1, 10);
@@ -143,8 +143,8 @@ TEST(RowFit, ChoosesASpareRowOf24) {
          cursorAt(p, 3);
        },
        -1, 24},
-      {"a full page, the cursor hidden: the bottom row",
-       [](TextScreen& p) { textRows(p, 1, 23); }, -1, 24},
+      {"a full page, the cursor hidden: the bottom row", [](TextScreen& p) { textRows(p, 1, 23); },
+       -1, 24},
       {"a cursor placed off the page counts as hidden",
        [](TextScreen& p) {
          textRows(p, 1, 10);
@@ -178,7 +178,8 @@ TEST(RowFit, RowsBelowTheOneLeftOutMoveUp) {
 TEST(RowFit, TextCharactersAreAllButBlanksLinesBlocksAndShades) {
   for (int ch : {32, 0, 255, 176, 178, 179, 196, 205, 219, 223})
     EXPECT_FALSE(isTextCharacter(static_cast<uint8_t>(ch))) << ch;
-  for (int ch : {int{'A'}, int{'z'}, int{'0'}, int{'.'}, int{'_'}, int{')'}, 128, 165, 224, 254, 1, 16})
+  for (int ch :
+       {int{'A'}, int{'z'}, int{'0'}, int{'.'}, int{'_'}, int{')'}, 128, 165, 224, 254, 1, 16})
     EXPECT_TRUE(isTextCharacter(static_cast<uint8_t>(ch))) << ch;
 }
 

@@ -2,10 +2,9 @@
 // grow and the size given back, the page on 24 rows, the request to enlarge
 // and the keys typed while it shows, and no terminal at all.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +25,9 @@ using namespace std::chrono_literals;
 // A child that ends early fails its test instead of ending the suite.
 const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
-std::string keyText(KeyPress k) { return std::to_string(k.scan) + "/" + std::to_string(k.ch); }
+std::string keyText(KeyPress k) {
+  return std::to_string(k.scan) + "/" + std::to_string(k.ch);
+}
 
 std::string sizeRequest(int rows, int columns) {
   return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
@@ -46,14 +47,15 @@ TEST(TerminalSize, AskedToGrowToThePageAndGivenItsSizeBack) {
     const char* name;
     const char* term;
     int width, height;
-    int grantWidth, grantHeight;  // the size the terminal takes on; 0: it refuses
+    int grantWidth, grantHeight;   // the size the terminal takes on; 0: it refuses
     std::string asked, givenBack;  // "" for nothing sent
   };
   const Case cases[] = {
       {"80x24 granted", "xterm-256color", 80, 24, 80, 25, sizeRequest(25, 80), sizeRequest(24, 80)},
       {"80x24 refused", "xterm-256color", 80, 24, 0, 0, sizeRequest(25, 80), ""},
       {"wide and short", "xterm", 132, 20, 132, 25, sizeRequest(25, 132), sizeRequest(20, 132)},
-      {"narrow and tall", "xterm-256color", 60, 30, 80, 30, sizeRequest(30, 80), sizeRequest(30, 60)},
+      {"narrow and tall", "xterm-256color", 60, 30, 80, 30, sizeRequest(30, 80),
+       sizeRequest(30, 60)},
       {"resized by the user meanwhile", "xterm-256color", 80, 24, 120, 40, sizeRequest(25, 80), ""},
       {"the page fits", "xterm-256color", 80, 25, 0, 0, "", ""},
       {"the Linux console", "linux", 80, 24, 0, 0, "", ""},
@@ -169,7 +171,7 @@ TEST(TerminalSize, KeysTypedWhileTheRequestToEnlargeShowsAreDropped) {
   child.channel().say("typed");
   EXPECT_EQ(child.channel().next(), "none");
   EXPECT_NE(child.output().substr(before).find('\a'), std::string::npos);  // told by the bell
-  EXPECT_EQ(child.output().find('Q'), std::string::npos);  // the page is not drawn
+  EXPECT_EQ(child.output().find('Q'), std::string::npos);                  // the page is not drawn
   child.resize(80, 24);
   std::this_thread::sleep_for(20ms);
   child.type("y");
@@ -216,7 +218,7 @@ TEST(TerminalSize, NoTerminalOrNoUsableTypeIsReportedAndNothingWritten) {
   struct Case {
     const char* name;
     bool pipeOut, nullIn;
-    const char* term;  // nullptr: unset
+    const char* term;     // nullptr: unset
     std::string failure;  // the start of it; "" for a working console
   };
   const Case cases[] = {
@@ -225,8 +227,10 @@ TEST(TerminalSize, NoTerminalOrNoUsableTypeIsReportedAndNothingWritten) {
       {"TERM unset", false, false, nullptr, "needs to know the terminal type"},
       {"TERM empty", false, false, "", "needs to know the terminal type"},
       {"TERM dumb", false, false, "dumb", "needs to know the terminal type"},
-      {"a type not known here", false, false, "no-such-terminal", "does not know the terminal type \"no-such-terminal\""},
-      {"a type that cannot place the cursor", false, false, "nocup", "cannot draw on the terminal type"},
+      {"a type not known here", false, false, "no-such-terminal",
+       "does not know the terminal type \"no-such-terminal\""},
+      {"a type that cannot place the cursor", false, false, "nocup",
+       "cannot draw on the terminal type"},
       {"an unknown member of the xterm family", false, false, "xterm-no-such-flavour", ""},
   };
   // A description of a terminal without cursor addressing, of our own.
