@@ -20,11 +20,14 @@ struct RealMachine::Impl {
 
 RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
+  // The terminal first: a program that cannot show anything takes nothing
+  // from its parent (the drive state it hands on) and starts nothing.
+  m.console = std::make_unique<TerminalConsole>(TerminalConsole::Options{options.mouse});
+  if (!m.console->failure().empty()) return;
   m.dos = std::make_unique<Dos>(Dos::optionsFromEnvironment(), m.hook);
   m.dos->adoptEnvironmentState();
   m.printer = std::make_unique<HostPrinter>(
       HostPrinter::targetFromEnvironment(m.dos->options().root), m.hook);
-  m.console = std::make_unique<TerminalConsole>(TerminalConsole::Options{options.mouse});
   m.processes = std::make_unique<HostProcesses>(*m.dos);
 
   TerminalConsole* console = m.console.get();
@@ -34,6 +37,7 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   m.processes->afterRun = [console] { console->resume(); };
   m.processes->beforeExec = [console] {
     console->suspend();
+    console->giveSizeBack();
     terminalSignals::releaseForExec();
   };
   m.processes->afterExecFailed = [console] {
@@ -55,5 +59,7 @@ RealMachine::~RealMachine() {
 }
 
 Machine& RealMachine::machine() { return *impl_->machine; }
+
+const std::string& RealMachine::failure() const { return impl_->console->failure(); }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/Machine.h"
 
@@ -10,6 +11,10 @@ namespace platform {
 // terminal on construction (alternate screen, keypad, mouse when asked) and
 // hands it back as found on destruction, on exit() and on fatal signals.
 // Ctrl-C, Ctrl-\ and Ctrl-Z never end or stop the program.
+//
+// Without a terminal it can use (see TerminalConsole), nothing is set up:
+// failure() says why and machine() must not be used; the program's main
+// says so and ends.
 class RealMachine {
  public:
   struct Options {
@@ -19,6 +24,8 @@ class RealMachine {
   RealMachine() : RealMachine(Options{}) {}
   ~RealMachine();
   Machine& machine();
+  // Empty when the machine is up; else a phrase that follows the program's name.
+  const std::string& failure() const;
 
  private:
   struct Impl;

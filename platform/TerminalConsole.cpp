@@ -21,6 +21,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/HostIo.h"
+#include "platform/RowFit.h"
 #include "platform/TerminalSignals.h"
 
 namespace platform {
@@ -86,11 +87,28 @@ constexpr AcsGlyph acsGlyphs[] = {
     {30, '-'},  {25, '.'},  {31, '.'},                                       // ▲ ↓ ▼
 };
 
-// The terminal types that report the mouse as xterm does.
+// The terminal types that report the mouse and take window operations as
+// xterm does.
 constexpr std::string_view mouseTerminals[] = {
     "xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot", "wezterm", "st",
     "konsole", "gnome", "vte", "putty", "mintty", "contour", "iterm", "ghostty",
 };
+
+bool mouseTerminalName(std::string_view name) {
+  for (std::string_view t : mouseTerminals)
+    if (name.rfind(t, 0) == 0) return true;
+  return false;
+}
+
+// Types whose codes are xterm's, whether or not this host describes them.
+bool xtermFamily(std::string_view name) {
+  return mouseTerminalName(name) || name.find("256color") != std::string_view::npos;
+}
+
+// xterm's window operation 8: resize the text area to rows by columns.
+std::string windowSizeRequest(int rows, int columns) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
+}
 
 TerminalConsole* liveConsole = nullptr;
 bool atExitRegistered = false;
@@ -105,11 +123,11 @@ std::string capability(const char* name) {
   return s;
 }
 
-// The terminal's size as the kernel knows it; false, and nothing changed,
-// when it does not tell or tells a zero.
+// The terminal's size as the kernel knows it (a zero when it does not
+// tell); false, and nothing changed, when it cannot be asked.
 bool windowSize(int fd, int& rows, int& columns) {
   struct winsize ws {};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return false;
   rows = ws.ws_row;
   columns = ws.ws_col;
   return true;
@@ -121,8 +139,8 @@ struct TerminalConsole::Curses {
   SCREEN* screen = nullptr;
   FILE* out = nullptr;
   FILE* in = nullptr;
-  int inFd = 0, outFd = 1;
-  int ownFd = -1;  // /dev/tty when standard input or output is not the terminal
+  int inFd = STDIN_FILENO, outFd = STDOUT_FILENO;
+  std::string termName;
   struct termios found {};
   bool haveFound = false;
   bool utf8 = false;
@@ -132,7 +150,11 @@ struct TerminalConsole::Curses {
   bool linuxConsole = false;
   bool modifiedKeys = false;
   bool mouseTerminal = false;
-  int rows = 0, columns = 0;
+  bool windowOps = false;  // takes xterm's window size request
+  int rows = 0, columns = 0;  // as reported; may be 0
+  int foundRows = 0, foundColumns = 0;  // before the request to grow
+  int askedRows = 0, askedColumns = 0;  // 0 when nothing was asked
+  RowFit fit;                            // how the page sits on the rows
   std::array<wchar_t, 256> wide{};     // the glyph of each byte, 0 when it needs the fallback
   std::array<chtype, 256> narrow{};    // the fallback
   std::array<TextScreen::Cell, pageRows * pageColumns> shown{};
@@ -142,7 +164,8 @@ struct TerminalConsole::Curses {
   bool enlargeShown = false;
   std::string resetBytes;  // what a fatal signal writes
 
-  bool small() const { return rows < pageRows || columns < pageColumns; }
+  // Too small for the page even with a row left out: the request shows.
+  bool small() const { return rows < pageRows - 1 || columns < pageColumns; }
   int pairOf(int fg, int bg) const {
     if (sixteen) return 1 + bg * 16 + fg;
     const int index = bg * 8 + (fg & 7);
@@ -152,42 +175,83 @@ struct TerminalConsole::Curses {
 
 TerminalConsole::TerminalConsole(Options options)
     : options_(options), curses_(std::make_unique<Curses>()) {
+  if (!openTerminal() || !startCurses()) {
+    restored_ = true;  // nothing was set up: nothing to hand back, nothing to draw
+    return;
+  }
+  detectTerminal();
+  setUpColours();
+  buildGlyphs();
+  takeSize();
+  askForPageSize();
+  armHandBack();
+  openTrace();
+
+  liveConsole = this;
+  if (!atExitRegistered) {
+    atExitRegistered = true;
+    std::atexit(restoreAtExit);
+  }
+  erase();
+  refresh();
+  writeModes(true);
+  present();
+}
+
+bool TerminalConsole::openTerminal() {
   Curses& c = *curses_;
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   c.utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
-
+  // A pipe or a file (ssh -T, a forced command, a redirection) gets no
+  // escape codes: the program has nothing to show there.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    c.ownFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (c.ownFd >= 0) c.inFd = c.outFd = c.ownFd;
+    failure_ = "needs a terminal: its input or output is not one.";
+    return false;
   }
   c.haveFound = tcgetattr(c.inFd, &c.found) == 0;
+  return true;
+}
 
+bool TerminalConsole::startCurses() {
+  Curses& c = *curses_;
+  const char* term = std::getenv("TERM");
+  c.termName = term ? term : "";
+  if (c.termName.empty() || c.termName == "dumb" || c.termName == "unknown") {
+    failure_ = "needs to know the terminal type: set TERM (such as TERM=xterm-256color).";
+    return false;
+  }
   // Before curses starts, so that it leaves these signals to us.
   terminalSignals::install();
-
   c.out = fdopen(dup(c.outFd), "w");
   c.in = fdopen(dup(c.inFd), "r");
   // A stream on a terminal is line-buffered, and curses moves down a row with
   // a line feed: one refresh would leave in a write a row. Curses flushes
   // itself at the end of each refresh.
   if (c.out) std::setvbuf(c.out, nullptr, _IOFBF, 32768);
-  const char* term = std::getenv("TERM");
   if (c.out && c.in) {
-    if (term && *term) c.screen = newterm(term, c.out, c.in);
-    // A terminal whose description is not installed here: the nearest common one.
-    const std::string_view name = term ? term : "";
-    bool xtermLike = false;
-    for (std::string_view t : mouseTerminals)
-      if (name.rfind(t, 0) == 0 || name.find("256color") != std::string_view::npos) xtermLike = true;
-    if (!c.screen && xtermLike) c.screen = newterm("xterm-256color", c.out, c.in);
-    if (!c.screen) c.screen = newterm("vt100", c.out, c.in);
+    c.screen = newterm(c.termName.c_str(), c.out, c.in);
+    // A member of the xterm family whose description is not installed here
+    // speaks xterm's codes; any other unknown type is not guessed at.
+    if (!c.screen && xtermFamily(c.termName)) c.screen = newterm("xterm-256color", c.out, c.in);
   }
-  if (!c.screen) {
-    std::fprintf(stderr, "The terminal type \"%s\" is not known; set TERM.\n", term ? term : "");
-    std::exit(1);
+  if (c.screen) set_term(c.screen);
+  if (c.screen && capability("cup").empty()) {
+    failure_ = "cannot draw on the terminal type \"" + c.termName +
+               "\": it cannot place the cursor; set TERM to the terminal's own type.";
+  } else if (!c.screen) {
+    failure_ = "does not know the terminal type \"" + c.termName +
+               "\"; set TERM to one this host knows (such as xterm-256color or vt100).";
   }
-  set_term(c.screen);
+  if (!failure_.empty()) {
+    if (c.screen) delscreen(c.screen);
+    c.screen = nullptr;
+    if (c.out) std::fclose(c.out);
+    if (c.in) std::fclose(c.in);
+    c.out = c.in = nullptr;
+    if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.found);
+    return false;
+  }
   raw();
   noecho();
   nonl();
@@ -208,17 +272,22 @@ TerminalConsole::TerminalConsole(Options options)
       def_prog_mode();
     }
   }
+  return true;
+}
 
-  const std::string termName = term ? term : "";
+void TerminalConsole::detectTerminal() {
+  Curses& c = *curses_;
+  const std::string& name = c.termName;
   char flags = 0;
-  c.linuxConsole = ioctl(c.inFd, KDGKBLED, &flags) == 0 || termName.rfind("linux", 0) == 0;
-  c.modifiedKeys = !c.linuxConsole && termName.rfind("vt", 0) != 0 && termName != "dumb";
+  c.linuxConsole = ioctl(c.inFd, KDGKBLED, &flags) == 0 || name.rfind("linux", 0) == 0;
+  c.modifiedKeys = !c.linuxConsole && name.rfind("vt", 0) != 0;
   const bool xtermMouse = capability("kmous").rfind("\x1b[", 0) == 0;
-  for (std::string_view t : mouseTerminals)
-    if (termName.rfind(t, 0) == 0) c.mouseTerminal = true;
-  if (xtermMouse && !c.linuxConsole) c.mouseTerminal = true;
-  if (c.linuxConsole) c.mouseTerminal = false;
+  c.mouseTerminal = !c.linuxConsole && (mouseTerminalName(name) || xtermMouse);
+  c.windowOps = !c.linuxConsole && mouseTerminalName(name);
+}
 
+void TerminalConsole::setUpColours() {
+  Curses& c = *curses_;
   const char* noColour = std::getenv("NO_COLOR");
   c.colour = has_colors() && !(noColour && *noColour);
   if (c.colour) {
@@ -245,9 +314,12 @@ TerminalConsole::TerminalConsole(Options options)
     }
   }
   screen_.setMode(c.colour ? 3 : 7);
+}
 
-  // The glyph of every byte: its Unicode character where the locale shows
-  // it in one column, else the terminal's line characters, else '?'.
+// The glyph of every byte: its Unicode character where the locale shows it
+// in one column, else the terminal's line characters, else '?'.
+void TerminalConsole::buildGlyphs() {
+  Curses& c = *curses_;
   for (int b = 0; b < 256; ++b) {
     char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
     if (u < 0x20 || u == 0x7F) u = U' ';  // a control code would move the terminal's cursor
@@ -265,33 +337,62 @@ TerminalConsole::TerminalConsole(Options options)
       if (g.ch == b) fallback = NCURSES_ACS(g.acs);
     c.narrow[b] = fallback;
   }
+}
 
-  c.rows = LINES;
-  c.columns = COLS;
-  if (windowSize(c.outFd, c.rows, c.columns) && (c.rows != LINES || c.columns != COLS))
+// The size the kernel reports, zeros included (such a terminal gets the
+// request to enlarge it); curses is told any real size.
+void TerminalConsole::takeSize() {
+  Curses& c = *curses_;
+  if (!windowSize(c.outFd, c.rows, c.columns)) {
+    c.rows = LINES;
+    c.columns = COLS;
+  }
+  if (c.rows > 0 && c.columns > 0 && (c.rows != LINES || c.columns != COLS))
     resize_term(c.rows, c.columns);
+}
 
-  // What hands the terminal back on a fatal signal.
+// A terminal that takes xterm's window operations is asked to grow to the
+// page; its answer, if any, comes as a resize. The found size is given back
+// on the way out (giveSizeBack, and the signal hand-back).
+void TerminalConsole::askForPageSize() {
+  Curses& c = *curses_;
+  if (!c.windowOps || c.rows <= 0 || c.columns <= 0) return;
+  if (c.rows >= pageRows && c.columns >= pageColumns) return;
+  c.foundRows = c.rows;
+  c.foundColumns = c.columns;
+  c.askedRows = c.rows > pageRows ? c.rows : pageRows;
+  c.askedColumns = c.columns > pageColumns ? c.columns : pageColumns;
+  host::writeAll(c.outFd, windowSizeRequest(c.askedRows, c.askedColumns));
+}
+
+void TerminalConsole::giveSizeBack() {
+  Curses& c = *curses_;
+  if (c.askedRows == 0) return;
+  int rows = 0, columns = 0;
+  // Only a window still of the size asked for: one the user has since
+  // resized himself keeps his size.
+  if (windowSize(c.outFd, rows, columns) && rows == c.askedRows && columns == c.askedColumns)
+    host::writeAll(c.outFd, windowSizeRequest(c.foundRows, c.foundColumns));
+  c.askedRows = c.askedColumns = 0;
+}
+
+// What hands the terminal back on a fatal signal.
+void TerminalConsole::armHandBack() {
+  Curses& c = *curses_;
   // CAN first: it ends any sequence that the signal broke off.
   c.resetBytes = "\x18" + std::string(mouseOff);
   if (c.modifiedKeys) c.resetBytes += modifiedKeysOff;
   if (c.linuxConsole) c.resetBytes += keypadOff;
   c.resetBytes += capability("sgr0") + capability("cnorm") + capability("rmcup");
   terminalSignals::arm(c.outFd, c.resetBytes, c.haveFound ? &c.found : nullptr);
+  if (c.askedRows > 0)
+    terminalSignals::armSizeBack(c.askedRows, c.askedColumns,
+                                 windowSizeRequest(c.foundRows, c.foundColumns));
+}
 
+void TerminalConsole::openTrace() {
   if (const char* path = std::getenv("ZARVEK_TRACE_INPUT"); path && *path)
     traceFd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-
-  liveConsole = this;
-  if (!atExitRegistered) {
-    atExitRegistered = true;
-    std::atexit(restoreAtExit);
-  }
-
-  erase();
-  refresh();
-  writeModes(true);
-  present();
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -333,7 +434,7 @@ void TerminalConsole::handleSignals() {
     writeModes(true);
   }
   if (resized || continued) {
-    if (windowSize(c.outFd, c.rows, c.columns)) resize_term(c.rows, c.columns);
+    takeSize();
     erase();
     clearok(curscr, TRUE);
     c.shownValid = false;
@@ -368,14 +469,17 @@ void TerminalConsole::drawEnlargeRequest() {
   char sizeLine[96];
   std::snprintf(sizeLine, sizeof sizeLine, "This terminal is %d columns by %d rows.", c.columns,
                 c.rows);
-  const char* texts[] = {"Please enlarge the terminal", "to at least 80 columns by 25 rows.",
+  const char* texts[] = {"Please enlarge the terminal", "to at least 80 columns by 24 rows.",
                          sizeLine};
   const int count = 3;
-  const int top = c.rows > count ? (c.rows - count) / 2 : 0;
-  for (int i = 0; i < count && top + i < c.rows; ++i) {
+  // Laid out on the rows curses has: a terminal that reports no size is
+  // drawn on as its description says it is.
+  const int rows = LINES, columns = COLS;
+  const int top = rows > count ? (rows - count) / 2 : 0;
+  for (int i = 0; i < count && top + i < rows; ++i) {
     const int length = static_cast<int>(std::strlen(texts[i]));
-    const int shown = length < c.columns ? length : c.columns;
-    const int left = (c.columns - shown) / 2;
+    const int shown = length < columns ? length : columns;
+    const int left = (columns - shown) / 2;
     mvaddnstr(top + i, left, texts[i], shown);
   }
   if (c.cursorState != 0 && curs_set(0) != ERR) c.cursorState = 0;
@@ -391,7 +495,12 @@ void TerminalConsole::draw(bool everything) {
   }
   if (!c.shownValid) everything = true;
   if (!everything && screen_.generation() == c.shownGeneration) return;
+  const RowFit fit = fitRows(screen_, c.rows, c.fit.leftOut);
+  if (fit.leftOut != c.fit.leftOut) everything = true;  // the rows below it move
+  c.fit = fit;
   for (int r = 0; r < pageRows; ++r) {
+    const int row = fit.terminalRow(r);
+    if (row < 0) continue;
     for (int col = 0; col < pageColumns; ++col) {
       const TextScreen::Cell cell = screen_.cell(r, col);
       TextScreen::Cell& old = c.shown[r * pageColumns + col];
@@ -423,17 +532,18 @@ void TerminalConsole::draw(bool everything) {
         wchar_t text[2] = {c.wide[ch], 0};
         cchar_t cc;
         setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
-        mvadd_wch(r, col, &cc);
+        mvadd_wch(row, col, &cc);
       } else {
-        mvaddch(r, col, c.narrow[ch] | attrs | COLOR_PAIR(pair));
+        mvaddch(row, col, c.narrow[ch] | attrs | COLOR_PAIR(pair));
       }
     }
   }
   c.shownValid = true;
   c.shownGeneration = screen_.generation();
-  const int want = screen_.cursorVisible() ? 1 : 0;
+  const int cursorRow = fit.terminalRow(screen_.cursorRow());
+  const int want = screen_.cursorVisible() && cursorRow >= 0 ? 1 : 0;
   if (want != c.cursorState && curs_set(want) != ERR) c.cursorState = want;
-  move(screen_.cursorRow(), screen_.cursorColumn());
+  move(cursorRow >= 0 ? cursorRow : 0, screen_.cursorColumn());
   refresh();
 }
 
@@ -469,6 +579,9 @@ void TerminalConsole::pump(int timeoutMs) {
 
 void TerminalConsole::decodeBuffered() {
   const uint8_t flags = input_.empty() ? 0 : shiftFlags();
+  // Keys and clicks meant for a page that cannot be seen are not acted on.
+  const bool unseen = curses_->small();
+  bool dropped = false;
   while (!input_.empty()) {
     KeyDecoder::Result r = decoder_.decode(input_, false, flags);
     if (r.outcome == KeyDecoder::Outcome::needMore) {
@@ -484,13 +597,16 @@ void TerminalConsole::decodeBuffered() {
     }
     if (r.consumed > input_.size()) r.consumed = input_.size();
     if (traceFd_ >= 0) trace(std::string_view(input_).substr(0, r.consumed), r);
-    if (r.outcome == KeyDecoder::Outcome::key) {
+    if (unseen && r.outcome != KeyDecoder::Outcome::rejected) {
+      dropped = true;
+    } else if (r.outcome == KeyDecoder::Outcome::key) {
       if (keys_.size() < maxQueuedKeys) keys_.push_back(r.key);
     } else if (r.outcome == KeyDecoder::Outcome::mouse) {
       takeMouse(r.mouse);
     }
     input_.erase(0, r.consumed);
   }
+  if (dropped) bell();
 }
 
 void TerminalConsole::takeMouse(const MouseReport& report) {
@@ -506,9 +622,11 @@ void TerminalConsole::takeMouse(const MouseReport& report) {
     else
       buttons_ |= report.buttons;
   }
+  // Rows of the page, not of the terminal: below a row left out they differ.
+  const int row = curses_->fit.pageRow(report.row - 1) + 1;
   if (havePosition_) {
     motionX_ += (report.column - lastColumn_) * 8;
-    motionY_ += (report.row - lastRow_) * 16;
+    motionY_ += (row - lastRow_) * 16;
     const int limit = 32767;
     if (motionX_ > limit) motionX_ = limit;
     if (motionX_ < -limit) motionX_ = -limit;
@@ -517,7 +635,7 @@ void TerminalConsole::takeMouse(const MouseReport& report) {
   }
   havePosition_ = true;
   lastColumn_ = report.column;
-  lastRow_ = report.row;
+  lastRow_ = row;
 }
 
 bool TerminalConsole::keyWaiting() {
@@ -631,6 +749,8 @@ void TerminalConsole::mouseMotion(int16_t& dx, int16_t& dy) {
 void TerminalConsole::bell() {
   if (restored_ || suspended_) return;
   ::beep();
+  // The stream is fully buffered for whole refreshes: the bell goes now.
+  if (curses_->out) std::fflush(curses_->out);
 }
 
 void TerminalConsole::suspend() {
@@ -645,8 +765,7 @@ void TerminalConsole::suspend() {
 void TerminalConsole::resume() {
   if (!suspended_ || restored_) return;
   suspended_ = false;
-  terminalSignals::arm(curses_->outFd, curses_->resetBytes,
-                       curses_->haveFound ? &curses_->found : nullptr);
+  armHandBack();
   reset_prog_mode();
   clearok(curscr, TRUE);
   curses_->shownValid = false;
@@ -654,14 +773,7 @@ void TerminalConsole::resume() {
   curses_->cursorState = -1;
   refresh();
   writeModes(true);
-  // The size may have changed while the child ran.
-  int rows = 0, columns = 0;
-  if (windowSize(curses_->outFd, rows, columns) &&
-      (rows != curses_->rows || columns != curses_->columns)) {
-    curses_->rows = rows;
-    curses_->columns = columns;
-    resize_term(rows, columns);
-  }
+  takeSize();  // the size may have changed while the child ran
   present();
 }
 
@@ -676,6 +788,7 @@ void TerminalConsole::restore() {
   }
   suspended_ = false;
   terminalSignals::disarm();
+  giveSizeBack();
   if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.found);
   if (c.screen) {
     delscreen(c.screen);
@@ -684,8 +797,6 @@ void TerminalConsole::restore() {
   if (c.out) std::fclose(c.out);
   if (c.in) std::fclose(c.in);
   c.out = c.in = nullptr;
-  if (c.ownFd >= 0) ::close(c.ownFd);
-  c.ownFd = -1;
   if (traceFd_ >= 0) ::close(traceFd_);
   traceFd_ = -1;
 }

@@ -15,6 +15,17 @@ namespace platform {
 // terminal up on construction and hands it back as found by restore(), which
 // the destructor, a normal exit and fatal signals all reach.
 //
+// The page needs 80 by 25. A smaller terminal is asked to grow where it
+// understands the request (and given its size back on the way out); one of
+// 24 rows shows the page with one spare row left out (platform/RowFit.h); a
+// still smaller one, or one that tells no size, shows a request to enlarge
+// it, and keys typed meanwhile are dropped, since nobody can see what they
+// would do.
+//
+// Without a terminal (standard input or output not one) or with a terminal
+// type that cannot be drawn on, nothing is set up or written: failure() says
+// why, every operation does nothing, and the caller decides how to end.
+//
 // Debug switches: ZARVEK_TRACE_INPUT=file appends the decoded input (typed
 // characters masked), ZARVEK_SCREEN_DUMP=file writes the page on exit.
 class TerminalConsole : public Console {
@@ -46,6 +57,14 @@ class TerminalConsole : public Console {
   void resume();
   // Hands the terminal back as it was found; idempotent.
   void restore();
+  // Gives the terminal back the size it was found with, if it was asked to
+  // grow (and has not been resized since): as on leaving, before this process
+  // is replaced by another program, which asks again as it needs.
+  void giveSizeBack();
+
+  // Empty when the terminal is up; else why it could not be used, a phrase
+  // that follows the program's name ("needs a terminal ...").
+  const std::string& failure() const { return failure_; }
 
   // What the terminal was found to offer.
   bool colours() const;
@@ -54,6 +73,18 @@ class TerminalConsole : public Console {
 
  private:
   struct Curses;
+  // The steps of setting the terminal up, in order; the first two report a
+  // failure by returning false.
+  bool openTerminal();
+  bool startCurses();
+  void detectTerminal();
+  void setUpColours();
+  void buildGlyphs();
+  void takeSize();
+  void askForPageSize();
+  void armHandBack();
+  void openTrace();
+
   void pump(int timeoutMs);
   void decodeBuffered();
   void takeMouse(const MouseReport& report);
@@ -87,6 +118,7 @@ class TerminalConsole : public Console {
   bool hungUp_ = false;
   std::function<void()> hangUpAction_;
   int traceFd_ = -1;
+  std::string failure_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@ struct Armed {
   size_t length = 0;
   struct termios shellMode {};
   bool haveShellMode = false;
+  volatile sig_atomic_t sizeBack = 0;
+  int askedRows = 0, askedColumns = 0;
+  char sizeBytes[64] = {};
+  size_t sizeLength = 0;
 };
 Armed armed;
 
@@ -32,6 +37,17 @@ bool installed = false;
 constexpr int fatalSignals[] = {SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
                                 SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 constexpr int ignoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE};
+
+// Async-signal-safe: write(2) only.
+void writeAll(int fd, const char* bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = write(fd, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
 
 void wake() {
   if (wakePipe[1] < 0) return;
@@ -99,17 +115,30 @@ void arm(int fd, std::string_view bytes, const struct termios* shellMode) {
   armed.active = 1;
 }
 
-void disarm() { armed.active = 0; }
+void disarm() {
+  armed.active = 0;
+  armed.sizeBack = 0;
+}
+
+void armSizeBack(int rows, int columns, std::string_view bytes) {
+  armed.sizeBack = 0;
+  armed.askedRows = rows;
+  armed.askedColumns = columns;
+  armed.sizeLength = bytes.size() < sizeof armed.sizeBytes ? bytes.size() : sizeof armed.sizeBytes;
+  std::memcpy(armed.sizeBytes, bytes.data(), armed.sizeLength);
+  armed.sizeBack = 1;
+}
 
 void handBack() {
   if (!armed.active) return;
   armed.active = 0;
-  size_t done = 0;
-  while (done < armed.length) {
-    const ssize_t n = write(armed.fd, armed.bytes + done, armed.length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  writeAll(armed.fd, armed.bytes, armed.length);
+  if (armed.sizeBack) {
+    armed.sizeBack = 0;
+    struct winsize ws {};
+    if (ioctl(armed.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row == armed.askedRows &&
+        ws.ws_col == armed.askedColumns)
+      writeAll(armed.fd, armed.sizeBytes, armed.sizeLength);
   }
   if (armed.haveShellMode) tcsetattr(armed.fd, TCSANOW, &armed.shellMode);
 }

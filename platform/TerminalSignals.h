@@ -16,6 +16,11 @@ void install();
 // (when not null) is set on it again. Copied; at most 1 KiB of bytes.
 void arm(int fd, std::string_view bytes, const struct termios* shellMode);
 void disarm();
+// Also, at hand-back, `bytes` (the request that gives a terminal its size
+// back) when the terminal is still `rows` by `columns`, the size it was asked
+// to take; a window the user has resized since keeps his size. Cleared by
+// disarm(). At most 64 bytes.
+void armSizeBack(int rows, int columns, std::string_view bytes);
 // Writes the armed bytes and restores the modes now (async-signal-safe).
 void handBack();
 

@@ -1,6 +1,7 @@
 // INSTALL.EXE: the installer. Run from the distribution disk (or from the
 // installed directory, also by the menu shell's "?"), it shows the manual,
 // installs or configures the menu shell, and leaves DOS on the installed drive.
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
   std::string hint;
   {
     platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
+    if (!real.failure().empty()) {
+      std::fprintf(stderr, "INSTALL.EXE %s\n", real.failure().c_str());
+      return 1;
+    }
     platform::Machine& machine = real.machine();
     screen::Toolkit ui{machine};
     ui.centreColumn = 41;

@@ -1,4 +1,5 @@
 // USAGE.EXE: the usage viewer that the key operator starts from the menu with F7.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,10 @@
 
 int main(int argc, char** argv) {
   platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
+  if (!real.failure().empty()) {
+    std::fprintf(stderr, "USAGE.EXE %s\n", real.failure().c_str());
+    return 1;
+  }
   platform::Machine& machine = real.machine();
   screen::Toolkit ui{machine};
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

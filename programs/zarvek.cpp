@@ -1,5 +1,6 @@
 // ZARVEK.EXE: the menu shell. MENU.BAT starts it with the start path and the
 // option string, and again after every menu item has run.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   platform::RealMachine::Options options;
   options.mouse = arguments.size() > 1 && shell::wantsMouse(arguments[1]);
   platform::RealMachine real(options);
+  if (!real.failure().empty()) {
+    std::fprintf(stderr, "ZARVEK.EXE %s\n", real.failure().c_str());
+    return 1;
+  }
   platform::Machine& machine = real.machine();
 
   screen::Toolkit ui{machine};

@@ -374,7 +374,7 @@ TEST(TerminalE2e, SmallTerminalAsksToBeEnlargedThenDrawsAfterResize) {
   t.startDemo("", 60, 20);
   ASSERT_TRUE(t.waitForText("enlarge")) << t.screen();
   const std::string shown = t.screen();
-  EXPECT_NE(shown.find("at least 80 columns by 25 rows"), std::string::npos);
+  EXPECT_NE(shown.find("at least 80 columns by 24 rows"), std::string::npos);
   EXPECT_NE(shown.find("60 columns by 20 rows"), std::string::npos);
   EXPECT_EQ(shown.find("TOOLKIT"), std::string::npos);
   EXPECT_EQ(shown.find("┌"), std::string::npos);  // nothing of the page is drawn

@@ -1,8 +1,11 @@
+// A child process with code of a test on the slave side of a pseudo-terminal
+// (its controlling terminal, standard input and output): the test types on
+// the master side, reads all the child sent, resizes the terminal, and
+// exchanges lines with the child over a pipe.
 #pragma once
-// A child process that runs a console on the slave side of a pseudo-terminal
-// while the test writes keys to the master side and reads what it sent, and
-// a line channel between the two.
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,8 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -25,10 +27,7 @@
 
 #include "platform/KeyPress.h"
 
-namespace ptytest {
-
-using namespace std::chrono_literals;
-using platform::KeyPress;
+namespace platform {
 
 // Lines between the test and the child.
 class Channel {
@@ -48,7 +47,9 @@ class Channel {
         return line;
       }
       struct pollfd p = {in_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) return "timeout";
+      const int ready = ::poll(&p, 1, 5000);
+      if (ready < 0 && errno == EINTR) continue;  // a resize of the terminal, say
+      if (ready <= 0) return "timeout";
       char b[256];
       const ssize_t n = ::read(in_, b, sizeof b);
       if (n <= 0) return "closed";
@@ -61,15 +62,16 @@ class Channel {
   std::string buffer_;
 };
 
+// A child process with the console on a pseudo-terminal of 80 by 25.
+// A key as the child reports it over the channel: "scan/char".
 inline std::string keyText(KeyPress k) { return std::to_string(k.scan) + "/" + std::to_string(k.ch); }
 
-// A child process with the console on a pseudo-terminal of 80 by 25.
 class PtyChild {
  public:
   using Body = std::function<void(Channel&)>;
 
-  PtyChild(std::vector<std::pair<std::string, std::string>> environment, Body body,
-           int width = 80, int height = 25) {
+  PtyChild(std::vector<std::pair<std::string, std::string>> environment, Body body, int width = 80,
+           int height = 25) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master_, 0);
     grantpt(master_);
@@ -126,6 +128,13 @@ class PtyChild {
   }
 
   Channel& channel() { return *channel_; }
+  // The terminal's new size; the child's process group gets SIGWINCH.
+  void resize(int width, int height) {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(width);
+    ws.ws_row = static_cast<unsigned short>(height);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
   void type(std::string_view bytes) {
     [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
   }
@@ -133,11 +142,12 @@ class PtyChild {
     std::lock_guard<std::mutex> lock(mutex_);
     return output_;
   }
-  bool outputHas(std::string_view text, std::chrono::milliseconds within = 3s) {
+  bool outputHas(std::string_view text,
+                 std::chrono::milliseconds within = std::chrono::seconds(3)) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < end) {
       if (output().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   }
@@ -156,13 +166,14 @@ class PtyChild {
         waited_ = true;
         return status;
       }
-      std::this_thread::sleep_for(10ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
     waited_ = true;
     return status;
   }
+
  private:
   int master_ = -1;
   pid_t pid_ = -1;
@@ -173,4 +184,4 @@ class PtyChild {
   std::string output_;
 };
 
-}  // namespace ptytest
+}  // namespace platform

@@ -14,9 +14,9 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-using ptytest::Channel;
-using ptytest::keyText;
-using ptytest::PtyChild;
+using platform::Channel;
+using platform::keyText;
+using platform::PtyChild;
 
 // The key the whole sequence is when it arrives at once.
 std::string keyOfWhole(std::string_view bytes) {

@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
   const bool mouse = argc > 1 && std::string_view(argv[1]) == "--mouse";
   const bool glyphs = argc > 1 && std::string_view(argv[1]) == "--glyphs";
   platform::RealMachine real(platform::RealMachine::Options{mouse});
+  if (!real.failure().empty()) {
+    std::fprintf(stderr, "toolkit_demo %s\n", real.failure().c_str());
+    return 1;
+  }
   platform::Machine& machine = real.machine();
   screen::Toolkit t{machine};
   t.colours = screen::shellColours(machine.console.screen().mode() != 7);
