@@ -133,6 +133,13 @@ void enterPassword(Shell& s, int row) {
 
 std::string loginNotice(const Shell& s) {
   const OperatorTable& t = s.operators;
+  if (const std::string& problem = s.session.sessionFolderProblem; !problem.empty()) {
+    // "Session folder <path> <what is wrong>": the path gives way from its
+    // start, so that what is wrong always shows.
+    if (problem.size() <= noticeWidth) return problem;
+    const std::string_view lead = "Session folder ...";
+    return std::string(lead) + problem.substr(problem.size() - (noticeWidth - lead.size()));
+  }
   switch (t.state) {
     case OperatorFileState::noDataDirectory: {
       std::string line = "DATA DIRECTORY ";

@@ -17,6 +17,14 @@ namespace shell {
 
 namespace {
 
+std::string sessionFolderProblem(Shell& s) {
+  std::string folder;
+  folder += s.settings.dataDrive;
+  folder += ':';
+  folder += s.settings.dataDirectory;
+  return s.dos().sessionFolderProblem(folder).value_or("");
+}
+
 using platform::KeyPress;
 namespace scan = platform::scan;
 
@@ -283,7 +291,13 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
     // also write, lets the key operator in unasked: an empty key password among
     // set ones (a damaged file) leaves him out and the others log in as ever.
     ss.entryMode = s.operators.firstUse() ? EntryMode::firstUse : EntryMode::typedPassword;
-    if (resumeFromSessionLog(s)) ss.entryMode = EntryMode::resumed;
+    // A session folder that fails its check is never written into, so nobody
+    // logs in on this terminal until it is mended; the log-in screen says why.
+    ss.sessionFolderProblem = sessionFolderProblem(s);
+    if (!ss.sessionFolderProblem.empty())
+      ss.entryMode = EntryMode::typedPassword;
+    else if (resumeFromSessionLog(s))
+      ss.entryMode = EntryMode::resumed;
 
     for (;;) {
       ss.operatorNumber = 0;
@@ -292,15 +306,18 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
         ss.currentItem = 1;
       }
       screen::showCursor(s.ui, false);
-      if (s.operators.firstUse()) break;  // no check
-      int op = findOperatorByPassword(s, ss.enteredPassword);
-      if (op >= 0) {
-        ss.operatorNumber = op;
-        break;
+      if (ss.sessionFolderProblem.empty()) {
+        if (s.operators.firstUse()) break;  // no check
+        int op = findOperatorByPassword(s, ss.enteredPassword);
+        if (op >= 0) {
+          ss.operatorNumber = op;
+          break;
+        }
       }
       screen::beep(s.ui);
       ss.entryMode = EntryMode::typedPassword;
       loadOperatorTable(s);
+      ss.sessionFolderProblem = sessionFolderProblem(s);
     }
 
     ss.logoffMessage.clear();

@@ -58,6 +58,9 @@ struct SessionState {
   int waitingCount = 0;
   std::string logoffMessage;  // up to 50 characters
   int logoffMinute = 0;
+  // What is wrong with this terminal's session folder of the data directory
+  // (another account's, open to others, a link); empty when it may be used.
+  std::string sessionFolderProblem;
 };
 
 struct OperatorRecord {
