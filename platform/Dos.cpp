@@ -1068,7 +1068,11 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
     }
     fchmod(fd, mode);  // chown clears setuid and setgid bits
   }
-  bool ok = host::writeAll(fd, bytes) && fsync(fd) == 0;
+  // A session file (MENU.LOG, MTMP.BAT, ...) is this terminal's passing state,
+  // which a crash of the host ends anyway: it is replaced whole, but not synced,
+  // which would cost the run cycle milliseconds for each of its three writes.
+  const bool durable = !isSessionFileName(r.dosNames.back());
+  bool ok = host::writeAll(fd, bytes) && (!durable || fsync(fd) == 0);
   int e = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -1082,7 +1086,7 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
     unlink(temp.c_str());
     return failWith(r.drive, true, e, "replace", r.hostPath);
   }
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = durable ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (dfd >= 0) {
     fsync(dfd);  // the rename itself survives a crash
     ::close(dfd);
@@ -1262,7 +1266,11 @@ Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std
     return result;
   }
   // Synced before it gets its name: after a crash the name holds the whole file.
-  bool ok = host::writeAll(fd, bytes) && fsync(fd) == 0;
+  // A session file (MENU.LOG, MTMP.BAT, ...) is this terminal's passing state,
+  // which a crash of the host ends anyway: it is replaced whole, but not synced,
+  // which would cost the run cycle milliseconds for each of its three writes.
+  const bool durable = !isSessionFileName(r.dosNames.back());
+  bool ok = host::writeAll(fd, bytes) && (!durable || fsync(fd) == 0);
   int e = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
