@@ -232,27 +232,10 @@ CommandWord splitCommandWord(std::string_view command) {
   return CommandWord{name, std::string(command.substr(i))};
 }
 
-std::vector<std::string> splitArguments(std::string_view tail) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && isBlank(tail[i])) ++i;
-    if (i >= tail.size()) break;
-    std::string word;
-    bool quoted = false;
-    while (i < tail.size() && (quoted || !isBlank(tail[i]))) {
-      if (tail[i] == '"')
-        quoted = !quoted;
-      else
-        word += tail[i];
-      ++i;
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
-}
+namespace {
 
-std::vector<std::string> splitBatchParameters(std::string_view tail) {
+// Words split at blanks outside double quotes; the quotes kept or dropped.
+std::vector<std::string> splitWords(std::string_view tail, bool keepQuotes) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < tail.size()) {
@@ -262,12 +245,19 @@ std::vector<std::string> splitBatchParameters(std::string_view tail) {
     bool quoted = false;
     while (i < tail.size() && (quoted || !isBlank(tail[i]))) {
       if (tail[i] == '"') quoted = !quoted;
-      word += tail[i++];
+      if (tail[i] != '"' || keepQuotes) word += tail[i];
+      ++i;
     }
     words.push_back(std::move(word));
   }
   return words;
 }
+
+}  // namespace
+
+std::vector<std::string> splitArguments(std::string_view tail) { return splitWords(tail, false); }
+
+std::vector<std::string> splitBatchParameters(std::string_view tail) { return splitWords(tail, true); }
 
 std::optional<ForCommand> parseForCommand(std::string_view afterFor) {
   std::string_view rest = afterFor;
