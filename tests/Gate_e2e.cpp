@@ -179,6 +179,7 @@ TEST_F(GateMachine, AHangUpAtTheMenuOrABracketPromptGivesTheNextTerminalTheLogIn
     pane.stop();  // the terminal goes away
     ASSERT_TRUE(harness::waitUntil([&] { return zarvek().empty() && commandCom().empty(); }, 10s))
         << "left running after the hang-up";
+    EXPECT_TRUE(fs::is_empty(tmp())) << "the hang-up left files in the temporary folder";
     boot();  // a new terminal of the same session name
     ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
     EXPECT_EQ(pane.screen().find("Slow Job"), std::string::npos) << pane.screen();
@@ -197,6 +198,7 @@ TEST_F(GateMachine, AHangUpWhileAnItemRunsCountsItsTimeUpToTheHangUp) {
   pane.stop();
   const auto hungUp = std::chrono::steady_clock::now();
   ASSERT_TRUE(harness::waitUntil([&] { return commandCom().empty() && zarvek().empty(); }, 10s));
+  EXPECT_TRUE(fs::is_empty(tmp())) << "the hang-up left files in the temporary folder";
   std::this_thread::sleep_for(4s);
   boot();
   ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();

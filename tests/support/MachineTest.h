@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/Machine.h"
@@ -21,11 +22,15 @@ class MachineInTmux : public ::testing::Test {
     if (std::string missing = missingProgram(); !missing.empty())
       GTEST_SKIP() << missing << " is not in " << dist << " yet";
     ASSERT_FALSE(root.empty());
+    std::filesystem::create_directories(tmp());
   }
 
   std::string drive(char d) const { return root + "/machine/" + d; }
+  // The machine's programs get a temporary folder of the test's own, so that a
+  // test can tell that nothing is left in it.
+  std::string tmp() const { return root + "/tmp"; }
   Environment environment() const {
-    return {{"ZARVEK_ROOT", root + "/machine"}, {"ZARVEK_DIST_DIR", dist}};
+    return {{"ZARVEK_ROOT", root + "/machine"}, {"ZARVEK_DIST_DIR", dist}, {"TMPDIR", tmp()}};
   }
   // Makes the machine.
   Ran make() { return run({makeMachine}, environment(), Stderr::Merged); }
