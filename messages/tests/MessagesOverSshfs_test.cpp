@@ -5,27 +5,15 @@
 // are read on the other, and a number the other side holds is passed over
 // through the mount without a disk error, whatever the mount answers the link
 // with (EEXIST from a server with hard links, EPERM from others).
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <signal.h>
-#include <grp.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <set>
-#include <thread>
 
 #include "messages/MessageFile.h"
 #include "platform/Dos.h"
@@ -33,60 +21,12 @@
 #include "screen/Toolkit.h"
 #include "shell/OperatorFile.h"
 #include "shell/Shell.h"
+#include "tests/support/LocalSshfs.h"
 
 namespace messages {
 namespace {
 
 namespace fs = std::filesystem;
-
-int run(const std::vector<std::string>& argv, const std::string& log = "/dev/null") {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int freePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = -1;
-  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    port = ntohs(a.sin_port);
-  if (s >= 0) close(s);
-  return port;
-}
-
-bool listening(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  if (s >= 0) close(s);
-  return ok;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A shell on a machine whose root is `root`: the folder itself or the mount.
 struct Side {
@@ -114,108 +54,23 @@ const std::string nobody(64, ' ');
 
 class MessagesOverSshfs : public ::testing::Test {
  protected:
-  std::string dir, share, mnt, user;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  bool accountMade = false, mounted = false;
-  int port = -1;
-  pid_t sshd = -1;
+  harness::LocalSshfs mount_;
+  std::string share, mnt;
 
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "a throwaway account, an sshd and a FUSE mount of the test's own need root";
-    for (const char* p : {"/usr/sbin/sshd", "/usr/bin/ssh-keygen", "/usr/bin/sshfs", "/usr/sbin/useradd", "/usr/sbin/userdel"})
-      if (access(p, X_OK) != 0) GTEST_SKIP() << p << " is not installed (openssh-server, sshfs, passwd)";
-    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here";
-    char pattern[] = "/tmp/zarvek-sshfs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    chmod(dir.c_str(), 0755);
-    share = dir + "/share";
-    mnt = dir + "/mnt";
-    fs::create_directories(share + "/C/MENUDIR");
-    fs::create_directories(share + "/A");
-    fs::create_directories(mnt);
-    user = "zvs" + std::to_string(getpid() % 1000000);
-    ASSERT_EQ(run({"/usr/sbin/useradd", "-M", "-d", dir, "-s", "/bin/sh", "-p", "*", user}), 0);
-    accountMade = true;
-    const passwd* pw = getpwnam(user.c_str());
-    ASSERT_NE(pw, nullptr);
-    uid = pw->pw_uid;
-    gid = pw->pw_gid;
-    // The share belongs to the account the mount logs in as.
-    ASSERT_EQ(run({"chown", "-R", std::to_string(uid) + ":" + std::to_string(pw->pw_gid), share}), 0);
-    for (const char* key : {"host_key", "client_key"})
-      ASSERT_EQ(run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", dir + "/" + key}), 0);
-    fs::copy_file(dir + "/client_key.pub", dir + "/authorized_keys");
-    fs::create_directories("/run/sshd");
-    port = freePort();
-    ASSERT_GT(port, 0);
-    std::ofstream(dir + "/sshd_config") << "Port " << port << "\nListenAddress 127.0.0.1\n"
-                                        << "HostKey " << dir << "/host_key\nPidFile " << dir << "/sshd.pid\n"
-                                        << "UsePAM no\nStrictModes no\nPasswordAuthentication no\n"
-                                        << "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                        << "AuthorizedKeysFile " << dir << "/authorized_keys\n"
-                                        << "AllowUsers " << user << "\n"
-                                        << "Subsystem sftp internal-sftp\nLogLevel ERROR\n";
-    sshd = fork();
-    if (sshd == 0) {
-      int fd = open((dir + "/sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", (dir + "/sshd_config").c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && !listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(listening(port)) << slurp(dir + "/sshd.log");
-    // No directory cache, so that each side sees the other's names at once.
-    const int mountedRc = run({"sshfs", "-p", std::to_string(port), "-o", "IdentityFile=" + dir + "/client_key",
-                               "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "-o",
-                               "BatchMode=yes", "-o", "ssh_command=ssh -F /dev/null", "-o", "dir_cache=no",
-                               "-o", "ConnectTimeout=5", user + "@127.0.0.1:" + share, mnt},
-                              dir + "/sshfs.log");
-    if (mountedRc != 0) GTEST_SKIP() << "sshfs could not mount (" << mountedRc << "): " << slurp(dir + "/sshfs.log");
-    mounted = true;
+    if (std::string why = mount_.start(); !why.empty()) GTEST_SKIP() << why;
+    share = mount_.share;
+    mnt = mount_.mnt;
+    ASSERT_TRUE(mount_.asTheAccount([&] {
+      fs::create_directories(share + "/C/MENUDIR");
+      fs::create_directories(share + "/A");
+      return true;
+    }));
     ASSERT_TRUE(fs::is_directory(mnt + "/C/MENUDIR"));
   }
-
-  void TearDown() override {
-    if (mounted && run({"fusermount3", "-u", "-z", mnt}) != 0 && run({"fusermount", "-u", "-z", mnt}) != 0)
-      umount2(mnt.c_str(), MNT_DETACH);
-    if (sshd > 0) {
-      kill(sshd, SIGTERM);
-      waitpid(sshd, nullptr, 0);
-    }
-    if (accountMade) {
-      // The sftp server of the mount, and whatever else of the account is left.
-      std::error_code error;
-      for (const auto& e : fs::directory_iterator("/proc", error)) {
-        const std::string name = e.path().filename().string();
-        struct stat st {};
-        if (name.find_first_not_of("0123456789") == std::string::npos && stat(e.path().c_str(), &st) == 0 &&
-            st.st_uid == uid)
-          kill(std::atoi(name.c_str()), SIGKILL);
-      }
-      run({"/usr/sbin/userdel", user});
-    }
-    std::error_code ignored;
-    if (!dir.empty()) fs::remove_all(dir, ignored);
-  }
-
-  // In a child: this host's side runs as the same account the mount logs in
-  // as, as both hosts of a share would.
-  void becomeTheAccount() const {
-    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) _exit(90);
-  }
-  // Runs `work` in a child as the account; true when it returned true.
-  bool directly(const std::function<bool()>& work) const {
-    pid_t pid = fork();
-    if (pid == 0) {
-      becomeTheAccount();
-      _exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
+  void becomeTheAccount() const { mount_.becomeTheAccount(); }
+  bool directly(const std::function<bool()>& work) const { return mount_.asTheAccount(work); }
+  static std::string slurp(const std::string& path) { return harness::LocalSshfs::slurp(path); }
 
   std::vector<std::string> messageNames() const {
     std::vector<std::string> names;
