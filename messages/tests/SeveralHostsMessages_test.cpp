@@ -121,7 +121,6 @@ TEST_F(SeveralHostsMessages, OnlyThisHostsDeadWritersTemporaryFilesAreSwept) {
     return n;
   };
   ASSERT_NE(tagOf("office-a"), tagOf("office-b"));
-  // (A host tag already fixed in this process before the forks would show here.)
   ASSERT_EQ(leftBy("office-a"), 1u) << "each host's writer tags its file with its own host";
   ASSERT_EQ(leftBy("office-b"), 1u) << "each host's writer tags its file with its own host";
 
