@@ -244,12 +244,15 @@ class HeadlessMachine::HProcesses : public Processes {
   HeadlessMachine& m_;
 };
 
-HeadlessMachine::HeadlessMachine() : root_(makeTemporaryRoot()) {
+HeadlessMachine::HeadlessMachine() : HeadlessMachine(makeTemporaryRoot(), "test") { ownsRoot_ = true; }
+
+HeadlessMachine::HeadlessMachine(const std::string& sharedRoot, const std::string& session)
+    : root_(sharedRoot), ownsRoot_(false) {
   addDrive('A');
   addDrive('C');
   setTime(DateTime{1993, 6, 15, 9, 30, 0, 0, 2});
   hook_ = std::make_unique<CriticalErrorHook>();
-  dos_ = std::make_unique<Dos>(Dos::Options{root_, {}, "test"}, *hook_);
+  dos_ = std::make_unique<Dos>(Dos::Options{root_, {}, session}, *hook_);
   console_ = std::make_unique<HConsole>(*this);
   clock_ = std::make_unique<HClock>(*this);
   printer_ = std::make_unique<HPrinter>(*this);
@@ -265,7 +268,7 @@ HeadlessMachine::~HeadlessMachine() {
   console_.reset();
   dos_.reset();
   std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  if (ownsRoot_) std::filesystem::remove_all(root_, ignored);
 }
 
 TextScreen& HeadlessMachine::screen() {

@@ -49,6 +49,9 @@ class HeadlessMachine {
 
   // Makes a fresh temporary root with drives A and C (more with addDrive).
   HeadlessMachine();
+  // A machine on a root that others use too (several hosts on one folder),
+  // under this terminal session name; the root is left in place at the end.
+  HeadlessMachine(const std::string& sharedRoot, const std::string& session);
   ~HeadlessMachine();
   HeadlessMachine(const HeadlessMachine&) = delete;
   HeadlessMachine& operator=(const HeadlessMachine&) = delete;
@@ -154,6 +157,7 @@ class HeadlessMachine {
   void noteActivity() { lastActivityMs_ = virtualMs_; }
 
   std::string root_;
+  bool ownsRoot_ = true;
   int64_t scriptCursorMs_ = 0;
   int64_t virtualMs_ = 0;
   int64_t baseMs_ = 0;  // clock time at virtual 0, ms since 1970 on the civil calendar

@@ -35,18 +35,17 @@ ssize_t writeSome(int fd, const char* data, size_t size) {
 constexpr std::string_view kTemporaryPrefix = ".zvtmp-";
 
 // A short stable tag of this host, so that temporary files made by another
-// host on a shared folder are told from this host's.
-const std::string& hostTag() {
-  static const std::string tag = [] {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) name[0] = 0;
-    uint32_t h = 2166136261u;
-    for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-    char out[9];
-    std::snprintf(out, sizeof out, "%08x", h);
-    return std::string(out);
-  }();
-  return tag;
+// host on a shared folder are told from this host's. Taken afresh each time
+// (one uname): a process that comes to another host name, as a forked child
+// in a namespace of its own does, tags and sweeps as that host.
+std::string hostTag() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) name[0] = 0;
+  uint32_t h = 2166136261u;
+  for (const char* p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  char out[9];
+  std::snprintf(out, sizeof out, "%08x", h);
+  return std::string(out);
 }
 
 bool allHex(std::string_view s) {
@@ -221,6 +220,7 @@ int sweepTemporaries(const std::string& folder) {
   DIR* d = opendir(folder.c_str());
   if (!d) return 0;
   const time_t now = std::time(nullptr);
+  const std::string here = hostTag();
   int removed = 0;
   while (dirent* e = readdir(d)) {
     TemporaryName parts;
@@ -228,7 +228,7 @@ int sweepTemporaries(const std::string& folder) {
     struct stat st;
     if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
     bool gone;
-    if (!parts.pid.empty() && parts.host == hostTag()) {
+    if (!parts.pid.empty() && parts.host == here) {
       long pid = std::strtol(std::string(parts.pid).c_str(), nullptr, 10);
       gone = pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
     } else {
