@@ -8,7 +8,7 @@
 #include "admin/OperatorAccess.h"
 #include "admin/OperatorGrid.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "shell/MenuFile.h"

@@ -5,7 +5,7 @@
 #include "admin/BarList.h"
 #include "admin/GroupFile.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "shell/MenuFile.h"
 #include "shell/RunCycle.h"

@@ -10,7 +10,7 @@
 #include "messages/MessageFile.h"
 #include "platform/Dos.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"

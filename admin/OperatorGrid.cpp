@@ -6,7 +6,7 @@
 
 #include "admin/GroupFile.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 

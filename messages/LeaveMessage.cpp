@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"

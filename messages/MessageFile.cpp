@@ -4,7 +4,8 @@
 
 #include "platform/Dos.h"
 #include "platform/TextFile.h"
-#include "screen/Helpers.h"
+#include "screen/DateText.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 

@@ -4,7 +4,6 @@
 
 #include "platform/TextFile.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 
 namespace screen {
 

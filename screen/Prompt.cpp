@@ -1,7 +1,7 @@
 #include "screen/Prompt.h"
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 
 namespace screen {

@@ -6,7 +6,7 @@
 
 #include "platform/DosText.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 
 namespace screen {

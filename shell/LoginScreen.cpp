@@ -1,7 +1,7 @@
 #include "shell/LoginScreen.h"
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/DateText.h"
 #include "screen/Keyboard.h"
 #include "shell/MenuFile.h"
 #include "shell/MenuScreen.h"

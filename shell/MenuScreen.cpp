@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/DateText.h"
+#include "screen/TextHelpers.h"
 #include "shell/MenuFile.h"
 
 namespace shell {

@@ -4,7 +4,7 @@
 
 #include "platform/Processes.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Prompt.h"
 #include "shell/RunCycle.h"
 #include "shell/SessionLog.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <vector>
 
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "shell/OperatorFile.h"
 #include "shell/RunCycle.h"
 #include "shell/UsageFile.h"

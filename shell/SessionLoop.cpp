@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/KeyboardStatus.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "shell/LoginScreen.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "shell/SessionLoop.h"

@@ -9,7 +9,7 @@
 #include "platform/KeyPress.h"
 #include "screen/Colours.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "shell/OperatorFile.h"
 

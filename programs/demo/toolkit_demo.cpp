@@ -11,7 +11,6 @@
 
 #include "platform/Terminal.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
 #include "screen/Toolkit.h"
 
 namespace {

@@ -1,23 +1,10 @@
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 namespace screen {
 
 namespace {
-
-// The lock indicator's pieces: the flag, its text when set; clear, as many blanks.
-struct LockPiece {
-  uint8_t flag;
-  const char* text;
-};
-constexpr LockPiece lockPieces[] = {
-    {platform::shiftFlag::numLock, "NUM"},
-    {platform::shiftFlag::capsLock, " CAPS"},
-    {platform::shiftFlag::scrollLock, " SCROLL"},
-};
 
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -32,61 +19,6 @@ constexpr size_t nameLimit = 49;
 std::string_view untilZero(std::string_view text) {
   const size_t zero = text.find('\0');
   return zero == std::string_view::npos ? text : text.substr(0, zero);
-}
-
-std::string keyboardStatusText(Toolkit& t) {
-  const uint8_t flags = t.machine.console.shiftFlags();
-  std::string out;
-  for (const LockPiece& p : lockPieces) {
-    if (flags & p.flag)
-      out += p.text;
-    else
-      out.append(std::strlen(p.text), ' ');
-  }
-  return out;
-}
-
-std::string formatDateOf(const platform::DateTime& d, int dateOrder) {
-  int first = d.month, second = d.day, third = d.year;  // order 0: month-day-year
-  if (dateOrder == 1) {
-    first = d.day;
-    second = d.month;
-  } else if (dateOrder == 2) {
-    first = d.year;
-    second = d.month;
-    third = d.day;
-  }
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02d", first, second, third);
-  std::string out(buffer);
-  if (!out.empty() && out[0] == '0') out[0] = ' ';
-  return out;
-}
-
-std::string formatTimeOf(const platform::DateTime& d, bool seconds) {
-  int hour = d.hour;
-  const bool afternoon = hour >= 12;
-  if (hour == 0)
-    hour = 12;
-  else if (hour > 12)
-    hour -= 12;
-  const char* suffix = afternoon ? "pm" : "am";
-  char buffer[48];
-  if (seconds)
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d %s", hour, d.minute, d.second, suffix);
-  else
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d %s", hour, d.minute, suffix);
-  std::string out(buffer);
-  if (!out.empty() && out[0] == '0') out[0] = ' ';
-  return out;
-}
-
-std::string formatDate(Toolkit& t) {
-  return formatDateOf(t.machine.clock.now(), t.machine.clock.dateOrder());
-}
-
-std::string formatTime(Toolkit& t, bool seconds) {
-  return formatTimeOf(t.machine.clock.now(), seconds);
 }
 
 int findChar(std::string_view text, char ch) {
