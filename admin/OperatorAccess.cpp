@@ -8,7 +8,7 @@
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "shell/MenuFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 
 namespace admin {
 

@@ -6,7 +6,7 @@
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Prompt.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/Startup.h"
 

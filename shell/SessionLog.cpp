@@ -7,7 +7,7 @@
 
 #include "screen/TextHelpers.h"
 #include "shell/OperatorFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/UsageFile.h"
 
 namespace shell {

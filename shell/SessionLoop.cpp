@@ -11,7 +11,7 @@
 #include "shell/MenuFile.h"
 #include "shell/MenuScreen.h"
 #include "shell/OperatorFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/Startup.h"
 
 namespace shell {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Terminal.h"
+#include "platform/RealMachine.h"
 #include "screen/Draw.h"
 #include "screen/Toolkit.h"
 

@@ -4,7 +4,7 @@
 // log-off would, its item's time counted up to the hang-up when that is known.
 #include "ShellFixture.h"
 #include "platform/tests/ScopedEnv.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 
 using namespace std::string_literals;

@@ -13,7 +13,7 @@
 #include "ShellFixture.h"
 #include "platform/Dos.h"
 #include "platform/tests/ScopedEnv.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/UsageFile.h"
 

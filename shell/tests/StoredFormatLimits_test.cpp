@@ -9,7 +9,7 @@
 #include "command/CommandProcessor.h"
 #include "platform/TextFile.h"
 #include "platform/tests/ScopedEnv.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/UsageFile.h"
 
