@@ -143,7 +143,7 @@ class Builder {
 
   std::optional<screen::DosCommandChoice> run() {
     installHandler(t_, raised_);
-    platform::TextScreen::Saved saved = screen::saveRect(t_, 1, 80, 1, 25);
+    platform::TextScreen::Saved saved = screen::saveRect(t_, {1, 1, 25, 80});
     const char drive = dos_.currentDrive();
     const std::string remembered = std::string(1, drive) + ":" + dos_.currentDirectory(drive);
 
@@ -168,7 +168,7 @@ class Builder {
   const screen::ColourScheme& c() const { return t_.colours; }
 
   void drawWindow() {
-    screen::drawShadowPanel(t_, winLeft, winRight, winTop, winBottom, c().screenFrame.fg,
+    screen::drawShadowPanel(t_, {winTop, winLeft, winBottom, winRight}, c().screenFrame.fg,
                             c().screenFrame.bg, c().shadow.fg, c().shadow.bg);
     screen::writeCentred(t_, titleText, winTop, c().loginTitle);
     screen::writeAt(t_, headingText, 8, 12, c().screenTitle);

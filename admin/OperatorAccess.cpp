@@ -75,7 +75,7 @@ void AddOperatorScreen::drawRow(int entry, int row, bool underBar) {
 void AddOperatorScreen::drawScreen() {
   const screen::ColourScheme& c = s_.ui.colours;
   screen::clearScreen(s_.ui, c.screenBackground);
-  screen::drawFrame(s_.ui, 1, 80, 1, 24, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s_.ui, {1, 1, 24, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s_.ui, " ADD OPERATOR TO MENU: " + s_.page.heading + " ", 1, c.screenTitle);
   std::string name;
   if (k_ >= 0 && k_ < static_cast<int>(s_.operators.records.size()))
@@ -162,7 +162,7 @@ std::optional<std::string> followedSubmenu(const shell::MenuItem& item) {
 }
 
 void runAddOperatorToMenus(shell::Shell& s, int operatorNumber) {
-  const auto saved = screen::saveRect(s.ui, 1, 80, 1, 25);
+  const auto saved = screen::saveRect(s.ui, {1, 1, 25, 80});
   const std::string currentMenu = s.session.currentMenu;
   const std::string previousMenu = s.session.previousMenu;
   s.session.currentMenu = s.settings.startMenu;

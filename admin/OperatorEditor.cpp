@@ -119,7 +119,7 @@ void OperatorEditor::drawScreen() {
   const screen::ColourScheme& c = s_.ui.colours;
   screen::showCursor(s_.ui, false);
   screen::clearScreen(s_.ui, c.screenBackground);
-  screen::drawFrame(s_.ui, 1, 80, 1, 24, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s_.ui, {1, 1, 24, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s_.ui, " EDIT PASSWORDS ", 1, c.screenTitle);
   screen::writeAt(s_.ui, "#", 3, 4, c.columnHeading);
   screen::writeAt(s_.ui, "PASSWORD", 3, 7, c.columnHeading);

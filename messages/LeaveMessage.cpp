@@ -180,7 +180,7 @@ std::string shownOperatorName(const shell::Shell& s, int operatorNumber) {
 void drawMessageScreen(shell::Shell& s, std::string_view title, int bottomRow) {
   const screen::ColourScheme& c = s.ui.colours;
   screen::clearScreen(s.ui, c.screenBackground);
-  screen::drawFrame(s.ui, 1, 80, 1, bottomRow, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s.ui, {1, 1, bottomRow, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s.ui, title, 1, c.screenTitle);
 }
 

@@ -21,9 +21,9 @@ struct CentreBox {
 };
 
 platform::TextScreen::Saved openBox(Toolkit& t, const CentreBox& box) {
-  auto saved = saveRect(t, box.left(), 43 + box.h, 11, 14);
+  auto saved = saveRect(t, {11, box.left(), 14, 43 + box.h});
   const ColourScheme& c = t.colours;
-  drawShadowPanel(t, box.left(), box.right(), 11, 13, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
+  drawShadowPanel(t, {11, box.left(), 13, box.right()}, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
                   c.shadow.bg);
   return saved;
 }

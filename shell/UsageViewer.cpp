@@ -352,7 +352,7 @@ class Viewer {
   void drawScreenFrame(std::string_view title) {
     screen::clearScreen(t_, c_.screenBackground);
     screen::showCursor(t_, false);
-    screen::drawFrame(t_, 1, 80, 1, 24, c_.screenFrame.fg, c_.screenFrame.bg);
+    screen::drawFrame(t_, {1, 1, 24, 80}, c_.screenFrame.fg, c_.screenFrame.bg);
     screen::writeCentred(t_, title, 1, c_.screenTitle);
   }
 
@@ -364,7 +364,7 @@ class Viewer {
   void drawMonthScreen() {
     drawScreenFrame(" USAGE TRACKING ");
     screen::writeAt(t_, fitted("Usage files in " + settings_.path(""), 76), 2, 3, c_.plainText);
-    screen::drawShadowPanel(t_, 19, 59, 4, 20, c_.windowFrame.fg, c_.windowFrame.bg,
+    screen::drawShadowPanel(t_, {4, 19, 20, 59}, c_.windowFrame.fg, c_.windowFrame.bg,
                             c_.shadow.fg, c_.shadow.bg);
     screen::writeCentred(t_, " MONTHS ", 4, c_.screenTitle);
     screen::writeAt(t_, " MONTH            RUNS           TIME  ", 5, 20, c_.columnHeading);
