@@ -238,8 +238,8 @@ void showTimedNotice(screen::Toolkit& t, std::string_view text, int milliseconds
   const int h = static_cast<int>(text.size()) / 2;
   const auto saved = screen::saveRect(t, {11, 37 - h, 14, 43 + h});
   const screen::ColourScheme& c = t.colours;
-  screen::drawShadowPanel(t, {11, 37 - h, 13, 41 + h}, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
-                          c.shadow.bg);
+  screen::drawShadowPanel(t, {11, 37 - h, 13, 41 + h}, c.messageBox.fg, c.messageBox.bg,
+                          c.shadow.fg, c.shadow.bg);
   screen::writeAt(t, text, 12, 39 - h, c.messageBox);
   t.machine.console.pause(milliseconds);
   screen::restoreRect(t, saved);

@@ -23,8 +23,8 @@ struct CentreBox {
 platform::TextScreen::Saved openBox(Toolkit& t, const CentreBox& box) {
   auto saved = saveRect(t, {11, box.left(), 14, 43 + box.h});
   const ColourScheme& c = t.colours;
-  drawShadowPanel(t, {11, box.left(), 13, box.right()}, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
-                  c.shadow.bg);
+  drawShadowPanel(t, {11, box.left(), 13, box.right()}, c.messageBox.fg, c.messageBox.bg,
+                  c.shadow.fg, c.shadow.bg);
   return saved;
 }
 

@@ -143,8 +143,8 @@ class Editor {
 
   void open(std::string_view title) {
     const ColourScheme& c = t_.colours;
-    drawShadowPanel(t_, {frame_.top, frame_.left, frame_.bottom, frame_.right}, c.windowFrame.fg, c.windowFrame.bg,
-                    c.shadow.fg, c.shadow.bg);
+    drawShadowPanel(t_, {frame_.top, frame_.left, frame_.bottom, frame_.right}, c.windowFrame.fg,
+                    c.windowFrame.bg, c.shadow.fg, c.shadow.bg);
     writeCentred(t_, title, frame_.top, c.screenTitle);
     if (last_ != 0) {
       writeAt(t_,
@@ -452,7 +452,8 @@ class Editor {
       if (cursorRow_ > rows_ - 1) {
         cursorRow_ = rows_ - 1;
         ++firstLine_;
-        scrollArea(t_, false, 1, {frame_.top + 1, frame_.left + 1, frame_.bottom - 1, frame_.right - 1},
+        scrollArea(t_, false, 1,
+                   {frame_.top + 1, frame_.left + 1, frame_.bottom - 1, frame_.right - 1},
                    t_.colours.editText.bg);
         redrawRow(rows_ - 1);
       }
@@ -467,7 +468,8 @@ class Editor {
       if (cursorRow_ < 0) {
         cursorRow_ = 0;
         --firstLine_;
-        scrollArea(t_, true, 1, {frame_.top + 1, frame_.left + 1, frame_.bottom - 1, frame_.right - 1},
+        scrollArea(t_, true, 1,
+                   {frame_.top + 1, frame_.left + 1, frame_.bottom - 1, frame_.right - 1},
                    t_.colours.editText.bg);
         redrawRow(0);
       }

@@ -38,7 +38,8 @@ std::string itemText(const MenuViewEntry& e) {
 
 void drawBox(Shell& s, int left, int right, screen::ColourPair colours) {
   const auto& c = s.ui.colours;
-  screen::drawShadowPanel(s.ui, {2, left, 4, right}, colours.fg, colours.bg, c.shadow.fg, c.shadow.bg);
+  screen::drawShadowPanel(s.ui, {2, left, 4, right}, colours.fg, colours.bg, c.shadow.fg,
+                          c.shadow.bg);
 }
 
 }  // namespace

@@ -364,8 +364,8 @@ class Viewer {
   void drawMonthScreen() {
     drawScreenFrame(" USAGE TRACKING ");
     screen::writeAt(t_, fitted("Usage files in " + settings_.path(""), 76), 2, 3, c_.plainText);
-    screen::drawShadowPanel(t_, {4, 19, 20, 59}, c_.windowFrame.fg, c_.windowFrame.bg,
-                            c_.shadow.fg, c_.shadow.bg);
+    screen::drawShadowPanel(t_, {4, 19, 20, 59}, c_.windowFrame.fg, c_.windowFrame.bg, c_.shadow.fg,
+                            c_.shadow.bg);
     screen::writeCentred(t_, " MONTHS ", 4, c_.screenTitle);
     screen::writeAt(t_, " MONTH            RUNS           TIME  ", 5, 20, c_.columnHeading);
     int count = static_cast<int>(months_.size());
