@@ -107,11 +107,9 @@ std::string formatListLine(const FindData& e) {
       (e.attributes & attr::readOnly) ? 'W' : ' ', (e.attributes & attr::hidden) ? 'H' : ' ',
       (e.attributes & attr::system) ? 'S' : ' ',   dir ? 'D' : ' ',
       (e.attributes & attr::archive) ? 'A' : ' ',  '\0'};
-  char line[96];
-  std::snprintf(line, sizeof line, "%c%-8s %-3s%10s  %02d-%02d-%02d  %02d:%02d:%02d  [%5s]",
-                dir ? 'D' : 'F', name.c_str(), ext.c_str(), size.c_str(), month, day, year, hour,
-                minute, second, attrs);
-  return line;
+  return screen::formatted("%c%-8s %-3s%10s  %02d-%02d-%02d  %02d:%02d:%02d  [%5s]",
+                           dir ? 'D' : 'F', name.c_str(), ext.c_str(), size.c_str(), month, day,
+                           year, hour, minute, second, attrs);
 }
 
 std::vector<BuilderEntry> readBuilderList(platform::Dos& dos) {
@@ -274,9 +272,8 @@ class Builder {
           dos_.changeDirectory(e.name);  // a failure keeps the directory
           return false;
         }
-        char question[80];
-        std::snprintf(question, sizeof question, "You selected %s is this correct (Y/N)",
-                      e.name.c_str());
+        const std::string question =
+            screen::formatted("You selected %s is this correct (Y/N)", e.name.c_str());
         if (screen::showMessageBox(t_, question) == 'Y') {
           chosen_ = true;
           chosenName_ = e.name;

@@ -213,8 +213,7 @@ std::string operatorsText(std::string_view mask) {
   for (size_t k = 0; k < positions; ++k) {
     if (mask[k] != 'X') continue;
     if (text.size() < 47) {
-      char number[8];
-      std::snprintf(number, sizeof number, "%02d,", static_cast<int>(k));
+      const std::string number = screen::formatted("%02d,", static_cast<int>(k));
       text += number;
     } else if (text.size() >= 48) {
       text[47] = '>';  // more than 16: the comma after the 16th tells so

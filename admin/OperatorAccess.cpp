@@ -63,8 +63,7 @@ void AddOperatorScreen::drawRow(int entry, int row, bool underBar) {
   screen::repeatCharAt(s_.ui, ' ', 77, row, 3, c.listRow.fg, c.listRow.bg);
   if (entry < 0 || entry >= itemCount) return;
   const shell::MenuItem& item = s_.page.items[entry];
-  char letter[8];
-  std::snprintf(letter, sizeof letter, "%c ) ", item.letter == '\0' ? ' ' : item.letter);
+  const std::string letter = screen::formatted("%c ) ", item.letter == '\0' ? ' ' : item.letter);
   screen::writeAt(s_.ui, letter, row, 3, includes(item, k_) ? c.highlightBar : c.listRow);
   const screen::ColourPair text = underBar ? c.highlightBar : c.listRow;
   screen::writeAt(s_.ui, std::string(24, ' '), row, 7, text);

@@ -103,8 +103,7 @@ void OperatorEditor::drawRow(int k, int row, bool underBar) {
   if (!validOperator(k)) return;
   const shell::OperatorRecord& r = record(k);
   const screen::ColourPair colours = underBar ? c.highlightBar : c.listRow;
-  char number[8];
-  std::snprintf(number, sizeof number, "%02d) ", k);
+  const std::string number = screen::formatted("%02d) ", k);
   // The key operator has no flag or date, so his dots run on to column 38.
   screen::writeAt(s_.ui, std::string(number) + std::string(k == 0 ? 32 : 30, '.'), row, 3, colours);
   screen::writeAt(s_.ui, r.password.substr(0, passwordWidth), row, 7, colours);
@@ -317,8 +316,7 @@ void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
 
 void removeWaitingMessages(shell::Shell& s, int operatorNumber) {
   if (!validOperator(operatorNumber)) return;
-  char pattern[16];
-  std::snprintf(pattern, sizeof pattern, "MESS%02d.*", operatorNumber);
+  const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
   for (const std::string& found : foundNames(s, s.settings.dataPath(pattern))) {
     auto name = messages::parseMessageFileName(found);
     if (name && name->recipient == operatorNumber) messages::deleteMessageFile(s, found);

@@ -63,9 +63,7 @@ RecipientCell recipientCell(const shell::OperatorTable& operators, int cell) {
 
 std::string recipientCellText(const shell::OperatorTable& operators, int cell) {
   if (cell == recipientAllCell) return allCellText;
-  char text[20];
-  std::snprintf(text, sizeof text, "|%-13.13s", recipientCell(operators, cell).text.c_str());
-  return text;
+  return screen::formatted("|%-13.13s", recipientCell(operators, cell).text.c_str());
 }
 
 void drawRecipientGrid(shell::Shell& s, int top, bool marking, std::string_view recipients) {

@@ -1,6 +1,6 @@
 #include "screen/DateText.h"
 
-#include <cstdio>
+#include "screen/TextHelpers.h"
 
 namespace screen {
 
@@ -14,9 +14,7 @@ std::string formatDateOf(const platform::DateTime& d, int dateOrder) {
     second = d.month;
     third = d.day;
   }
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02d", first, second, third);
-  std::string out(buffer);
+  std::string out = formatted("%02d-%02d-%02d", first, second, third);
   if (!out.empty() && out[0] == '0') out[0] = ' ';
   return out;
 }
@@ -29,12 +27,8 @@ std::string formatTimeOf(const platform::DateTime& d, bool seconds) {
   else if (hour > 12)
     hour -= 12;
   const char* suffix = afternoon ? "pm" : "am";
-  char buffer[48];
-  if (seconds)
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d %s", hour, d.minute, d.second, suffix);
-  else
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d %s", hour, d.minute, suffix);
-  std::string out(buffer);
+  std::string out = seconds ? formatted("%02d:%02d:%02d %s", hour, d.minute, d.second, suffix)
+                            : formatted("%02d:%02d %s", hour, d.minute, suffix);
   if (!out.empty() && out[0] == '0') out[0] = ' ';
   return out;
 }

@@ -159,8 +159,7 @@ class Editor {
     uint8_t ch = 0;
     do {
       if (last_ != 0) {
-        char text[48];
-        std::snprintf(text, sizeof text, "Line %03d  Col %03d", line() + 1, column() + 1);
+        const std::string text = screen::formatted("Line %03d  Col %03d", line() + 1, column() + 1);
         writeAt(t_, text, frame_.bottom, frame_.right - 17, t_.colours.plainText);
       }
       placeCursor(t_, frame_.top + 1 + cursorRow_, frame_.left + 1 + cursorColumn_, true);

@@ -1,6 +1,8 @@
 #include "screen/TextHelpers.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 namespace screen {
 
@@ -19,6 +21,22 @@ constexpr size_t nameLimit = 49;
 std::string_view untilZero(std::string_view text) {
   const size_t zero = text.find('\0');
   return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (length > 0) {
+    out.resize(static_cast<size_t>(length));
+    std::vsnprintf(out.data(), out.size() + 1, format, again);
+  }
+  va_end(again);
+  return out;
 }
 
 int findChar(std::string_view text, char ch) {

@@ -21,5 +21,8 @@ void stripNewline(std::string& text);
 void clearTextBlock(std::span<char> block, size_t lineLength, size_t lineCount);
 // The text of a fixed-size field: everything before its first zero byte.
 std::string_view untilZero(std::string_view text);
+// printf's text for the format, whole whatever its length; the compiler checks
+// the arguments against the format.
+[[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...);
 
 }  // namespace screen

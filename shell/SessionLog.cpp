@@ -129,8 +129,7 @@ std::string encodeSessionLog(const SessionLogEntry& e) {
   textLine(out, e.menuName, true);
   textLine(out, std::to_string(e.currentItem), true);
   textLine(out, e.scrambledPassword, true);
-  char number[16];
-  std::snprintf(number, sizeof number, "%02d-", e.operatorNumber);
+  const std::string number = screen::formatted("%02d-", e.operatorNumber);
   textLine(out, std::string(number) + std::string(fieldText(e.projectName)), false);
   textLine(out, e.operatorName, true);
   textLine(out, e.description, true);

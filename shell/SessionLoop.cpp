@@ -159,8 +159,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
 
     ss.waitingCount = screens.countWaitingMessages ? screens.countWaitingMessages(s) : 0;
     if (ss.waitingCount != 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "F4-MESSAGES: %02d", ss.waitingCount);
+      const std::string text = screen::formatted("F4-MESSAGES: %02d", ss.waitingCount);
       screen::writeAt(s.ui, text, 24, 65, c.alert);
     }
     ss.logoffMinute = logoffMinuteFrom(s);

@@ -215,10 +215,8 @@ std::vector<UsageTotal> orderedTotals(const UsageMonthSummary& summary, UsageVie
 
 std::string formatDuration(int64_t seconds) {
   if (seconds < 0) seconds = 0;
-  char text[40];
-  std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
-                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-  return text;
+  return screen::formatted("%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
 }
 
 std::string monthTitle(UsageMonth month) {
@@ -274,9 +272,7 @@ std::string numberField(const std::string& text, size_t width) {
 std::string shareText(int64_t part, int64_t whole) {
   if (whole <= 0) return "0.0%";
   double share = 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f%%", std::clamp(share, 0.0, 100.0));
-  return text;
+  return screen::formatted("%.1f%%", std::clamp(share, 0.0, 100.0));
 }
 
 // The 76 characters of a report row: name, runs, time, average, share.
@@ -432,8 +428,8 @@ class Viewer {
   std::string labelOf(const UsageTotal& total, UsageView view) const {
     switch (view) {
       case UsageView::byOperator: {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d) ", std::clamp(total.operatorNumber, 0, 99));
+        const std::string number =
+            screen::formatted("%02d) ", std::clamp(total.operatorNumber, 0, 99));
         std::string name;
         if (total.operatorNumber >= 0 && total.operatorNumber < 64) {
           name = names_[static_cast<size_t>(total.operatorNumber)];

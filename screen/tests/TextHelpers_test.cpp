@@ -110,5 +110,15 @@ TEST(FindTextNoCase, NeverMatchesPastTheEndOfTheText) {
         << c.length << " " << c.pattern;
 }
 
+// The formatted text is never cut to a buffer: a long name stays whole.
+TEST(Formatted, GivesTheWholeTextOfTheFormat) {
+  EXPECT_EQ(formatted("MESS%02d.%03d", 5, 7), "MESS05.007");
+  EXPECT_EQ(formatted("%02d)%-11.11s", 3, "ANN"), "03)ANN        ");
+  EXPECT_EQ(formatted("%s", ""), "");
+  const std::string longName(300, 'N');
+  EXPECT_EQ(formatted("You selected %s is this correct (Y/N)", longName.c_str()),
+            "You selected " + longName + " is this correct (Y/N)");
+}
+
 }  // namespace
 }  // namespace screen
