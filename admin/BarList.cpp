@@ -82,16 +82,14 @@ bool moveBar(screen::Toolkit& t, BarList& l, const BarWindow& w, BarMove move) {
     int entry = l.top + b - 1;
     if (w.drawRow) w.drawRow(entry, barScreenRow(w, b), underBar && entry < l.count);
   };
-  // scrollArea takes 0-based coordinates.
-  int top0 = w.firstRow - 1, bottom0 = w.firstRow + l.height - 2;
-  int left0 = w.firstColumn - 1, right0 = w.lastColumn - 1;
+  const screen::Rect window{w.firstRow, w.firstColumn, w.firstRow + l.height - 1, w.lastColumn};
   BarSteps steps{
       [&] {
-        screen::scrollArea(t, false, 1, top0, left0, bottom0, right0, w.scrollBackground);
+        screen::scrollArea(t, false, 1, window, w.scrollBackground);
         draw(l.height, false);
       },
       [&] {
-        screen::scrollArea(t, true, 1, top0, left0, bottom0, right0, w.scrollBackground);
+        screen::scrollArea(t, true, 1, window, w.scrollBackground);
         draw(1, false);
       }};
 

@@ -6,7 +6,7 @@
 
 #include "admin/BarList.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 
@@ -107,11 +107,9 @@ std::string formatListLine(const FindData& e) {
       (e.attributes & attr::readOnly) ? 'W' : ' ', (e.attributes & attr::hidden) ? 'H' : ' ',
       (e.attributes & attr::system) ? 'S' : ' ',   dir ? 'D' : ' ',
       (e.attributes & attr::archive) ? 'A' : ' ',  '\0'};
-  char line[96];
-  std::snprintf(line, sizeof line, "%c%-8s %-3s%10s  %02d-%02d-%02d  %02d:%02d:%02d  [%5s]",
-                dir ? 'D' : 'F', name.c_str(), ext.c_str(), size.c_str(), month, day, year, hour,
-                minute, second, attrs);
-  return line;
+  return screen::formatted("%c%-8s %-3s%10s  %02d-%02d-%02d  %02d:%02d:%02d  [%5s]",
+                           dir ? 'D' : 'F', name.c_str(), ext.c_str(), size.c_str(), month, day,
+                           year, hour, minute, second, attrs);
 }
 
 std::vector<BuilderEntry> readBuilderList(platform::Dos& dos) {
@@ -143,7 +141,7 @@ class Builder {
 
   std::optional<screen::DosCommandChoice> run() {
     installHandler(t_, raised_);
-    platform::TextScreen::Saved saved = screen::saveRect(t_, 1, 80, 1, 25);
+    platform::TextScreen::Saved saved = screen::saveRect(t_, {1, 1, 25, 80});
     const char drive = dos_.currentDrive();
     const std::string remembered = std::string(1, drive) + ":" + dos_.currentDirectory(drive);
 
@@ -168,7 +166,7 @@ class Builder {
   const screen::ColourScheme& c() const { return t_.colours; }
 
   void drawWindow() {
-    screen::drawShadowPanel(t_, winLeft, winRight, winTop, winBottom, c().screenFrame.fg,
+    screen::drawShadowPanel(t_, {winTop, winLeft, winBottom, winRight}, c().screenFrame.fg,
                             c().screenFrame.bg, c().shadow.fg, c().shadow.bg);
     screen::writeCentred(t_, titleText, winTop, c().loginTitle);
     screen::writeAt(t_, headingText, 8, 12, c().screenTitle);
@@ -274,9 +272,8 @@ class Builder {
           dos_.changeDirectory(e.name);  // a failure keeps the directory
           return false;
         }
-        char question[80];
-        std::snprintf(question, sizeof question, "You selected %s is this correct (Y/N)",
-                      e.name.c_str());
+        const std::string question =
+            screen::formatted("You selected %s is this correct (Y/N)", e.name.c_str());
         if (screen::showMessageBox(t_, question) == 'Y') {
           chosen_ = true;
           chosenName_ = e.name;

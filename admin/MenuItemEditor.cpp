@@ -8,7 +8,7 @@
 #include "admin/OperatorAccess.h"
 #include "admin/OperatorGrid.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "shell/MenuFile.h"
@@ -55,7 +55,7 @@ void blankCells(shell::Shell& s, int count, int row, int column) {
 
 void drawTitledFrame(shell::Shell& s, int bottom, std::string_view title) {
   const screen::ColourScheme& c = s.ui.colours;
-  screen::drawFrame(s.ui, 1, 80, 1, bottom, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s.ui, {1, 1, bottom, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s.ui, " EDIT: " + std::string(title) + " ", 1, c.screenTitle);
 }
 
@@ -213,8 +213,7 @@ std::string operatorsText(std::string_view mask) {
   for (size_t k = 0; k < positions; ++k) {
     if (mask[k] != 'X') continue;
     if (text.size() < 47) {
-      char number[8];
-      std::snprintf(number, sizeof number, "%02d,", static_cast<int>(k));
+      const std::string number = screen::formatted("%02d,", static_cast<int>(k));
       text += number;
     } else if (text.size() >= 48) {
       text[47] = '>';  // more than 16: the comma after the 16th tells so
@@ -236,10 +235,10 @@ std::string availableLetters(const shell::MenuPage& page) {
 
 void showTimedNotice(screen::Toolkit& t, std::string_view text, int milliseconds) {
   const int h = static_cast<int>(text.size()) / 2;
-  const auto saved = screen::saveRect(t, 37 - h, 43 + h, 11, 14);
+  const auto saved = screen::saveRect(t, {11, 37 - h, 14, 43 + h});
   const screen::ColourScheme& c = t.colours;
-  screen::drawShadowPanel(t, 37 - h, 41 + h, 11, 13, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
-                          c.shadow.bg);
+  screen::drawShadowPanel(t, {11, 37 - h, 13, 41 + h}, c.messageBox.fg, c.messageBox.bg,
+                          c.shadow.fg, c.shadow.bg);
   screen::writeAt(t, text, 12, 39 - h, c.messageBox);
   t.machine.console.pause(milliseconds);
   screen::restoreRect(t, saved);
@@ -261,7 +260,7 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
     drawTitledFrame(s, 25, item.description);
     screen::writeAt(s.ui, "Current Menu: " + s.session.currentMenu, 2, 3, c.plainText);
 
-    screen::drawShadowPanel(s.ui, 26, 54, 11, 13, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
+    screen::drawShadowPanel(s.ui, {11, 26, 13, 54}, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
                             c.shadow.bg);
     screen::writeCentred(s.ui, " AVAILABLE LETTERS ", 11, c.messageBox);
     screen::writeCentred(s.ui, availableLetters(s.page), 12, c.messageBox);

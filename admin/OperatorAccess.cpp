@@ -5,10 +5,10 @@
 #include "admin/BarList.h"
 #include "admin/GroupFile.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "shell/MenuFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 
 namespace admin {
 
@@ -63,8 +63,7 @@ void AddOperatorScreen::drawRow(int entry, int row, bool underBar) {
   screen::repeatCharAt(s_.ui, ' ', 77, row, 3, c.listRow.fg, c.listRow.bg);
   if (entry < 0 || entry >= itemCount) return;
   const shell::MenuItem& item = s_.page.items[entry];
-  char letter[8];
-  std::snprintf(letter, sizeof letter, "%c ) ", item.letter == '\0' ? ' ' : item.letter);
+  const std::string letter = screen::formatted("%c ) ", item.letter == '\0' ? ' ' : item.letter);
   screen::writeAt(s_.ui, letter, row, 3, includes(item, k_) ? c.highlightBar : c.listRow);
   const screen::ColourPair text = underBar ? c.highlightBar : c.listRow;
   screen::writeAt(s_.ui, std::string(24, ' '), row, 7, text);
@@ -75,7 +74,7 @@ void AddOperatorScreen::drawRow(int entry, int row, bool underBar) {
 void AddOperatorScreen::drawScreen() {
   const screen::ColourScheme& c = s_.ui.colours;
   screen::clearScreen(s_.ui, c.screenBackground);
-  screen::drawFrame(s_.ui, 1, 80, 1, 24, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s_.ui, {1, 1, 24, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s_.ui, " ADD OPERATOR TO MENU: " + s_.page.heading + " ", 1, c.screenTitle);
   std::string name;
   if (k_ >= 0 && k_ < static_cast<int>(s_.operators.records.size()))
@@ -162,7 +161,7 @@ std::optional<std::string> followedSubmenu(const shell::MenuItem& item) {
 }
 
 void runAddOperatorToMenus(shell::Shell& s, int operatorNumber) {
-  const auto saved = screen::saveRect(s.ui, 1, 80, 1, 25);
+  const auto saved = screen::saveRect(s.ui, {1, 1, 25, 80});
   const std::string currentMenu = s.session.currentMenu;
   const std::string previousMenu = s.session.previousMenu;
   s.session.currentMenu = s.settings.startMenu;

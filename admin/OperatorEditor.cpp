@@ -10,7 +10,7 @@
 #include "messages/MessageFile.h"
 #include "platform/Dos.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"
@@ -103,8 +103,7 @@ void OperatorEditor::drawRow(int k, int row, bool underBar) {
   if (!validOperator(k)) return;
   const shell::OperatorRecord& r = record(k);
   const screen::ColourPair colours = underBar ? c.highlightBar : c.listRow;
-  char number[8];
-  std::snprintf(number, sizeof number, "%02d) ", k);
+  const std::string number = screen::formatted("%02d) ", k);
   // The key operator has no flag or date, so his dots run on to column 38.
   screen::writeAt(s_.ui, std::string(number) + std::string(k == 0 ? 32 : 30, '.'), row, 3, colours);
   screen::writeAt(s_.ui, r.password.substr(0, passwordWidth), row, 7, colours);
@@ -119,7 +118,7 @@ void OperatorEditor::drawScreen() {
   const screen::ColourScheme& c = s_.ui.colours;
   screen::showCursor(s_.ui, false);
   screen::clearScreen(s_.ui, c.screenBackground);
-  screen::drawFrame(s_.ui, 1, 80, 1, 24, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s_.ui, {1, 1, 24, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s_.ui, " EDIT PASSWORDS ", 1, c.screenTitle);
   screen::writeAt(s_.ui, "#", 3, 4, c.columnHeading);
   screen::writeAt(s_.ui, "PASSWORD", 3, 7, c.columnHeading);
@@ -317,8 +316,7 @@ void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
 
 void removeWaitingMessages(shell::Shell& s, int operatorNumber) {
   if (!validOperator(operatorNumber)) return;
-  char pattern[16];
-  std::snprintf(pattern, sizeof pattern, "MESS%02d.*", operatorNumber);
+  const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
   for (const std::string& found : foundNames(s, s.settings.dataPath(pattern))) {
     auto name = messages::parseMessageFileName(found);
     if (name && name->recipient == operatorNumber) messages::deleteMessageFile(s, found);

@@ -6,7 +6,7 @@
 
 #include "admin/GroupFile.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 
@@ -40,9 +40,7 @@ std::string gridCellText(const shell::OperatorTable& operators, int cell) {
   std::string name;
   if (cell >= 0 && cell < static_cast<int>(operators.records.size()))
     name = screen::nameBeforeAt(screen::untilZero(operators.records[cell].name));
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d)%-11.11s", cell, name.c_str());
-  return text;
+  return screen::formatted("%02d)%-11.11s", cell, name.c_str());
 }
 
 void drawOperatorGrid(shell::Shell& s, int top, std::string_view mask) {

@@ -13,7 +13,7 @@ namespace {
 
 void drawScreen(screen::Toolkit& t) {
   screen::clearScreen(t, 1);
-  screen::drawFrame(t, 1, 80, 2, 24, 9, 3);
+  screen::drawFrame(t, {2, 1, 24, 80}, 9, 3);
   for (int row = 3; row <= 23; ++row)
     screen::writeAt(t, "A line of text that fills most of the frame's width on its row...", row, 4,
                     14, 1);
@@ -33,8 +33,8 @@ int main() {
               harness::microsecondsPer(2000, [&] { drawScreen(t); }));
 
   std::printf("shadowed box open and close: %8.2f us\n", harness::microsecondsPer(20000, [&] {
-                const auto saved = screen::saveRect(t, 18, 62, 11, 14);
-                screen::drawShadowPanel(t, 18, 60, 11, 13, 15, 4, 0, 0);
+                const auto saved = screen::saveRect(t, {11, 18, 14, 62});
+                screen::drawShadowPanel(t, {11, 18, 13, 60}, 15, 4, 0, 0);
                 screen::restoreRect(t, saved);
               }));
 

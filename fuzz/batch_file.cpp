@@ -17,7 +17,7 @@
 #include "command/CommandProcessor.h"
 #include "platform/Dos.h"
 #include "platform/Headless.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 
 namespace {
 

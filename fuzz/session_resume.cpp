@@ -8,7 +8,7 @@
 
 #include "platform/Headless.h"
 #include "shell/OperatorFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/Shell.h"
 

@@ -149,7 +149,7 @@ void drawDialogueScreen(Installer& in) {
   screen::Toolkit& t = in.toolkit;
   screen::clearScreen(t, 0);
   screen::showCursor(t, false);
-  screen::drawFrame(t, 1, 80, 1, 24, lightGrey, t.installer.background);
+  screen::drawFrame(t, {1, 1, 24, 80}, lightGrey, t.installer.background);
   int colour = 12;
   framePass(in, CellRect{0, 79, 0, 23}, t.installer.background * 16, colour, 1);
   screen::writeCentred(t, " INSTALL / CONFIGURE ", 1, t.installer.title);

@@ -23,7 +23,7 @@ constexpr const char* entryTexts[entryCount] = {
 // Black on black: the frame is there but shows only where a pass colours it.
 void drawSelectionFrame(Installer& in, int entry) {
   const int row = menuEntryRow(entry);
-  screen::drawFrame(in.toolkit, frameLeft, frameRight, row - 1, row + 1, black, black);
+  screen::drawFrame(in.toolkit, {row - 1, frameLeft, row + 1, frameRight}, black, black);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ int mainMenu(Installer& in) {
   screen::showCursor(t, false);
   screen::clearScreen(t, 0);
   drawLogo(in, 2, false);
-  screen::drawFrame(t, 1, 80, 1, 24, t.installer.menuFrame, black);
+  screen::drawFrame(t, {1, 1, 24, 80}, t.installer.menuFrame, black);
   screen::writeCentred(t, menuBanner, 25, white, t.installer.background);
   for (int i = 0; i < entryCount; ++i)
     screen::writeAt(t, entryTexts[i], menuEntryRow(i), 27, t.installer.menuText, black);
@@ -85,7 +85,7 @@ void farewellBanner(Installer& in, std::string_view text, int passes) {
   std::uniform_int_distribution<int> colourOf(1, 14);
   int frameColour[frames + 1];
   for (int j = 1; j <= frames; ++j) {
-    screen::drawFrame(t, 2 * j - 1, 82 - 2 * j, j, 26 - j, black, black);
+    screen::drawFrame(t, {j, 2 * j - 1, 26 - j, 82 - 2 * j}, black, black);
     frameColour[j] = colourOf(random);
   }
   screen::writeCentred(t, text, 13, white, black);

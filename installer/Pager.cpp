@@ -68,7 +68,7 @@ int viewDocument(Installer& in, const std::vector<std::string>& lines) {
       ++cursor;
       return;
     }
-    screen::scrollArea(t, false, 1, 1, 1, windowRows, windowWidth, black);
+    screen::scrollArea(t, false, 1, {2, 2, windowRows + 1, windowWidth + 1}, black);
     ++top;
     drawLine(in, lines, top + windowRows - 1, windowRows + 1);
   };
@@ -78,7 +78,7 @@ int viewDocument(Installer& in, const std::vector<std::string>& lines) {
       --cursor;
       return;
     }
-    screen::scrollArea(t, true, 1, 1, 1, windowRows, windowWidth, black);
+    screen::scrollArea(t, true, 1, {2, 2, windowRows + 1, windowWidth + 1}, black);
     --top;
     drawLine(in, lines, top, 2);
   };
@@ -151,7 +151,7 @@ void runPager(Installer& in, std::string_view fileName) {
   screen::Toolkit& t = in.toolkit;
   screen::clearScreen(t, 0);
   screen::showCursor(t, false);
-  screen::drawFrame(t, 1, 80, 1, 24, lightGrey, t.installer.background);
+  screen::drawFrame(t, {1, 1, 24, 80}, lightGrey, t.installer.background);
   promptLine(in, "LOADING...PLEASE WAIT", 12);
   promptLine(in, pagerKeyLine, 25);
 

@@ -30,7 +30,7 @@ constexpr int featureTop = 18, featureBottom = 22;
 std::optional<KeyPress> showFeatureBox(Installer& in, const FeatureBox& box, int& frameColour) {
   screen::Toolkit& t = in.toolkit;
   const int background = t.installer.*box.background;
-  screen::drawPanel(t, box.left, box.right, featureTop, featureBottom, t.installer.featureText,
+  screen::drawPanel(t, {featureTop, box.left, featureBottom, box.right}, t.installer.featureText,
                     background);
   for (int i = 0; i < 3; ++i)
     screen::writeAt(t, box.lines[i], featureTop + 1 + i, box.left + 2, t.installer.featureText,

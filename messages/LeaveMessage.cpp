@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"
@@ -63,9 +63,7 @@ RecipientCell recipientCell(const shell::OperatorTable& operators, int cell) {
 
 std::string recipientCellText(const shell::OperatorTable& operators, int cell) {
   if (cell == recipientAllCell) return allCellText;
-  char text[20];
-  std::snprintf(text, sizeof text, "|%-13.13s", recipientCell(operators, cell).text.c_str());
-  return text;
+  return screen::formatted("|%-13.13s", recipientCell(operators, cell).text.c_str());
 }
 
 void drawRecipientGrid(shell::Shell& s, int top, bool marking, std::string_view recipients) {
@@ -180,7 +178,7 @@ std::string shownOperatorName(const shell::Shell& s, int operatorNumber) {
 void drawMessageScreen(shell::Shell& s, std::string_view title, int bottomRow) {
   const screen::ColourScheme& c = s.ui.colours;
   screen::clearScreen(s.ui, c.screenBackground);
-  screen::drawFrame(s.ui, 1, 80, 1, bottomRow, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s.ui, {1, 1, bottomRow, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s.ui, title, 1, c.screenTitle);
 }
 

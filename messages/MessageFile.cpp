@@ -4,7 +4,8 @@
 
 #include "platform/Dos.h"
 #include "platform/TextFile.h"
-#include "screen/Helpers.h"
+#include "screen/DateText.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 
@@ -47,8 +48,7 @@ int senderOf(std::string_view header) {
 // the directory's names alone.
 std::vector<bool> takenSequences(shell::Shell& s, int recipient) {
   std::vector<bool> taken(highestSequence + 1, false);
-  char pattern[32];
-  std::snprintf(pattern, sizeof pattern, "MESS%02d.???", recipient);
+  const std::string pattern = screen::formatted("MESS%02d.???", recipient);
   for (const std::string& name : s.dos().findNames(s.settings.dataPath(pattern))) {
     std::string_view ext = std::string_view(name).substr(name.find('.') + 1);
     if (ext.size() == 3 && isDigit(ext[0]) && isDigit(ext[1]) && isDigit(ext[2]))
@@ -69,8 +69,7 @@ bool sameMessage(const StoredMessage& a, const StoredMessage& b) {
 }  // namespace
 
 std::string messageFileName(const shell::ShellSettings& settings, int recipient, int sequence) {
-  char name[32];
-  std::snprintf(name, sizeof name, "MESS%02d.%03d", recipient, sequence);
+  const std::string name = screen::formatted("MESS%02d.%03d", recipient, sequence);
   return settings.dataPath(name);
 }
 
@@ -91,8 +90,7 @@ bool isEmptyText(const MessageText& text) {
 std::string formatMessageFile(const MessageText& text, std::string_view recipientLine, int sender,
                               const platform::DateTime& when, int dateOrder) {
   platform::TextWriter out;
-  char number[16];
-  std::snprintf(number, sizeof number, "%02d", sender);
+  const std::string number = screen::formatted("%02d", sender);
   out.putLine(std::string(number) + screen::formatDateOf(when, dateOrder) + " " +
               screen::formatTimeOf(when, true));
   std::string recipients(recipientLine.substr(0, recipientLineLength));
@@ -137,8 +135,7 @@ WriteResult writeMessageCopy(shell::Shell& s, const MessageText& text,
   std::vector<int> numbers;
   for (int seq = 0; seq <= highestSequence; ++seq) {
     if (taken[seq]) continue;
-    char name[16];
-    std::snprintf(name, sizeof name, "MESS%02d.%03d", recipient, seq);
+    const std::string name = screen::formatted("MESS%02d.%03d", recipient, seq);
     names.emplace_back(name);
     numbers.push_back(seq);
   }
@@ -202,8 +199,7 @@ StoredMessage readMessageCopy(shell::Shell& s, int recipient, int sequence) {
 }
 
 int countWaitingMessages(shell::Shell& s, int operatorNumber) {
-  char pattern[32];
-  std::snprintf(pattern, sizeof pattern, "MESS%02d.*", operatorNumber);
+  const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
   return static_cast<int>(s.dos().findNames(s.settings.dataPath(pattern)).size());
 }
 
@@ -234,8 +230,7 @@ bool deleteMessageFileIfSame(shell::Shell& s, std::string_view foundName, const 
 }
 
 bool deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown) {
-  char name[16];
-  std::snprintf(name, sizeof name, "MESS%02d.%03d", recipient, sequence);
+  const std::string name = screen::formatted("MESS%02d.%03d", recipient, sequence);
   return deleteMessageFileIfSame(s, name, shown);
 }
 

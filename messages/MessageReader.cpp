@@ -4,7 +4,6 @@
 
 #include "platform/TextFile.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"
@@ -54,7 +53,7 @@ class Reader {
   int askKey(const StoredMessage& m) {
     const screen::ColourScheme& c = s_.ui.colours;
     drawMessageScreen(s_, " READ MESSAGE ", 25);
-    screen::drawShadowPanel(s_.ui, 4, 77, 3, 14, c.windowFrame.fg, c.windowFrame.bg, c.shadow.fg,
+    screen::drawShadowPanel(s_.ui, {3, 4, 14, 77}, c.windowFrame.fg, c.windowFrame.bg, c.shadow.fg,
                             c.shadow.bg);
     screen::writeAt(s_.ui, fromText(m), 2, 4, c.plainText);
     screen::writeAt(s_.ui, m.dateTime, 2, 56, c.plainText);

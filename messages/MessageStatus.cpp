@@ -7,6 +7,7 @@
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
+#include "screen/TextHelpers.h"
 
 namespace messages {
 
@@ -136,10 +137,8 @@ std::optional<int> recipientOfFileName(std::string_view name) {
 std::string statusLine(int number, std::string_view recipientName, std::string_view dateTime,
                        std::string_view firstLine) {
   const std::string name(recipientName), when(dateTime), first(firstLine);
-  char line[96];
-  std::snprintf(line, sizeof line, "%02d) %-16.14s%-24.22s%-32.32s", number, name.c_str(), when.c_str(),
-                first.c_str());
-  return line;
+  return screen::formatted("%02d) %-16.14s%-24.22s%-32.32s", number, name.c_str(), when.c_str(),
+                           first.c_str());
 }
 
 void messageStatus(shell::Shell& s, const RecipientGroups& groups) { Status(s, groups).run(); }

@@ -8,7 +8,7 @@
 
 #include "installer/Installer.h"
 #include "platform/HostProcesses.h"
-#include "platform/Terminal.h"
+#include "platform/RealMachine.h"
 #include "screen/Toolkit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Terminal.h"
+#include "platform/RealMachine.h"
 #include "screen/Toolkit.h"
 #include "shell/UsageViewer.h"
 

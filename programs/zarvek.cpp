@@ -11,7 +11,7 @@
 #include "messages/MessageFile.h"
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
-#include "platform/Terminal.h"
+#include "platform/RealMachine.h"
 #include "screen/Toolkit.h"
 #include "shell/SessionLoop.h"
 #include "shell/Startup.h"

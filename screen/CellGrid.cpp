@@ -68,7 +68,7 @@ int gridCellColumn(int cell) {
 }
 
 void drawGridWindow(Toolkit& t, int top, std::string_view title) {
-  drawPanel(t, 2, 79, top, top + 14, t.colours.windowFrame.fg, t.colours.windowFrame.bg);
+  drawPanel(t, {top, 2, top + 14, 79}, t.colours.windowFrame.fg, t.colours.windowFrame.bg);
   writeCentred(t, title, top, t.colours.screenTitle);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 
 namespace screen {
 
@@ -45,9 +45,10 @@ void clearScreen(Toolkit& t, int background) {
                    static_cast<uint8_t>((background << 4) | 7));
 }
 
-void scrollArea(Toolkit& t, bool down, int lines, int top, int left, int bottom, int right,
-                int background) {
+void scrollArea(Toolkit& t, bool down, int lines, Rect area, int background) {
   const auto fill = static_cast<uint8_t>((background << 4) | 15);
+  const int top = area.top - 1, left = area.left - 1, bottom = area.bottom - 1,
+            right = area.right - 1;
   if (down)
     page(t).scrollDown(lines, top, left, bottom, right, fill);
   else
@@ -104,7 +105,7 @@ void echoCharAt(Toolkit& t, uint8_t ch, int row, int column, int fg, int bg) {
 void writeAt(Toolkit& t, std::string_view text, int row, int column, int fg, int bg) {
   text = untilZero(text);
   if (t.directVideo) {
-    directWrite(t, text, row - 1, column - 1, attributeOf(fg, bg));
+    directWrite(t, text, row, column, attributeOf(fg, bg));
     return;
   }
   for (size_t i = 0; i < text.size(); ++i) {
@@ -128,7 +129,7 @@ void directWrite(Toolkit& t, std::string_view text, int row, int column, uint8_t
   platform::TextScreen& s = page(t);
   text = untilZero(text);
   const int cells = platform::TextScreen::rows * platform::TextScreen::columns;
-  int offset = static_cast<uint8_t>(row) * platform::TextScreen::columns + column;
+  int offset = static_cast<uint8_t>(row - 1) * platform::TextScreen::columns + (column - 1);
   for (char c : text) {
     if (offset >= 0 && offset < cells)
       s.put(offset / platform::TextScreen::columns, offset % platform::TextScreen::columns,
@@ -137,35 +138,36 @@ void directWrite(Toolkit& t, std::string_view text, int row, int column, uint8_t
   }
 }
 
-void drawFrame(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg) {
+void drawFrame(Toolkit& t, Rect r, int fg, int bg) {
+  const auto [top, left, bottom, right] = r;
   const FrameChars& f = frameOf(t);
   frameTopRow(t, f, left, right, top, fg, bg);
-  for (int r = top + 1; r <= bottom - 1; ++r) {
-    repeatCharAt(t, f.vertical, 1, r, left, fg, bg);
-    repeatCharAt(t, f.vertical, 1, r, right, fg, bg);
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    repeatCharAt(t, f.vertical, 1, row, left, fg, bg);
+    repeatCharAt(t, f.vertical, 1, row, right, fg, bg);
   }
   frameBottomRow(t, f, left, right, bottom, fg, bg);
 }
 
-void drawPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg) {
-  drawFrame(t, left, right, top, bottom, fg, bg);
-  for (int r = top + 1; r <= bottom - 1; ++r)
-    repeatCharAt(t, ' ', right - left - 1, r, left + 1, fg, bg);
+void drawPanel(Toolkit& t, Rect r, int fg, int bg) {
+  drawFrame(t, r, fg, bg);
+  for (int row = r.top + 1; row <= r.bottom - 1; ++row)
+    repeatCharAt(t, ' ', r.right - r.left - 1, row, r.left + 1, fg, bg);
 }
 
-void drawShadowPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg,
-                     int shadowFg, int shadowBg) {
-  drawPanel(t, left, right, top, bottom, fg, bg);
+void drawShadowPanel(Toolkit& t, Rect r, int fg, int bg, int shadowFg, int shadowBg) {
+  drawPanel(t, r, fg, bg);
+  const auto [top, left, bottom, right] = r;
   // The shadow lies wholly outside the panel: two columns on its right from
   // the row below the top, and the row under it.
-  for (int r = top + 1; r <= bottom - 1; ++r)
-    repeatCharAt(t, shade, 2, r, right + 1, shadowFg, shadowBg);
+  for (int row = top + 1; row <= bottom - 1; ++row)
+    repeatCharAt(t, shade, 2, row, right + 1, shadowFg, shadowBg);
   repeatCharAt(t, shade, 2, bottom, right + 1, shadowFg, shadowBg);
   repeatCharAt(t, shade, right - left + 1, bottom + 1, left + 2, shadowFg, shadowBg);
 }
 
-platform::TextScreen::Saved saveRect(Toolkit& t, int left, int right, int top, int bottom) {
-  return page(t).save(top - 1, left - 1, bottom - 1, right - 1);
+platform::TextScreen::Saved saveRect(Toolkit& t, Rect r) {
+  return page(t).save(r.top - 1, r.left - 1, r.bottom - 1, r.right - 1);
 }
 
 void restoreRect(Toolkit& t, const platform::TextScreen::Saved& saved) {

@@ -7,13 +7,16 @@
 
 namespace screen {
 
-// Screen primitives. Rows and columns are 1-based (row 1..25, column 1..80)
-// except where a name says 0-based.
+// Screen primitives. Rows and columns are 1-based (row 1..25, column 1..80).
+
+// An inclusive rectangle of cells, 1-based: written {top, left, bottom, right}.
+struct Rect {
+  int top, left, bottom, right;
+};
 
 void clearScreen(Toolkit& t, int background);
-// 0-based inclusive rectangle; lines 0 blanks it. Incoming lines: (background << 4) | 15.
-void scrollArea(Toolkit& t, bool down, int lines, int top, int left, int bottom, int right,
-                int background);
+// Lines 0 blanks the rectangle. Incoming lines: (background << 4) | 15.
+void scrollArea(Toolkit& t, bool down, int lines, Rect area, int background);
 void putCharAttr(Toolkit& t, uint8_t ch, int count, int fg, int bg);
 void placeCursor(Toolkit& t, int row, int column, bool visible);
 void showCursor(Toolkit& t, bool visible);
@@ -23,12 +26,11 @@ void repeatCharAt(Toolkit& t, uint8_t ch, int count, int row, int column, int fg
 void echoCharAt(Toolkit& t, uint8_t ch, int row, int column, int fg, int bg);
 void writeAt(Toolkit& t, std::string_view text, int row, int column, int fg, int bg);
 void writeCentred(Toolkit& t, std::string_view text, int row, int fg, int bg);
-// 0-based row and column; no wrapping, clipping or cursor movement.
+// No wrapping, clipping or cursor movement: the text runs on into the next row.
 void directWrite(Toolkit& t, std::string_view text, int row, int column, uint8_t attribute);
-void drawFrame(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg);
-void drawPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg);
-void drawShadowPanel(Toolkit& t, int left, int right, int top, int bottom, int fg, int bg,
-                     int shadowFg, int shadowBg);
+void drawFrame(Toolkit& t, Rect r, int fg, int bg);
+void drawPanel(Toolkit& t, Rect r, int fg, int bg);
+void drawShadowPanel(Toolkit& t, Rect r, int fg, int bg, int shadowFg, int shadowBg);
 
 // Colour-pair conveniences.
 inline void writeAt(Toolkit& t, std::string_view text, int row, int column, ColourPair c) {
@@ -38,8 +40,8 @@ inline void writeCentred(Toolkit& t, std::string_view text, int row, ColourPair 
   writeCentred(t, text, row, c.fg, c.bg);
 }
 
-// Text save and restore of a 1-based inclusive rectangle.
-platform::TextScreen::Saved saveRect(Toolkit& t, int left, int right, int top, int bottom);
+// Text save and restore of a rectangle.
+platform::TextScreen::Saved saveRect(Toolkit& t, Rect r);
 void restoreRect(Toolkit& t, const platform::TextScreen::Saved& saved);
 
 }  // namespace screen

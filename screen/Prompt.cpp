@@ -1,7 +1,7 @@
 #include "screen/Prompt.h"
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 
 namespace screen {
@@ -21,10 +21,10 @@ struct CentreBox {
 };
 
 platform::TextScreen::Saved openBox(Toolkit& t, const CentreBox& box) {
-  auto saved = saveRect(t, box.left(), 43 + box.h, 11, 14);
+  auto saved = saveRect(t, {11, box.left(), 14, 43 + box.h});
   const ColourScheme& c = t.colours;
-  drawShadowPanel(t, box.left(), box.right(), 11, 13, c.messageBox.fg, c.messageBox.bg, c.shadow.fg,
-                  c.shadow.bg);
+  drawShadowPanel(t, {11, box.left(), 13, box.right()}, c.messageBox.fg, c.messageBox.bg,
+                  c.shadow.fg, c.shadow.bg);
   return saved;
 }
 

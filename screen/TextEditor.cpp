@@ -6,7 +6,7 @@
 
 #include "platform/DosText.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 
 namespace screen {
@@ -143,8 +143,8 @@ class Editor {
 
   void open(std::string_view title) {
     const ColourScheme& c = t_.colours;
-    drawShadowPanel(t_, frame_.left, frame_.right, frame_.top, frame_.bottom, c.windowFrame.fg, c.windowFrame.bg,
-                    c.shadow.fg, c.shadow.bg);
+    drawShadowPanel(t_, {frame_.top, frame_.left, frame_.bottom, frame_.right}, c.windowFrame.fg,
+                    c.windowFrame.bg, c.shadow.fg, c.shadow.bg);
     writeCentred(t_, title, frame_.top, c.screenTitle);
     if (last_ != 0) {
       writeAt(t_,
@@ -159,8 +159,7 @@ class Editor {
     uint8_t ch = 0;
     do {
       if (last_ != 0) {
-        char text[48];
-        std::snprintf(text, sizeof text, "Line %03d  Col %03d", line() + 1, column() + 1);
+        const std::string text = screen::formatted("Line %03d  Col %03d", line() + 1, column() + 1);
         writeAt(t_, text, frame_.bottom, frame_.right - 17, t_.colours.plainText);
       }
       placeCursor(t_, frame_.top + 1 + cursorRow_, frame_.left + 1 + cursorColumn_, true);
@@ -452,7 +451,8 @@ class Editor {
       if (cursorRow_ > rows_ - 1) {
         cursorRow_ = rows_ - 1;
         ++firstLine_;
-        scrollArea(t_, false, 1, frame_.top, frame_.left, frame_.bottom - 2, frame_.right - 2,
+        scrollArea(t_, false, 1,
+                   {frame_.top + 1, frame_.left + 1, frame_.bottom - 1, frame_.right - 1},
                    t_.colours.editText.bg);
         redrawRow(rows_ - 1);
       }
@@ -467,7 +467,8 @@ class Editor {
       if (cursorRow_ < 0) {
         cursorRow_ = 0;
         --firstLine_;
-        scrollArea(t_, true, 1, frame_.top, frame_.left, frame_.bottom - 2, frame_.right - 2,
+        scrollArea(t_, true, 1,
+                   {frame_.top + 1, frame_.left + 1, frame_.bottom - 1, frame_.right - 1},
                    t_.colours.editText.bg);
         redrawRow(0);
       }

@@ -1,7 +1,7 @@
 #include "shell/LoginScreen.h"
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/DateText.h"
 #include "screen/Keyboard.h"
 #include "shell/MenuFile.h"
 #include "shell/MenuScreen.h"
@@ -21,9 +21,9 @@ struct LoginLayout {
 
 void drawSmallBoxes(Shell& s, int top) {
   const auto& c = s.ui.colours;
-  screen::drawShadowPanel(s.ui, 63, 77, top, top + 2, c.clockBox.fg, c.clockBox.bg, c.shadow.fg,
+  screen::drawShadowPanel(s.ui, {top, 63, top + 2, 77}, c.clockBox.fg, c.clockBox.bg, c.shadow.fg,
                           c.shadow.bg);
-  screen::drawShadowPanel(s.ui, 4, 17, top, top + 2, c.dateBox.fg, c.dateBox.bg, c.shadow.fg,
+  screen::drawShadowPanel(s.ui, {top, 4, top + 2, 17}, c.dateBox.fg, c.dateBox.bg, c.shadow.fg,
                           c.shadow.bg);
 }
 
@@ -34,7 +34,7 @@ void drawDateAndTime(Shell& s, int boxTop) {
 
 void drawPromptBox(Shell& s, int row, const char* text) {
   const auto& c = s.ui.colours;
-  screen::drawShadowPanel(s.ui, 20, 60, row, row + 3, c.messageBox.fg, c.messageBox.bg,
+  screen::drawShadowPanel(s.ui, {row, 20, row + 3, 60}, c.messageBox.fg, c.messageBox.bg,
                           c.shadow.fg, c.shadow.bg);
   screen::writeAt(s.ui, text, row + 1, 21, c.messageBox);
   screen::writeAt(s.ui, entryDots, row + 2, firstEntryColumn, c.messageBox);
@@ -54,7 +54,7 @@ void drawWholeLoginScreen(Shell& s, const LoginLayout& l) {
   const auto& c = s.ui.colours;
   screen::showCursor(s.ui, false);
   screen::clearScreen(s.ui, c.screenBackground);
-  screen::drawFrame(s.ui, 1, 80, 1, 25, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s.ui, {1, 1, 25, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(s.ui, loginTitle, 1, c.loginTitle);
   screen::writeCentred(s.ui, loginBanner, 25, c.plainText);
   drawSmallBoxes(s, l.boxTop);

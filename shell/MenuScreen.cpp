@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/DateText.h"
+#include "screen/TextHelpers.h"
 #include "shell/MenuFile.h"
 
 namespace shell {
@@ -37,7 +38,8 @@ std::string itemText(const MenuViewEntry& e) {
 
 void drawBox(Shell& s, int left, int right, screen::ColourPair colours) {
   const auto& c = s.ui.colours;
-  screen::drawShadowPanel(s.ui, left, right, 2, 4, colours.fg, colours.bg, c.shadow.fg, c.shadow.bg);
+  screen::drawShadowPanel(s.ui, {2, left, 4, right}, colours.fg, colours.bg, c.shadow.fg,
+                          c.shadow.bg);
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ void buildMenuView(Shell& s) {
 int drawMenuScreen(Shell& s) {
   const auto& c = s.ui.colours;
   screen::clearScreen(s.ui, c.screenBackground);
-  screen::drawFrame(s.ui, 1, 80, 1, 23, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(s.ui, {1, 1, 23, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::repeatCharAt(s.ui, ' ', 80, 24, 1, c.helpLine.fg, c.helpLine.bg);
   screen::writeAt(s.ui, menuHintText, 24, 2, c.helpLine);
   screen::repeatCharAt(s.ui, ' ', 80, 25, 1, 0, 0);
@@ -141,8 +143,8 @@ void helpBoxWhile(Shell& s, int logoffMinute) {
   const auto& c = s.ui.colours;
   int top = 0, bottom = 0;
   helpBoxRows(s, top, bottom);
-  auto saved = screen::saveRect(s.ui, 29, 53, top, bottom + 1);
-  screen::drawShadowPanel(s.ui, 29, 51, top, bottom, c.helpMenu.fg, c.helpMenu.bg, c.shadow.fg,
+  auto saved = screen::saveRect(s.ui, {top, 29, bottom + 1, 53});
+  screen::drawShadowPanel(s.ui, {top, 29, bottom, 51}, c.helpMenu.fg, c.helpMenu.bg, c.shadow.fg,
                           c.shadow.bg);
   screen::writeAt(s.ui, " Help Menu ", top, 35, c.columnHeading);
   int row = top + 2;

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/FileLock.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "shell/Startup.h"
 
 namespace shell {

@@ -4,9 +4,9 @@
 
 #include "platform/Processes.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Prompt.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/Startup.h"
 
@@ -80,8 +80,7 @@ std::string withOperatorNumber(std::string_view line, int operatorNumber) {
   std::string out(line);
   for (size_t i = 0; i + 1 < out.size(); ++i) {
     if (upper(out[i]) == 'U' && out[i + 1] == '#') {
-      char number[16];
-      std::snprintf(number, sizeof number, "%02d", operatorNumber);
+      const std::string number = screen::formatted("%02d", operatorNumber);
       out.replace(i, 2, number);
       break;
     }
@@ -273,8 +272,7 @@ void handOverToInstaller(Shell& s) {
 }
 
 void runLoginBatch(Shell& s, int operatorNumber) {
-  char name[16];
-  std::snprintf(name, sizeof name, "MENU%02d.BAT", operatorNumber);
+  const std::string name = screen::formatted("MENU%02d.BAT", operatorNumber);
   std::string path = s.settings.dataPath(name);
   if (!s.dos().exists(path)) return;
   // Through the command processor, as a batch file is no program of its own.

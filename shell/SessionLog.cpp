@@ -5,9 +5,9 @@
 #include <ctime>
 #include <vector>
 
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "shell/OperatorFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/UsageFile.h"
 
 namespace shell {
@@ -129,8 +129,7 @@ std::string encodeSessionLog(const SessionLogEntry& e) {
   textLine(out, e.menuName, true);
   textLine(out, std::to_string(e.currentItem), true);
   textLine(out, e.scrambledPassword, true);
-  char number[16];
-  std::snprintf(number, sizeof number, "%02d-", e.operatorNumber);
+  const std::string number = screen::formatted("%02d-", e.operatorNumber);
   textLine(out, std::string(number) + std::string(fieldText(e.projectName)), false);
   textLine(out, e.operatorName, true);
   textLine(out, e.description, true);

@@ -9,7 +9,7 @@
 namespace shell {
 
 // MENU.LOG, the session log: 7 DOS text lines that carry a logged-in operator
-// across the restarts of the shell (the operations are in shell/RunCycle.h).
+// across the restarts of the shell (the operations are in shell/RunItem.h).
 //   1  current menu name, NUL          5  the operator's shown name, NUL
 //   2  current item in decimal, NUL    6  item description, or "Menu", NUL
 //   3  entered password scrambled, NUL 7  start time in seconds since 1970, NUL

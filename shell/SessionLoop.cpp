@@ -3,14 +3,15 @@
 #include <cstdio>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/KeyboardStatus.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "shell/LoginScreen.h"
 #include "shell/MenuFile.h"
 #include "shell/MenuScreen.h"
 #include "shell/OperatorFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/Startup.h"
 
 namespace shell {
@@ -158,8 +159,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
 
     ss.waitingCount = screens.countWaitingMessages ? screens.countWaitingMessages(s) : 0;
     if (ss.waitingCount != 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "F4-MESSAGES: %02d", ss.waitingCount);
+      const std::string text = screen::formatted("F4-MESSAGES: %02d", ss.waitingCount);
       screen::writeAt(s.ui, text, 24, 65, c.alert);
     }
     ss.logoffMinute = logoffMinuteFrom(s);

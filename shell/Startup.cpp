@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "shell/SessionLoop.h"
@@ -109,7 +109,7 @@ void installErrorHandlers(Shell& s) {
 
 void showPleaseWait(Shell& s) {
   const auto& c = s.ui.colours;
-  screen::drawShadowPanel(s.ui, 33, 47, 11, 13, c.helpLine.fg, c.helpLine.bg, c.shadow.fg,
+  screen::drawShadowPanel(s.ui, {11, 33, 13, 47}, c.helpLine.fg, c.helpLine.bg, c.shadow.fg,
                           c.shadow.bg);
   screen::writeCentred(s.ui, "PLEASE WAIT", 12, c.alert);
 }

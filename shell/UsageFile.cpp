@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/TextFile.h"
+#include "screen/TextHelpers.h"
 
 namespace shell {
 
@@ -85,9 +86,7 @@ std::string usageFileName(UsageMonth m) {
   int month = std::clamp(m.month, 1, 12);
   int yearPart = m.year - 1900;
   if (yearPart < 0 || yearPart > 99) yearPart = ((m.year % 100) + 100) % 100;
-  char name[16];
-  std::snprintf(name, sizeof name, "USEM%02d.Y%02d", month, yearPart);
-  return name;
+  return screen::formatted("USEM%02d.Y%02d", month, yearPart);
 }
 
 UsageMonth monthOfStart(int64_t startTime) {

@@ -9,7 +9,7 @@
 #include "platform/KeyPress.h"
 #include "screen/Colours.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "shell/OperatorFile.h"
 
@@ -215,10 +215,8 @@ std::vector<UsageTotal> orderedTotals(const UsageMonthSummary& summary, UsageVie
 
 std::string formatDuration(int64_t seconds) {
   if (seconds < 0) seconds = 0;
-  char text[40];
-  std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
-                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-  return text;
+  return screen::formatted("%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
 }
 
 std::string monthTitle(UsageMonth month) {
@@ -274,9 +272,7 @@ std::string numberField(const std::string& text, size_t width) {
 std::string shareText(int64_t part, int64_t whole) {
   if (whole <= 0) return "0.0%";
   double share = 100.0 * static_cast<double>(part) / static_cast<double>(whole);
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f%%", std::clamp(share, 0.0, 100.0));
-  return text;
+  return screen::formatted("%.1f%%", std::clamp(share, 0.0, 100.0));
 }
 
 // The 76 characters of a report row: name, runs, time, average, share.
@@ -352,7 +348,7 @@ class Viewer {
   void drawScreenFrame(std::string_view title) {
     screen::clearScreen(t_, c_.screenBackground);
     screen::showCursor(t_, false);
-    screen::drawFrame(t_, 1, 80, 1, 24, c_.screenFrame.fg, c_.screenFrame.bg);
+    screen::drawFrame(t_, {1, 1, 24, 80}, c_.screenFrame.fg, c_.screenFrame.bg);
     screen::writeCentred(t_, title, 1, c_.screenTitle);
   }
 
@@ -364,8 +360,8 @@ class Viewer {
   void drawMonthScreen() {
     drawScreenFrame(" USAGE TRACKING ");
     screen::writeAt(t_, fitted("Usage files in " + settings_.path(""), 76), 2, 3, c_.plainText);
-    screen::drawShadowPanel(t_, 19, 59, 4, 20, c_.windowFrame.fg, c_.windowFrame.bg,
-                            c_.shadow.fg, c_.shadow.bg);
+    screen::drawShadowPanel(t_, {4, 19, 20, 59}, c_.windowFrame.fg, c_.windowFrame.bg, c_.shadow.fg,
+                            c_.shadow.bg);
     screen::writeCentred(t_, " MONTHS ", 4, c_.screenTitle);
     screen::writeAt(t_, " MONTH            RUNS           TIME  ", 5, 20, c_.columnHeading);
     int count = static_cast<int>(months_.size());
@@ -432,8 +428,8 @@ class Viewer {
   std::string labelOf(const UsageTotal& total, UsageView view) const {
     switch (view) {
       case UsageView::byOperator: {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d) ", std::clamp(total.operatorNumber, 0, 99));
+        const std::string number =
+            screen::formatted("%02d) ", std::clamp(total.operatorNumber, 0, 99));
         std::string name;
         if (total.operatorNumber >= 0 && total.operatorNumber < 64) {
           name = names_[static_cast<size_t>(total.operatorNumber)];

@@ -11,7 +11,6 @@
 
 #include "platform/Headless.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
 
 namespace admin {
 namespace {

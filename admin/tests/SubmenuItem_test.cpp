@@ -2,7 +2,7 @@
 // run, to the same menu.
 #include "AccessFixture.h"
 #include "admin/OperatorAccess.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 
 namespace accesstest {
 namespace {

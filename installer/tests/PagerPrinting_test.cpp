@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "installer/Pager.h"
+#include "installer/tests/HostPrinterFixture.h"
 #include "installer/tests/InstallerFixture.h"
 #include "platform/Printer.h"
 
@@ -35,27 +36,15 @@ TEST_F(PagerJobs, ARefusedPrintoutGoesToNotReadyAndRetryPrintsItAgainWhole) {
 }
 
 // The pager over the host's printer with a printer program given as a script.
-class PagerPrinting : public InstallerTest {
+class PagerPrinting : public HostPrinterTest {
  protected:
-  std::unique_ptr<platform::HostPrinter> printer;
-  std::unique_ptr<platform::Machine> machine;
-  std::unique_ptr<screen::Toolkit> toolkit;
-  std::unique_ptr<Installer> installer;
-
   std::string file(const std::string& name) const { return m.root() + "/" + name; }
   void usePrinterScript(const std::string& body) {
     const std::string path = file("lp.sh");
     std::ofstream(path, std::ios::binary) << "#!/bin/sh\n" << body << "\n";
     chmod(path.c_str(), 0755);
-    platform::Machine& h = m.machine();
-    printer = std::make_unique<platform::HostPrinter>("|" + path, h.criticalErrors);
-    machine = std::make_unique<platform::Machine>(
-        platform::Machine{h.criticalErrors, h.dos, h.console, h.clock, *printer, h.processes});
-    toolkit = std::make_unique<screen::Toolkit>(*machine);
-    installer = std::make_unique<Installer>(*toolkit);
-    startInstaller(*installer, "A:\\INSTALL.EXE", {});
+    usePrinter("|" + path);
   }
-  bool paged() { return !run([&] { runPager(*installer, "ZARVEK.DOC"); }).has_value(); }
   std::string read(const std::string& name) const {
     std::ifstream f(file(name), std::ios::binary);
     std::ostringstream s;

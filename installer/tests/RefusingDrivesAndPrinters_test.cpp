@@ -8,6 +8,7 @@
 
 #include "installer/Installation.h"
 #include "installer/Pager.h"
+#include "installer/tests/HostPrinterFixture.h"
 #include "installer/tests/InstallerFixture.h"
 #include "platform/Printer.h"
 
@@ -186,25 +187,14 @@ TEST_F(PagerDocuments, BytesOfEveryValueAreShownAndPrintedWithinTheWindow) {
 }
 
 // The pager with the host's own printer behind PRN.
-class PagerOnAHostPrinter : public InstallerTest {
+class PagerOnAHostPrinter : public HostPrinterTest {
  protected:
   std::string target;
-  std::unique_ptr<platform::HostPrinter> printer;
-  std::unique_ptr<platform::Machine> machine;
-  std::unique_ptr<screen::Toolkit> toolkit;
-  std::unique_ptr<Installer> installer;
 
   void useTarget(std::string t) {
     target = std::move(t);
-    platform::Machine& h = m.machine();
-    printer = std::make_unique<platform::HostPrinter>(target, h.criticalErrors);
-    machine = std::make_unique<platform::Machine>(
-        platform::Machine{h.criticalErrors, h.dos, h.console, h.clock, *printer, h.processes});
-    toolkit = std::make_unique<screen::Toolkit>(*machine);
-    installer = std::make_unique<Installer>(*toolkit);
-    startInstaller(*installer, "A:\\INSTALL.EXE", {});
+    usePrinter(target);
   }
-  bool paged() { return !run([&] { runPager(*installer, "ZARVEK.DOC"); }).has_value(); }
 };
 
 TEST_F(PagerOnAHostPrinter, ATargetThatCannotBeOpenedAsksUntilItCan) {

@@ -8,7 +8,7 @@
 
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
-#include "messages/tests/MessagingFixture.h"
+#include "messages/tests/StatusFixture.h"
 
 namespace messages {
 namespace {
@@ -16,13 +16,8 @@ namespace {
 using msgtest::Snap;
 namespace fs = std::filesystem;
 
-class DamagedMessages : public msgtest::MessagingTest {
+class DamagedMessages : public msgtest::StatusScreenTest {
  public:
-  RecipientGroups groups;
-  DamagedMessages() {
-    setOperators({{0, "BOSS"}, {3, "ANN"}, {5, "CARL"}});
-    logIn(3);
-  }
   const std::string head = " 1-01-1990  9:05:07 am\r\n";
   std::string from(const char* sender) const { return sender + head; }
   // The frame's sides are whole on rows 2 to 24.

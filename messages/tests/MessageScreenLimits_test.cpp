@@ -10,6 +10,7 @@
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
 #include "messages/tests/MessagingFixture.h"
+#include "messages/tests/StatusFixture.h"
 
 namespace messages {
 namespace {
@@ -59,17 +60,7 @@ TEST_F(ReaderLimits, AGroupNameIsCutToEightCharacters) {
   EXPECT_EQ(asked, (std::vector<std::string>{"ABCDEFGH"}));
 }
 
-class StatusLimits : public msgtest::MessagingTest {
- public:
-  RecipientGroups groups;
-  StatusLimits() {
-    setOperators({{0, "BOSS"}, {3, "ANN"}, {5, "CARL"}, {7, "DORA"}});
-    logIn(3);
-  }
-  bool status() {
-    return run([&] { messageStatus(s, groups); });
-  }
-};
+using StatusLimits = msgtest::StatusScreenTest;
 
 TEST_F(StatusLimits, ALineNumberHasTwoDigitsAtMost) {
   putMessage("MESS00.000", 3, {"one"});

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "messages/tests/MessagingFixture.h"
+#include "messages/tests/StatusFixture.h"
 
 namespace messages {
 namespace {
@@ -12,27 +12,7 @@ namespace {
 using msgtest::Snap;
 namespace scan = platform::scan;
 
-class StatusTest : public msgtest::MessagingTest {
- public:
-  RecipientGroups groups;
-
-  StatusTest() {
-    setOperators({{0, "BOSS"}, {3, "ANN"}, {5, "CARL@EAST"}, {7, "DORA"}});
-    logIn(3);
-  }
-  static std::string name(int recipient, int sequence) {
-    char n[16];
-    std::snprintf(n, sizeof n, "MESS%02d.%03d", recipient, sequence);
-    return n;
-  }
-  bool status() {
-    return run([&] { messageStatus(s, groups); });
-  }
-  // The row an entry shows, from column 3.
-  std::string entryRow(int number, const std::string& to, const std::string& first) {
-    return statusLine(number, to, header, first);
-  }
-};
+using StatusTest = msgtest::StatusScreenTest;
 
 TEST(StatusLine, FieldsLineUpUnderTheHeadings) {
   const std::string line = statusLine(7, "ABCDEFGHIJKLMNOPQ", " 6-15-1993  9:30:00 am",

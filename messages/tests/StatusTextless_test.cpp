@@ -5,21 +5,14 @@
 #include <cstdio>
 
 #include "messages/MessageStatus.h"
-#include "messages/tests/MessagingFixture.h"
+#include "messages/tests/StatusFixture.h"
 
 namespace messages {
 namespace {
 
 using msgtest::Snap;
 
-class StatusTextless : public msgtest::MessagingTest {
- public:
-  RecipientGroups groups;
-  StatusTextless() {
-    setOperators({{0, "BOSS"}, {3, "ANN"}, {5, "CARL"}});
-    logIn(3);
-  }
-};
+using StatusTextless = msgtest::StatusScreenTest;
 
 TEST_F(StatusTextless, AHeaderWithoutTextIsNotListed) {
   putMessage("MESS05.000", 3, {"Meeting at ten"}, marks({5}));

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Terminal.h"
+#include "platform/RealMachine.h"
 #include "platform/TerminalConsole.h"
 #include "platform/tests/PtyChild.h"
 

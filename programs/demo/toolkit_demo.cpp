@@ -9,9 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Terminal.h"
+#include "platform/RealMachine.h"
 #include "screen/Draw.h"
-#include "screen/Helpers.h"
 #include "screen/Toolkit.h"
 
 namespace {
@@ -19,10 +18,10 @@ namespace {
 void drawPage(screen::Toolkit& t) {
   const auto& c = t.colours;
   screen::clearScreen(t, c.screenBackground);
-  screen::drawFrame(t, 1, 80, 1, 25, c.screenFrame.fg, c.screenFrame.bg);
+  screen::drawFrame(t, {1, 1, 25, 80}, c.screenFrame.fg, c.screenFrame.bg);
   screen::writeCentred(t, " TOOLKIT DEMO ", 1, c.screenTitle);
 
-  screen::drawShadowPanel(t, 20, 60, 4, 9, c.windowFrame.fg, c.windowFrame.bg, c.shadow.fg,
+  screen::drawShadowPanel(t, {4, 20, 9, 60}, c.windowFrame.fg, c.windowFrame.bg, c.shadow.fg,
                           c.shadow.bg);
   screen::writeCentred(t, "A shadowed panel", 6, c.windowFrame);
   screen::writeCentred(t, "Esc ends", 7, c.windowFrame);

@@ -77,12 +77,12 @@ TEST_F(DrawTest, DirectWriteAddressesThePageAsVideoMemory) {
   for (int mode : {3, 7}) {
     SCOPED_TRACE(mode);
     page().setMode(mode);
-    directWrite(t, "XYZ", 0, 78, 0x70);  // runs on into the next row
+    directWrite(t, "XYZ", 1, 79, 0x70);  // runs on into the next row
     EXPECT_EQ(m.textAt(1, 79, 2), "XY");
     EXPECT_EQ(m.charAt(2, 1), 'Z');
-    directWrite(t, "R", 256 + 4, 0, 0x07);  // the row is taken as 8 bits
+    directWrite(t, "R", 256 + 5, 1, 0x07);  // the row is taken as 8 bits
     EXPECT_EQ(m.charAt(5, 1), 'R');
-    directWrite(t, "END", 24, 79, 0x07);  // past the last cell nothing is stored
+    directWrite(t, "END", 25, 80, 0x07);  // past the last cell nothing is stored
     EXPECT_EQ(m.charAt(25, 80), 'E');
     EXPECT_EQ(page().cursorRow(), 0);
   }
@@ -115,7 +115,7 @@ TEST_F(DrawTest, FramesAreSingleLineOrDoubleLineForTheInstaller) {
     clearScreen(t, 0);
     t.doubleFrames = k.doubleFrames;
     writeAt(t, "ab ", 6, 11, 7, 0);
-    drawFrame(t, 10, 14, 5, 7, 13, 0);
+    drawFrame(t, {5, 10, 7, 14}, 13, 0);
     EXPECT_EQ(m.textAt(5, 10, 5), k.top);
     EXPECT_EQ(m.textAt(6, 10, 5), k.side);  // the interior is not touched
     EXPECT_EQ(m.textAt(7, 10, 5), k.bottom);
@@ -125,7 +125,7 @@ TEST_F(DrawTest, FramesAreSingleLineOrDoubleLineForTheInstaller) {
 
 TEST_F(DrawTest, PanelBlanksItsInteriorAndNothingBeyondItsColumns) {
   fillPattern();
-  drawPanel(t, 2, 79, 3, 6, 15, 4);
+  drawPanel(t, {3, 2, 6, 79}, 15, 4);
   for (int r = 4; r <= 5; ++r) {
     EXPECT_EQ(m.textAt(r, 3, 76), std::string(76, ' '));
     EXPECT_EQ(m.attrAt(r, 3), 0x4F);
@@ -138,7 +138,7 @@ TEST_F(DrawTest, PanelBlanksItsInteriorAndNothingBeyondItsColumns) {
 
 TEST_F(DrawTest, ShadowPanelCoversExactlyItsPanelAndShadowCells) {
   fillPattern();
-  drawShadowPanel(t, 30, 50, 11, 13, 15, 4, 0, 0);
+  drawShadowPanel(t, {11, 30, 13, 50}, 15, 4, 0, 0);
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       const bool panel = r >= 11 && r <= 13 && c >= 30 && c <= 50;
@@ -169,11 +169,11 @@ TEST_F(DrawTest, ClearAndScrollFillWithTheirAttributes) {
   EXPECT_EQ(m.attrAt(25, 80), 0x17);
 
   for (int r = 0; r < 25; ++r) page().put(r, 5, static_cast<uint8_t>('A' + r), 0x07);
-  scrollArea(t, false, 1, 2, 0, 10, 79, 4);
+  scrollArea(t, false, 1, {3, 1, 11, 80}, 4);
   EXPECT_EQ(m.charAt(3, 6), 'D');
   EXPECT_EQ(m.charAt(11, 6), ' ');
   EXPECT_EQ(m.attrAt(11, 6), 0x4F);
-  scrollArea(t, true, 2, 2, 0, 10, 79, 2);
+  scrollArea(t, true, 2, {3, 1, 11, 80}, 2);
   EXPECT_EQ(m.charAt(5, 6), 'D');
   EXPECT_EQ(m.attrAt(3, 6), 0x2F);
   EXPECT_EQ(m.charAt(12, 6), 'L');
@@ -207,7 +207,7 @@ TEST_F(DrawTest, CursorShapeAndCharacterRuns) {
 
 TEST_F(DrawTest, SavedRectangleIsOneBased) {
   fillPattern();
-  const auto saved = saveRect(t, 18, 62, 11, 14);
+  const auto saved = saveRect(t, {11, 18, 14, 62});
   EXPECT_EQ(saved.left, 17);
   EXPECT_EQ(saved.bottom, 13);
   clearScreen(t, 0);

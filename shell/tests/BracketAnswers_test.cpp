@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "command/tests/ProcessorFixture.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 
 namespace shelltest {
 namespace {

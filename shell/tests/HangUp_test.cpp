@@ -2,9 +2,9 @@
 // by another boot of the same session name (a terminal number given to the
 // next person) or stamped by the command processor at a hang-up ends as a
 // log-off would, its item's time counted up to the hang-up when that is known.
-#include "ShellFixture.h"
+#include "RunCycleFixture.h"
 #include "platform/tests/ScopedEnv.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 
 using namespace std::string_literals;
@@ -17,21 +17,10 @@ using platform::DateTime;
 // 1989-03-14 10:00:00 EST.
 constexpr int64_t march14at10 = 605890800;
 
-class HangUpTest : public ShellTest {
+class HangUpTest : public ItemAtTheMenuTest {
  public:
-  HangUpTest() {
-    writeOperators({{0, "KEY", "Boss"}, {7, "SECRET", "Ann@Accounts"}});
-    shell::loadOperatorTable(s);
-    s.session.operatorNumber = 7;
-    s.session.enteredPassword = "SECRET";
-    s.session.currentMenu = "MAIN";
-    s.session.currentItem = 1;
-    s.page.items[0].letter = 'A';
-    s.page.items[0].description = "Word Processor";
-    s.page.items[0].allowedMask = std::string(64, 'X');
+  HangUpTest() : ItemAtTheMenuTest({{0, "KEY", "Boss"}, {7, "SECRET", "Ann@Accounts"}}) {
     s.page.items[0].commands[0] = "WP";
-    s.view.count = 1;
-    s.view.entries[1] = shell::MenuViewEntry{1, 'A', "Word Processor"};
     hm.dos().setBootId("101-1.5");
   }
 

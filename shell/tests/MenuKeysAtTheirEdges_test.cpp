@@ -4,7 +4,7 @@
 // message width and the hints of an empty menu; and the item column.
 #include "ShellFixture.h"
 #include "shell/MenuScreen.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLoop.h"
 
 namespace shelltest {

@@ -10,10 +10,10 @@
 #include <ctime>
 #include <random>
 
-#include "ShellFixture.h"
+#include "RunCycleFixture.h"
 #include "platform/Dos.h"
 #include "platform/tests/ScopedEnv.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/UsageFile.h"
 
@@ -34,20 +34,11 @@ std::string dosText(const std::vector<std::string>& lines) {
   return out;
 }
 
-class RunCycleTest : public ShellTest {
+class RunCycleTest : public ItemAtTheMenuTest {
  public:
-  RunCycleTest() {
-    writeOperators({{0, "KEY", "Boss"}, {7, "SECRET", "Ann@Accounts"}, {12, "TWELVE", "Bob"}});
-    shell::loadOperatorTable(s);
-    s.session.operatorNumber = 7;
-    s.session.enteredPassword = "SECRET";
-    s.session.currentMenu = "MAIN";
-    s.session.currentItem = 1;
-    s.page.items[0].letter = 'A';
-    s.page.items[0].description = "Word Processor";
-    s.page.items[0].allowedMask = std::string(64, 'X');
-    s.view.count = 1;
-    s.view.entries[1] = shell::MenuViewEntry{1, 'A', "Word Processor"};
+  RunCycleTest()
+      : ItemAtTheMenuTest(
+            {{0, "KEY", "Boss"}, {7, "SECRET", "Ann@Accounts"}, {12, "TWELVE", "Bob"}}) {
     hm.setTime(DateTime{1989, 3, 14, 10, 0, 0, 0, 2});
   }
 

@@ -2,7 +2,7 @@
 
 #include "ShellFixture.h"
 #include "shell/MenuScreen.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 
 namespace shelltest {
 namespace {

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "RunCycleFixture.h"
 #include "ShellFixture.h"
 #include "command/CommandProcessor.h"
 #include "platform/TextFile.h"
 #include "platform/tests/ScopedEnv.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/UsageFile.h"
 
@@ -139,18 +140,10 @@ TEST_F(GlobalMessageLimits, TheEntryTakesSixtyFourCharacters) {
 
 // ------------------------------------------------ MENU.LOG and usage records
 
-class RunCycleLimits : public ShellTest {
+class RunCycleLimits : public ItemAtTheMenuTest {
  public:
-  RunCycleLimits() {
-    writeOperators({{0, "KEY", "Boss"}, {7, "SECRET", "Ann"}});
-    shell::loadOperatorTable(s);
-    s.session.operatorNumber = 7;
-    s.session.enteredPassword = "SECRET";
-    s.session.currentMenu = "MAIN";
-    s.session.currentItem = 1;
+  RunCycleLimits() : ItemAtTheMenuTest({{0, "KEY", "Boss"}, {7, "SECRET", "Ann"}}) {
     s.page = pageOf({{'A', "Word Processor"}});
-    s.view.count = 1;
-    s.view.entries[1] = shell::MenuViewEntry{1, 'A', "Word Processor"};
     hm.setTime(platform::DateTime{1989, 3, 14, 10, 0, 0, 0, 2});
   }
   std::optional<std::string> dosFile(const std::string& name) { return hm.dos().readFile("C:\\MENUDIR\\" + name); }

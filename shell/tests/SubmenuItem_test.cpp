@@ -2,7 +2,7 @@
 // name; a "CM" that names no menu is a command line like any other, as the
 // menu editor takes it.
 #include "ShellFixture.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 
 namespace shelltest {
 namespace {

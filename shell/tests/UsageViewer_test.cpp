@@ -13,7 +13,7 @@
 #include "platform/tests/ScopedEnv.h"
 #include "screen/Colours.h"
 #include "shell/OperatorFile.h"
-#include "shell/RunCycle.h"
+#include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 
 using namespace std::string_literals;

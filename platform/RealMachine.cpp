@@ -1,4 +1,4 @@
-#include "platform/Terminal.h"
+#include "platform/RealMachine.h"
 
 #include "platform/HostClock.h"
 #include "platform/HostProcesses.h"

@@ -1,23 +1,12 @@
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 namespace screen {
 
 namespace {
-
-// The lock indicator's pieces: the flag, its text when set; clear, as many blanks.
-struct LockPiece {
-  uint8_t flag;
-  const char* text;
-};
-constexpr LockPiece lockPieces[] = {
-    {platform::shiftFlag::numLock, "NUM"},
-    {platform::shiftFlag::capsLock, " CAPS"},
-    {platform::shiftFlag::scrollLock, " SCROLL"},
-};
 
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -34,59 +23,20 @@ std::string_view untilZero(std::string_view text) {
   return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
-std::string keyboardStatusText(Toolkit& t) {
-  const uint8_t flags = t.machine.console.shiftFlags();
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
   std::string out;
-  for (const LockPiece& p : lockPieces) {
-    if (flags & p.flag)
-      out += p.text;
-    else
-      out.append(std::strlen(p.text), ' ');
+  if (length > 0) {
+    out.resize(static_cast<size_t>(length));
+    std::vsnprintf(out.data(), out.size() + 1, format, again);
   }
+  va_end(again);
   return out;
-}
-
-std::string formatDateOf(const platform::DateTime& d, int dateOrder) {
-  int first = d.month, second = d.day, third = d.year;  // order 0: month-day-year
-  if (dateOrder == 1) {
-    first = d.day;
-    second = d.month;
-  } else if (dateOrder == 2) {
-    first = d.year;
-    second = d.month;
-    third = d.day;
-  }
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02d", first, second, third);
-  std::string out(buffer);
-  if (!out.empty() && out[0] == '0') out[0] = ' ';
-  return out;
-}
-
-std::string formatTimeOf(const platform::DateTime& d, bool seconds) {
-  int hour = d.hour;
-  const bool afternoon = hour >= 12;
-  if (hour == 0)
-    hour = 12;
-  else if (hour > 12)
-    hour -= 12;
-  const char* suffix = afternoon ? "pm" : "am";
-  char buffer[48];
-  if (seconds)
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d %s", hour, d.minute, d.second, suffix);
-  else
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d %s", hour, d.minute, suffix);
-  std::string out(buffer);
-  if (!out.empty() && out[0] == '0') out[0] = ' ';
-  return out;
-}
-
-std::string formatDate(Toolkit& t) {
-  return formatDateOf(t.machine.clock.now(), t.machine.clock.dateOrder());
-}
-
-std::string formatTime(Toolkit& t, bool seconds) {
-  return formatTimeOf(t.machine.clock.now(), seconds);
 }
 
 int findChar(std::string_view text, char ch) {

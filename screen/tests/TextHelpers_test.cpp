@@ -1,80 +1,14 @@
-#include "screen/Helpers.h"
+#include "screen/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-
-#include "screen/tests/ToolkitFixture.h"
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace screen {
 namespace {
-
-using platform::DateTime;
-namespace flag = platform::shiftFlag;
-
-TEST_F(ToolkitTest, LockIndicatorIsAlwaysFifteenCharacters) {
-  struct Case {
-    uint8_t flags;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0, "               "},
-      {flag::numLock | flag::scrollLock, "NUM      SCROLL"},
-      {flag::capsLock, "    CAPS       "},
-      {flag::numLock | flag::capsLock | flag::scrollLock | 0x0F, "NUM CAPS SCROLL"},
-  };
-  for (const Case& c : cases) {
-    m.setShiftFlags(c.flags);
-    EXPECT_EQ(keyboardStatusText(t), c.text) << int(c.flags);
-  }
-}
-
-TEST(DateText, TheThreeCountryOrders) {
-  struct Case {
-    DateTime date;
-    int order;
-    const char* text;
-  };
-  const Case cases[] = {
-      {{1989, 7, 4}, 0, " 7-04-1989"},   {{1989, 7, 4}, 1, " 4-07-1989"},
-      {{1989, 7, 4}, 2, "1989-07-04"},   {{2001, 12, 25}, 0, "12-25-2001"},
-      {{2001, 12, 25}, 1, "25-12-2001"}, {{2001, 12, 25}, 2, "2001-12-25"},
-      {{1993, 1, 9}, 1, " 9-01-1993"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(formatDateOf(c.date, c.order), c.text) << c.order;
-}
-
-TEST(TimeText, TwelveHourClock) {
-  struct Case {
-    int hour, minute, second;
-    bool seconds;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0, 30, 5, true, "12:30:05 am"},   {13, 5, 0, false, " 1:05 pm"},
-      {9, 5, 0, false, " 9:05 am"},      {12, 0, 0, true, "12:00:00 pm"},
-      {23, 59, 59, true, "11:59:59 pm"}, {12, 30, 0, false, "12:30 pm"},
-      {11, 59, 0, false, "11:59 am"},    {1, 2, 3, true, " 1:02:03 am"},
-  };
-  for (const Case& c : cases) {
-    DateTime d;
-    d.hour = c.hour;
-    d.minute = c.minute;
-    d.second = c.second;
-    EXPECT_EQ(formatTimeOf(d, c.seconds), c.text) << c.hour << ":" << c.minute;
-  }
-}
-
-TEST_F(ToolkitTest, DateAndTimeComeFromTheClockAndItsOrder) {
-  m.setTime(DateTime{1989, 7, 4, 21, 7, 9});
-  for (auto [order, text] : {std::pair{0, " 7-04-1989"}, {1, " 4-07-1989"}, {2, "1989-07-04"}}) {
-    m.setDateOrder(order);
-    EXPECT_EQ(formatDate(t), text);
-  }
-  EXPECT_EQ(formatTime(t, false), " 9:07 pm");
-  EXPECT_EQ(formatTime(t, true), " 9:07:09 pm");
-}
 
 TEST(StringHelpers, Searches) {
   struct Case {
@@ -159,14 +93,6 @@ TEST(StringHelpers, ClearTextBlockStaysInsideTheBlock) {
   EXPECT_EQ(block[31], '\0');
 }
 
-}  // namespace
-}  // namespace screen
-
-// String search stays within its text.
-
-namespace screen {
-namespace {
-
 // A match must lie wholly inside the text: the bytes after a view's end
 // (here the rest of the buffer it was cut from) never complete it.
 TEST(FindTextNoCase, NeverMatchesPastTheEndOfTheText) {
@@ -182,6 +108,16 @@ TEST(FindTextNoCase, NeverMatchesPastTheEndOfTheText) {
   for (const auto& c : cases)
     EXPECT_EQ(findTextNoCase(std::string_view(buffer).substr(0, c.length), c.pattern), c.want)
         << c.length << " " << c.pattern;
+}
+
+// The formatted text is never cut to a buffer: a long name stays whole.
+TEST(Formatted, GivesTheWholeTextOfTheFormat) {
+  EXPECT_EQ(formatted("MESS%02d.%03d", 5, 7), "MESS05.007");
+  EXPECT_EQ(formatted("%02d)%-11.11s", 3, "ANN"), "03)ANN        ");
+  EXPECT_EQ(formatted("%s", ""), "");
+  const std::string longName(300, 'N');
+  EXPECT_EQ(formatted("You selected %s is this correct (Y/N)", longName.c_str()),
+            "You selected " + longName + " is this correct (Y/N)");
 }
 
 }  // namespace
