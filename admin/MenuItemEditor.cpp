@@ -7,6 +7,7 @@
 #include "admin/GroupFile.h"
 #include "admin/OperatorAccess.h"
 #include "admin/OperatorGrid.h"
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -45,7 +46,7 @@ constexpr screen::EditorFrame commandsFrame{4, 77, 8, 19};
 constexpr int commandLines = 10, commandStride = 128;
 
 char upperChar(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+  return platform::dostext::asciiUpper(static_cast<char>(c));
 }
 
 void blankCells(shell::Shell& s, int count, int row, int column) {

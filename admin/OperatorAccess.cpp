@@ -4,6 +4,7 @@
 
 #include "admin/BarList.h"
 #include "admin/GroupFile.h"
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -30,7 +31,7 @@ bool validPosition(int k) {
 }
 
 char upperChar(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+  return platform::dostext::asciiUpper(static_cast<char>(c));
 }
 
 bool includes(const shell::MenuItem& item, int k) {

@@ -9,6 +9,7 @@
 #include "admin/OperatorGrid.h"
 #include "messages/MessageFile.h"
 #include "platform/Dos.h"
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -44,7 +45,7 @@ constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
 constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
 
 char upperChar(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+  return platform::dostext::asciiUpper(static_cast<char>(c));
 }
 
 bool validOperator(int k) {

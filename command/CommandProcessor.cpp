@@ -35,12 +35,12 @@ constexpr size_t maxBatchNesting = 32;
 constexpr size_t maxInputLine = 4096;
 constexpr size_t maxBatchFile = 1 << 20;
 
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::dostext::asciiUpper;
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upperChar(a[i]) != upperChar(b[i])) return false;
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
   return true;
 }
 
@@ -323,7 +323,7 @@ std::string CommandProcessor::promptText() const {
       out += format[i];
       continue;
     }
-    switch (upperChar(format[++i])) {
+    switch (asciiUpper(format[++i])) {
       case 'P': out += currentDirectoryText(dos_.currentDrive()); break;
       case 'N': out += dos_.currentDrive(); break;
       case 'G': out += '>'; break;
@@ -968,7 +968,7 @@ void CommandProcessor::changeDirectoryCommand(std::string_view argument, const S
     return;
   }
   if (argument.size() == 2 && argument[1] == ':' && isLetter(argument[0])) {
-    char d = upperChar(argument[0]);
+    char d = asciiUpper(argument[0]);
     if (!dos_.driveExists(d))
       complain(io, "Invalid drive specification");
     else
@@ -976,7 +976,7 @@ void CommandProcessor::changeDirectoryCommand(std::string_view argument, const S
     return;
   }
   if (argument.size() >= 2 && argument[1] == ':' && isLetter(argument[0]) &&
-      !dos_.driveExists(upperChar(argument[0]))) {
+      !dos_.driveExists(asciiUpper(argument[0]))) {
     complain(io, "Invalid drive specification");
     return;
   }

@@ -1,11 +1,11 @@
 #include "installer/Installation.h"
 
-#include <cctype>
 #include <optional>
 
 #include "installer/Animation.h"
 #include "installer/FileCopy.h"
 #include "installer/MenuBat.h"
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 
@@ -19,7 +19,9 @@ constexpr int esc = 27, enter = 13, backspace = 8;
 // More than this and AUTOEXEC.BAT is not a boot file this installer should rewrite.
 constexpr size_t autoexecReadLimit = 1 << 20;
 
-char upper(uint8_t c) { return static_cast<char>(std::toupper(c)); }
+char upper(uint8_t c) {
+  return platform::dostext::asciiUpper(static_cast<char>(c));
+}
 bool isDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 platform::Dos& dosOf(Installer& in) { return in.machine().dos; }

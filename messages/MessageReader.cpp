@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/DosText.h"
 #include "platform/TextFile.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
@@ -23,7 +24,9 @@ constexpr int white = 15;
 constexpr int ruleLength = 76;
 constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};
 
-int upperCase(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
+int upperCase(uint8_t ch) {
+  return static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(ch)));
+}
 bool isYes(int key) { return key == 'Y' || key == enter; }
 
 // What the loop does after a key.

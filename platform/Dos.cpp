@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/DosText.h"
 #include "platform/HostIo.h"
 
 namespace platform {
@@ -27,46 +28,14 @@ namespace {
 
 constexpr const char* kSessionFolder = ".session";
 
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
-
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Characters DOS allows in a file name (after upper-casing). Bytes above 127
-// are left out on purpose: host names are UTF-8, so such names get an alias.
-bool isDosNameChar(char c) {
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
-
-// Whether a name, upper-cased, is a valid 8.3 name: 1-8 characters, and
-// optionally a dot and 1-3 characters.
-bool isValid83(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base)
-    if (!isDosNameChar(upperChar(c))) return false;
-  for (char c : ext)
-    if (!isDosNameChar(upperChar(c))) return false;
-  return true;
-}
 
 // The name a new file or directory gets, or nothing when the component is no
 // valid DOS name. "NAME." is NAME, as in DOS.
 std::optional<std::string> creationName(std::string_view component) {
-  std::string name = upper(component);
+  std::string name = dostext::upperCased(component);
   if (name.size() > 1 && name.back() == '.' && name != "..") name.pop_back();
-  if (!isValid83(name)) return std::nullopt;
+  if (!dostext::isValid83(name)) return std::nullopt;
   return name;
 }
 
@@ -116,8 +85,8 @@ AliasStem aliasStem(std::string_view host) {
         out += '_';
         continue;
       }
-      char u = upperChar(c);
-      out += isDosNameChar(u) ? u : '_';
+      char u = dostext::asciiUpper(c);
+      out += dostext::isDosNameChar(u) ? u : '_';
     }
     return out;
   };
@@ -148,8 +117,8 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
   std::vector<size_t> pending;
   for (size_t i = 0; i < names.size(); ++i) {
     out.push_back(NamedEntry{names[i], {}});
-    if (isValid83(names[i])) {
-      std::string dos = upper(names[i]);
+    if (dostext::isValid83(names[i])) {
+      std::string dos = dostext::upperCased(names[i]);
       if (claimed.insert(dos).second) {
         out.back().dos = std::move(dos);
         continue;
@@ -181,9 +150,9 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
 // name, else by its whole host name without regard to case.
 // Returns 0 and sets host, ENOENT when there is none, or the listing's errno.
 int findInDirectory(const std::string& dir, std::string_view component, std::string& host) {
-  std::string want = upper(component);
+  std::string want = dostext::upperCased(component);
   if (want.size() > 1 && want.back() == '.' && want != "..") want.pop_back();  // "NAME." is NAME
-  bool valid = isValid83(want);
+  bool valid = dostext::isValid83(want);
   struct stat st;
   if (valid && lstat(joinHost(dir, want).c_str(), &st) == 0) {
     host = want;  // a host name in capitals always shows under itself
@@ -212,7 +181,7 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
       return 0;
     }
   for (const NamedEntry& entry : entries)
-    if (upper(entry.host) == want) {
+    if (dostext::upperCased(entry.host) == want) {
       host = entry.host;
       return 0;
     }
@@ -274,7 +243,7 @@ int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0) {
 
 bool hasExtension(std::string_view dosName, std::string_view ext) {
   size_t dot = dosName.rfind('.');
-  return dot != std::string_view::npos && upper(dosName.substr(dot + 1)) == ext;
+  return dot != std::string_view::npos && dostext::upperCased(dosName.substr(dot + 1)) == ext;
 }
 
 // Whether a folder is shared by the accounts of one group (setgid, as the
@@ -289,7 +258,7 @@ bool isGroupSharedFolder(const std::string& hostPath) {
 // MENU.DAT is the owner's alone, except in a data directory shared by a group:
 // there every account of the group must read it to let its operators log in.
 mode_t creationMode(std::string_view dosName, Dos::Permissions permissions, const std::string& hostPath) {
-  std::string name = upper(dosName);
+  std::string name = dostext::upperCased(dosName);
   if (name == "MENU.DAT") return isGroupSharedFolder(hostPath) ? host::sharedFileMode : host::ownerOnlyMode;
   if (permissions == Dos::Permissions::ownerOnly || name == "MENU.LOG") return host::ownerOnlyMode;
   return (hasExtension(dosName, "EXE") || hasExtension(dosName, "COM")) ? host::programFileMode
@@ -313,7 +282,7 @@ std::string fcbForm(std::string_view name) {
         for (size_t k = i; k < width; ++k) out[at + k] = '?';
         return;
       }
-      out[at + i] = upperChar(part[i]);
+      out[at + i] = dostext::asciiUpper(part[i]);
     }
   };
   fill(base, 0, 8);
@@ -466,7 +435,7 @@ Dos::Dos(Options options, CriticalErrorHook& hook) : options_(std::move(options)
   options_.root = stripTrailingSlashes(options_.root);
   std::map<char, std::string> dirs;
   for (auto& [letter, dir] : options_.driveDirs)
-    if (!dir.empty()) dirs[upperChar(letter)] = stripTrailingSlashes(dir);
+    if (!dir.empty()) dirs[dostext::asciiUpper(letter)] = stripTrailingSlashes(dir);
   options_.driveDirs = std::move(dirs);
   options_.session = sanitizeSessionName(options_.session);
   if (options_.adoptEnvironment) {
@@ -541,7 +510,7 @@ std::string Dos::sessionFromEnvironment() {
 }
 
 bool Dos::isSessionFileName(std::string_view dosName) {
-  std::string n = upper(dosName);
+  std::string n = dostext::upperCased(dosName);
   if (n.size() > 1 && n.back() == '.') n.pop_back();
   return n == "MENU.LOG" || n == "MTMP.BAT" || n == "MENU.BID" || n == "MENU.HUP" || n == "MENU.DOS";
 }
@@ -575,7 +544,7 @@ Dos::Options Dos::optionsFromEnvironment() {
 }
 
 std::optional<std::string> Dos::driveFolder(char drive) const {
-  drive = upperChar(drive);
+  drive = dostext::asciiUpper(drive);
   if (drive < 'A' || drive > 'Z') return std::nullopt;
   auto it = options_.driveDirs.find(drive);
   if (it != options_.driveDirs.end()) return it->second;
@@ -588,14 +557,14 @@ bool Dos::driveExists(char drive) const {
 }
 
 bool Dos::setCurrentDrive(char drive) {
-  drive = upperChar(drive);
+  drive = dostext::asciiUpper(drive);
   if (!driveExists(drive)) return false;
   currentDrive_ = drive;
   return true;
 }
 
 std::string Dos::currentDirectory(char drive) const {
-  auto it = currentDirs_.find(upperChar(drive));
+  auto it = currentDirs_.find(dostext::asciiUpper(drive));
   if (it == currentDirs_.end() || it->second.empty()) return "\\";
   return it->second;
 }
@@ -603,7 +572,7 @@ std::string Dos::currentDirectory(char drive) const {
 void Dos::raiseDiskError(char drive, bool writing, std::string detail) {
   CriticalError e;
   e.kind = CriticalError::Kind::disk;
-  e.drive = upperChar(drive);
+  e.drive = dostext::asciiUpper(drive);
   e.writing = writing;
   e.detail = std::move(detail);
   hook_.raise(e);
@@ -621,7 +590,7 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   char drive = currentDrive_;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
-    char d = upperChar(rest[0]);
+    char d = dostext::asciiUpper(rest[0]);
     if (d < 'A' || d > 'Z') return false;
     drive = d;
     rest.remove_prefix(2);
@@ -653,8 +622,8 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
       return false;
     }
     // The DOS name is the one the directory shows; looked up again only for long names.
-    std::string shown = upper(host);
-    if (!isValid83(host)) {
+    std::string shown = dostext::upperCased(host);
+    if (!dostext::isValid83(host)) {
       std::vector<NamedEntry> entries;
       listDirectory(dir.substr(0, dir.size() - host.size() - 1), entries);
       for (const NamedEntry& e : entries)
@@ -665,7 +634,7 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   out.hostDir = dir;
   const std::string& last = parts.back();
   if (isSessionFileName(last)) {
-    std::string name = upper(last);
+    std::string name = dostext::upperCased(last);
     if (name.back() == '.') name.pop_back();
     out.session = true;
     out.dosNames.push_back(name);
@@ -680,8 +649,8 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   if (e == 0) {
     out.exists = true;
     out.hostPath = joinHost(dir, host);
-    std::string shown = upper(host);
-    if (!isValid83(host)) {
+    std::string shown = dostext::upperCased(host);
+    if (!dostext::isValid83(host)) {
       std::vector<NamedEntry> entries;
       listDirectory(dir, entries);
       for (const NamedEntry& n : entries)
@@ -723,7 +692,7 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   if (lstat(folder.c_str(), &st) != 0) {
     if (errno != ENOENT || !create) return std::nullopt;  // nothing there yet: nothing to use
     if (!host::makeFolder(folder, host::sessionsFolderMode) && errno != EEXIST) {
-      failWith(upperChar(driveOf(hostDir)), true, errno, "mkdir", folder);
+      failWith(dostext::asciiUpper(driveOf(hostDir)), true, errno, "mkdir", folder);
       return problem(folder, "cannot be made");
     }
     if (lstat(folder.c_str(), &st) != 0) return problem(folder, "cannot be made");
@@ -742,7 +711,7 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
     if (errno != ENOENT || !create) return std::nullopt;
     // Owner-only: MENU.LOG holds the operator's (scrambled) password.
     if (!host::makeFolder(mine, host::privateFolderMode) && errno != EEXIST) {
-      failWith(upperChar(driveOf(hostDir)), true, errno, "mkdir", mine);
+      failWith(dostext::asciiUpper(driveOf(hostDir)), true, errno, "mkdir", mine);
       return problem(mine, "cannot be made");
     }
     if (lstat(mine.c_str(), &st) != 0) return problem(mine, "cannot be made");
@@ -800,7 +769,7 @@ std::string Dos::fullDosPath(std::string_view dosPath) const {
   char drive = currentDrive_;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
-    drive = upperChar(rest[0]);
+    drive = dostext::asciiUpper(rest[0]);
     rest.remove_prefix(2);
   }
   std::vector<std::string> base;
@@ -808,7 +777,7 @@ std::string Dos::fullDosPath(std::string_view dosPath) const {
   std::string out = std::string(1, drive) + ":";
   std::vector<std::string> parts = normalizeComponents(std::move(base), rest);
   if (parts.empty()) return out + "\\";
-  for (const std::string& p : parts) out += "\\" + upper(p);
+  for (const std::string& p : parts) out += "\\" + dostext::upperCased(p);
   return out;
 }
 
@@ -849,8 +818,8 @@ std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const
     while (j < rest.size() && rest[j] != '/') ++j;
     if (j > i) {
       std::string host(rest.substr(i, j - i));
-      std::string shown = upper(host);
-      if (!isValid83(host) || host != shown) {
+      std::string shown = dostext::upperCased(host);
+      if (!dostext::isValid83(host) || host != shown) {
         std::vector<NamedEntry> entries;
         listDirectory(dir, entries);
         for (const NamedEntry& e : entries)
@@ -926,9 +895,9 @@ void Dos::takeStateFromChild(std::string_view stateText) {
     if (eq == std::string_view::npos) continue;
     std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "ZARVEK_CUR_DRIVE" && value.size() == 1) {
-      newDrive = upperChar(value[0]);
+      newDrive = dostext::asciiUpper(value[0]);
     } else if (key.size() == 12 && key.substr(0, 11) == "ZARVEK_CWD_") {
-      char d = upperChar(key[11]);
+      char d = dostext::asciiUpper(key[11]);
       if (d < 'A' || d > 'Z' || !driveExists(d)) continue;
       if (!changeDirectory(std::string(1, d) + ":\\" + std::string(value))) currentDirs_[d] = "\\";
     }
@@ -1224,8 +1193,8 @@ bool plainNameMatches(const std::string& want, std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  for (size_t i = 0; i < base.size() && i < 8; ++i) form[i] = upperChar(base[i]);
-  for (size_t i = 0; i < ext.size() && i < 3; ++i) form[8 + i] = upperChar(ext[i]);
+  for (size_t i = 0; i < base.size() && i < 8; ++i) form[i] = dostext::asciiUpper(base[i]);
+  for (size_t i = 0; i < ext.size() && i < 3; ++i) form[8 + i] = dostext::asciiUpper(ext[i]);
   for (size_t i = 0; i < 11; ++i)
     if (want[i] != '?' && want[i] != form[i]) return false;
   return true;
@@ -1239,7 +1208,7 @@ int matchingPlainNames(const std::string& dir, const std::string& want, std::vec
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
     if (n.size() > 12 || !plainNameMatches(want, n)) continue;
-    if (isValid83(n)) out.emplace_back(n);  // "." and ".." are no valid names
+    if (dostext::isValid83(n)) out.emplace_back(n);  // "." and ".." are no valid names
   }
   closedir(d);
   return 0;
@@ -1349,7 +1318,7 @@ std::vector<std::string> Dos::findNames(std::string_view pattern) {
     std::unordered_set<std::string> claimed;
     for (const std::string& host : hostNames) {
       if (isSessionFileName(host)) continue;
-      std::string dos = upper(host);
+      std::string dos = dostext::upperCased(host);
       if (claimed.insert(dos).second) out.push_back(std::move(dos));
     }
     if (!r.root)

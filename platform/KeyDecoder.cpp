@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/Cp437.h"
+#include "platform/DosText.h"
 #include "platform/ScanCodes.h"
 
 namespace platform {
@@ -225,7 +226,7 @@ std::optional<KeyPress> modifiedCharacter(long code, int modifiers) {
     default: break;
   }
   if (ch < 0x20) return keyOfByte(ch);
-  if (shift && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
+  if (shift) ch = static_cast<uint8_t>(dostext::asciiUpper(static_cast<char>(ch)));
   if (alt) return altOfCharacter(ch);
   if (ctrl) {
     uint8_t control = 0;

@@ -1,5 +1,6 @@
 #include "shell/LoginScreen.h"
 
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -124,9 +125,7 @@ void enterPassword(Shell& s, int row) {
   }
   // A key without a character is stored as a zero, which ends the text.
   typed.resize(std::min(typed.size(), typed.find('\0')));
-  for (char& c : typed)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  s.session.enteredPassword = typed;
+  s.session.enteredPassword = platform::dostext::upperCased(typed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -213,7 +214,7 @@ KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) 
   int n = s.view.count;
   if (k.ch == 13 && n > 0) return runItem(s, ss.currentItem);
 
-  uint8_t ch = k.ch >= 'a' && k.ch <= 'z' ? static_cast<uint8_t>(k.ch - 32) : k.ch;
+  uint8_t ch = static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(k.ch)));
   if (n > 0 && ch != 0) {
     size_t at = s.view.letters.find(static_cast<char>(ch));
     if (at != std::string::npos) {
