@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "admin/BarList.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -189,7 +190,7 @@ class Builder {
       // dropped.
       if (t_.machine.console.keyWaiting()) {
         KeyPress k = screen::readKey(t_);
-        if (k.ch == 27) ++typedEscapes_;
+        if (k.ch == platform::character::esc) ++typedEscapes_;
       }
       if (ok) return path;
       if (failedThroughHandler) continue;
@@ -263,11 +264,11 @@ class Builder {
       else
         k = screen::readKey(t_);
       drawCurrent(false);
-      if (k.ch == 27) {
+      if (k.ch == platform::character::esc) {
         dos_.changeDirectory("..");
         return true;
       }
-      if (k.ch == 13) {
+      if (k.ch == platform::character::enter) {
         if (list_.count == 0) continue;
         const BuilderEntry& e = entries_[list_.current()];
         if (e.isDirectory()) {

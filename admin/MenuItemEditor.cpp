@@ -8,6 +8,7 @@
 #include "admin/OperatorAccess.h"
 #include "admin/OperatorGrid.h"
 #include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr int itemCount = 16;
 constexpr int noticeMs = 700;
-constexpr int enter = 13, esc = 27, ctrlR = 18, ctrlW = 23;
+constexpr int enter = platform::character::enter, esc = platform::character::esc, ctrlR = 18,
+              ctrlW = 23;
 
 constexpr const char* listKeysText = "D-Delete   E-Edit/Add   H-Heading   O-Operator  [Esc]-Done";
 constexpr const char* listPromptText =

@@ -5,6 +5,7 @@
 #include "admin/BarList.h"
 #include "admin/GroupFile.h"
 #include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr const char* addKeysText =
     "A-All  C-Clear  [Space Bar]-Include/Exclude  [Enter]-Change Menu  [Esc]-Done";
-constexpr int enter = 13, esc = 27, space = 32;
+constexpr int enter = platform::character::enter, esc = platform::character::esc,
+              space = platform::character::space;
 constexpr int itemCount = 16;
 
 void fillUpTo(std::string& mask, int k) {

@@ -10,6 +10,7 @@
 #include "messages/MessageFile.h"
 #include "platform/Dos.h"
 #include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -25,7 +26,7 @@ using platform::KeyPress;
 
 namespace {
 
-constexpr int enter = 13, esc = 27;
+constexpr int enter = platform::character::enter, esc = platform::character::esc;
 constexpr int listHeight = 16;
 constexpr uint8_t searchAttributes =
     platform::attr::hidden | platform::attr::system | platform::attr::directory;  // 0x16

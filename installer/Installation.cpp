@@ -6,6 +6,7 @@
 #include "installer/FileCopy.h"
 #include "installer/MenuBat.h"
 #include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int white = 15, lightGrey = 7, black = 0;
 constexpr int blinkingGrey = 8;  // background 8 sets the blink bit
-constexpr int esc = 27, enter = 13, backspace = 8;
+constexpr int esc = platform::character::esc, enter = platform::character::enter,
+              backspace = platform::character::backspace;
 // More than this and AUTOEXEC.BAT is not a boot file this installer should rewrite.
 constexpr size_t autoexecReadLimit = 1 << 20;
 

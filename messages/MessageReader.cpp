@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "platform/TextFile.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
@@ -19,7 +20,7 @@ constexpr const char* keyLine =
 constexpr const char* deleteQuestion = "Delete message..Are you sure (Y/N [Enter]=Y)";
 constexpr const char* deleteAllQuestion = "Delete all printed messages (Y/N [Enter]=Y)";
 constexpr const char* noSenderText = "REPLY NOT POSSIBLE..MESSAGE NAMES NO SENDER..PRESS ENTER";
-constexpr int enter = 13, esc = 27, formFeed = 12;
+constexpr int enter = platform::character::enter, esc = platform::character::esc, formFeed = 12;
 constexpr int white = 15;
 constexpr int ruleLength = 76;
 constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};

@@ -1,6 +1,7 @@
 #include "shell/LoginScreen.h"
 
 #include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Helpers.h"
 #include "screen/Keyboard.h"
@@ -113,7 +114,7 @@ void enterPassword(Shell& s, int row) {
   for (;;) {
     screen::placeCursor(s.ui, row + 2, column, true);
     platform::KeyPress k = s.machine().console.readKey();
-    if (k.ch == 13) break;
+    if (k.ch == platform::character::enter) break;
     if (column < entryColumnLimit) {
       screen::echoCharAt(s.ui, 'X', row + 2, column, s.ui.colours.editText.fg,
                          s.ui.colours.editText.bg);

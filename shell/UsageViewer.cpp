@@ -304,8 +304,8 @@ class Viewer {
     for (;;) {
       drawMonthScreen();
       KeyPress k = screen::readKey(t_);
-      if (k.ch == 27) return;
-      if (k.ch == 13) {
+      if (k.ch == platform::character::esc) return;
+      if (k.ch == platform::character::enter) {
         if (months_.empty()) {
           screen::beep(t_);
           continue;
@@ -399,7 +399,7 @@ class Viewer {
       drawReport(month, view, order, rows, bar, top);
       KeyPress k = screen::readKey(t_);
       UsageView before = view;
-      if (k.ch == 27) return;
+      if (k.ch == platform::character::esc) return;
       if (k.ch == 9) {
         view = nextView(view, 1);
       } else if (k.ch == 0 && k.scan == scan::tab) {
