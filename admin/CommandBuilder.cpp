@@ -53,7 +53,8 @@ void installHandler(screen::Toolkit& t, std::shared_ptr<int> raised) {
     screen::beep(t);
     if (e.kind == platform::CriticalError::Kind::disk) {
       int c = screen::showMessageBox(t, diskErrorText);
-      if (c >= 'A' && c <= 'Z') t.machine.dos.setCurrentDrive(static_cast<char>(c));
+      // a missing drive keeps the current one.
+      if (c >= 'A' && c <= 'Z') (void)t.machine.dos.setCurrentDrive(static_cast<char>(c));
     } else {
       screen::showMessageBox(t, printerErrorText);
     }
@@ -158,7 +159,8 @@ class Builder {
     screen::showCursor(t_, true);
     screen::restoreRect(t_, saved);
     // A drive that has gone meanwhile has nothing to put back.
-    if (dos_.setCurrentDrive(drive)) dos_.changeDirectory(remembered);
+    // a directory gone since stays at the drive's root.
+    if (dos_.setCurrentDrive(drive)) (void)dos_.changeDirectory(remembered);
     if (!chosen_) return std::nullopt;
     std::string path = path_;
     if (path.size() > 3) path += '\\';
@@ -196,7 +198,8 @@ class Builder {
       if (failedThroughHandler) continue;
       // The directory itself is gone (removed meanwhile): its drive's root.
       if (attempts < 2 && dos_.currentDirectory(d) != "\\") {
-        dos_.changeDirectory(std::string(1, d) + ":\\");
+        // the root of a drive that exists.
+        (void)dos_.changeDirectory(std::string(1, d) + ":\\");
         continue;
       }
       return path;
@@ -265,14 +268,15 @@ class Builder {
         k = screen::readKey(t_);
       drawCurrent(false);
       if (k.ch == platform::character::esc) {
-        dos_.changeDirectory("..");
+        // at the root ".." stays where it is.
+        (void)dos_.changeDirectory("..");
         return true;
       }
       if (k.ch == platform::character::enter) {
         if (list_.count == 0) continue;
         const BuilderEntry& e = entries_[list_.current()];
         if (e.isDirectory()) {
-          dos_.changeDirectory(e.name);  // a failure keeps the directory
+          (void)dos_.changeDirectory(e.name);  // a failure keeps the directory
           return false;
         }
         char question[80];
@@ -294,7 +298,8 @@ class Builder {
       if (k.ch == 0 && k.scan == platform::scan::f3) {
         int letter = screen::showMessageBox(t_, driveQuestion);
         if (letter >= 'A' && letter <= 'Z') {
-          dos_.setCurrentDrive(static_cast<char>(letter));
+          // a missing drive keeps the current one.
+          (void)dos_.setCurrentDrive(static_cast<char>(letter));
           return true;
         }
         continue;

@@ -132,7 +132,8 @@ void ItemList::deleteItem(shell::MenuItem& item) {
   if (screen::showMessageBox(s_.ui, "Delete..Are you sure (Y/N)") != 'Y') return;
   if (auto name = followedSubmenu(item)) {
     if (screen::showMessageBox(s_.ui, "Delete sub menu file..Are you sure (Y/N)") == 'Y')
-      s_.dos().remove(s_.settings.dataPath(*name + ".MNU"));
+      // a menu file that is not there is removed already; a disk error was asked about.
+      (void)s_.dos().remove(s_.settings.dataPath(*name + ".MNU"));
   }
   item = shell::MenuItem{};
   drawList();

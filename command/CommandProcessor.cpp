@@ -444,7 +444,9 @@ void CommandProcessor::runBatches(size_t floor) {
 }
 
 void CommandProcessor::batchEnded(const Batch& batch) {
-  if (fileNameOf(batch.dosPath) == mtmpName && dos_.exists(batch.dosPath)) dos_.remove(batch.dosPath);
+  // a stale MTMP.BAT is only tidied; a disk error was asked about.
+  if (fileNameOf(batch.dosPath) == mtmpName && dos_.exists(batch.dosPath))
+    (void)dos_.remove(batch.dosPath);
 }
 
 void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
@@ -694,7 +696,8 @@ bool CommandProcessor::terminalGone() {
 void CommandProcessor::stampHangUp() {
   if (menuDirectory_.empty()) return;
   if (std::string request = menuDirectory_ + std::string(promptRequestName); dos_.exists(request))
-    dos_.remove(request);
+    // the print request is tidied; a disk error was asked about.
+    (void)dos_.remove(request);
   (void)dos_.replaceFile(menuDirectory_ + std::string(hangUpStampName),
                          std::to_string(static_cast<long long>(hangUpTime.tv_sec)) + "\r\n");
 }
@@ -703,7 +706,8 @@ bool CommandProcessor::takePromptRequest() {
   if (menuDirectory_.empty()) return false;
   std::string path = menuDirectory_ + std::string(promptRequestName);
   if (!dos_.exists(path)) return false;
-  dos_.remove(path);
+  // the print request is tidied; a disk error was asked about.
+  (void)dos_.remove(path);
   return true;
 }
 

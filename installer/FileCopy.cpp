@@ -79,10 +79,12 @@ bool putInPlace(platform::Dos& dos, const SplitPath& s, const std::string& temp,
   }
   if (aside.empty() || !dos.rename(destination, aside)) return false;
   if (!dos.rename(temp, destination)) {
-    dos.rename(aside, destination);
+    // putting the old file back is all that is left to try.
+    (void)dos.rename(aside, destination);
     return false;
   }
-  dos.remove(aside);
+  // the new file is in place; the old one set aside is only tidied.
+  (void)dos.remove(aside);
   return true;
 }
 
@@ -99,7 +101,7 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
   if (!out.isOpen()) {
     const std::string directory = directoryToMake(split);
     if (!directory.empty()) {
-      dos.makeDirectory(directory);  // a failure shows in the second try
+      (void)dos.makeDirectory(directory);  // a failure shows in the second try
       out = createTemporary(dos, split, temp);
     }
   }
@@ -111,21 +113,24 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
     if (n < 0) {
       in.close();
       out.close();
-      dos.remove(temp);
+      // the copy has failed already; this only tidies.
+      (void)dos.remove(temp);
       return copyReadFailed;
     }
     if (n == 0) break;
     if (!out.write(buffer.data(), static_cast<size_t>(n))) {
       in.close();
       out.close();
-      dos.remove(temp);
+      // the copy has failed already; this only tidies.
+      (void)dos.remove(temp);
       return copyWriteFailed;
     }
   }
   in.close();
   out.close();
   if (!putInPlace(dos, split, temp, destination)) {
-    dos.remove(temp);
+    // the copy has failed already; this only tidies.
+    (void)dos.remove(temp);
     return copyWriteFailed;
   }
   return copyOk;

@@ -303,8 +303,10 @@ void runInstallation(Installer& in) {
   }
   promptLine(in, "Installation Complete...Continue from the installed drive (Y/N)", 22);
   if (waitYesNo(in) == 'Y') {
-    dos.setCurrentDrive(target);
-    dos.changeDirectory(std::string(1, target) + ":\\MENUDIR");
+    // the target drive was checked to exist before the copy.
+    (void)dos.setCurrentDrive(target);
+    // the folder the copy has just made.
+    (void)dos.changeDirectory(std::string(1, target) + ":\\MENUDIR");
   }
 }
 

@@ -864,12 +864,14 @@ void Dos::adoptEnvironmentState() {
     if (auto dos = dosPathOfHost(buf)) {
       char d = (*dos)[0];
       if (setCurrentDrive(d)) {
-        changeDirectory(*dos);
+        // a directory gone since leaves the drive at its root.
+        (void)changeDirectory(*dos);
         return;
       }
     }
   }
-  setCurrentDrive('C');
+  // C is there whenever a working directory lies on no drive.
+  (void)setCurrentDrive('C');
 }
 
 std::vector<std::pair<std::string, std::string>> Dos::stateForChild() const {
@@ -902,7 +904,8 @@ void Dos::takeStateFromChild(std::string_view stateText) {
       if (!changeDirectory(std::string(1, d) + ":\\" + std::string(value))) currentDirs_[d] = "\\";
     }
   }
-  if (newDrive) setCurrentDrive(newDrive);
+  // a drive the state names but this machine lacks keeps the current one.
+  if (newDrive) (void)setCurrentDrive(newDrive);
 }
 
 // --------------------------------------------------------------------- files

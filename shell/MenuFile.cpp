@@ -233,7 +233,8 @@ void editGlobalMessage(Shell& s) {
     return;
   platform::TextWriter out;
   out.put(text);
-  s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes());
+  // a failed write was asked about as a disk error; the old message stays whole.
+  (void)s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes());
 }
 
 }  // namespace shell

@@ -43,7 +43,8 @@ void askForPrompt(Shell& s, bool wanted) {
   if (wanted)
     (void)s.dos().replaceFile(path, "\r\n");
   else if (s.dos().exists(path))
-    s.dos().remove(path);
+    // a failed remove was asked about as a disk error
+    (void)s.dos().remove(path);
 }
 
 // Characters that are syntax in some command line an item may hold: word
@@ -260,10 +261,11 @@ void handOverToInstaller(Shell& s) {
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;
-  dos.setCurrentDrive(drive);
+  // the data drive and folder were there when the session started; a disk error was asked about
+  (void)dos.setCurrentDrive(drive);
   std::string directory = s.settings.dataDirectory;
   if (directory.size() > 1 && directory.back() == '\\') directory.pop_back();
-  dos.changeDirectory(std::string(1, drive) + ":" + directory);
+  (void)dos.changeDirectory(std::string(1, drive) + ":" + directory);
 
   restoreScreen(s);
   // The host layer starts a program with its own file as argument zero; the

@@ -74,8 +74,8 @@ TEST_F(Installation, LineTwoForTheFourAnswers) {
       {"NN", "C:\\MENUDIR\\ZARVEK C:\\MENUDIR\\ /T/M"},
   };
   put('C', "MENUDIR/ZARVEK.EXE", "x");
-  m.dos().setCurrentDrive('C');
-  m.dos().changeDirectory("C:\\MENUDIR");
+  EXPECT_TRUE(m.dos().setCurrentDrive('C'));
+  EXPECT_TRUE(m.dos().changeDirectory("C:\\MENUDIR"));
   for (const Case& c : cases) {
     m.type("C").type(c.answers).type("NY").key(28, 13);
     ASSERT_TRUE(ran());
@@ -87,7 +87,7 @@ TEST_F(Installation, LineTwoForTheFourAnswers) {
 
 TEST_F(Installation, ConfigureAtTheRootOfADrive) {
   m.addDrive('D');
-  m.dos().setCurrentDrive('D');
+  EXPECT_TRUE(m.dos().setCurrentDrive('D'));
   m.type("DYYNY").key(28, 13);
   ASSERT_TRUE(ran());
   EXPECT_EQ(get('D', "MENU.BAT"), "ECHO OFF\r\nD:\\ZARVEK D:\\ \r\nD:\\MTMP\r\n");

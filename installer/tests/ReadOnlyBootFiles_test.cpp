@@ -45,8 +45,8 @@ TEST_F(ReadOnlyBootFiles, AReadOnlyMenuBatIsNotReplacedWhenConfiguringEither) {
   put('C', "MENUDIR/ZARVEK.EXE", "x");
   put('C', "MENU.BAT", "old\r\n");
   makeReadOnly('C', "MENU.BAT");
-  m.dos().setCurrentDrive('C');
-  m.dos().changeDirectory("C:\\MENUDIR");
+  EXPECT_TRUE(m.dos().setCurrentDrive('C'));
+  EXPECT_TRUE(m.dos().changeDirectory("C:\\MENUDIR"));
   m.type("CYYNY").key(28, 13);
   ASSERT_TRUE(ran());
   EXPECT_EQ(get('C', "MENU.BAT"), "old\r\n");

@@ -104,7 +104,7 @@ TEST_F(Targets, ConfiguringOnAWriteProtectedDriveKeepsItsMenuBat) {
   put('D', "MENU.BAT", "old start file\r\n");
   put('D', "ZARVEK.EXE", "x");
   if (!d.protect()) GTEST_SKIP() << "cannot write-protect the small file system";
-  m.dos().setCurrentDrive('D');
+  EXPECT_TRUE(m.dos().setCurrentDrive('D'));
   m.type("DYYNY").key(28, 13);
   ASSERT_TRUE(ran());
   EXPECT_EQ(get('D', "MENU.BAT"), "old start file\r\n");
