@@ -90,10 +90,10 @@ bool putInPlace(platform::Dos& dos, const SplitPath& s, const std::string& temp,
 
 }  // namespace
 
-int copyFile(platform::Dos& dos, std::string_view source, std::string_view destination) {
+CopyResult copyFile(platform::Dos& dos, std::string_view source, std::string_view destination) {
   platform::File in = dos.open(source, platform::Dos::Access::read);
-  if (!in.isOpen()) return copySourceMissing;
-  if (isReadOnlyOrDirectory(dos, destination)) return copyCannotCreate;
+  if (!in.isOpen()) return CopyResult::sourceMissing;
+  if (isReadOnlyOrDirectory(dos, destination)) return CopyResult::cannotCreate;
 
   const SplitPath split = splitPath(destination);
   std::string temp;
@@ -105,7 +105,7 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
       out = createTemporary(dos, split, temp);
     }
   }
-  if (!out.isOpen()) return copyCannotCreate;
+  if (!out.isOpen()) return CopyResult::cannotCreate;
 
   std::vector<char> buffer(copyBufferSize);
   for (;;) {
@@ -115,7 +115,7 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
       out.close();
       // the copy has failed already; this only tidies.
       (void)dos.remove(temp);
-      return copyReadFailed;
+      return CopyResult::readFailed;
     }
     if (n == 0) break;
     if (!out.write(buffer.data(), static_cast<size_t>(n))) {
@@ -123,7 +123,7 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
       out.close();
       // the copy has failed already; this only tidies.
       (void)dos.remove(temp);
-      return copyWriteFailed;
+      return CopyResult::writeFailed;
     }
   }
   in.close();
@@ -131,17 +131,21 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
   if (!putInPlace(dos, split, temp, destination)) {
     // the copy has failed already; this only tidies.
     (void)dos.remove(temp);
-    return copyWriteFailed;
+    return CopyResult::writeFailed;
   }
-  return copyOk;
+  return CopyResult::ok;
 }
 
-std::string_view copyErrorText(int result) {
+std::string_view copyErrorText(CopyResult result) {
   switch (result) {
-    case copySourceMissing: return "Error...File Not Found";
-    case copyCannotCreate: return "Error Creating File";
-    case copyReadFailed: return "Error Reading File";
-    case copyWriteFailed: return "Error Writing File";
+    case CopyResult::sourceMissing:
+      return "Error...File Not Found";
+    case CopyResult::cannotCreate:
+      return "Error Creating File";
+    case CopyResult::readFailed:
+      return "Error Reading File";
+    case CopyResult::writeFailed:
+      return "Error Writing File";
     default: return "Error Copying File";
   }
 }

@@ -185,15 +185,15 @@ std::string installationDirectory(InstallMode mode, char targetDrive,
   return dir.empty() ? drive + ":\\" : drive + ":\\" + dir + "\\";
 }
 
-int copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row) {
+CopyResult copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row) {
   const char d = upper(static_cast<uint8_t>(targetDrive));
   const std::string destination =
       std::string(1, d) + (d == 'A' || d == 'B' ? ":\\" : ":\\MENUDIR\\") + std::string(name);
   blankRow(in, row);
   screen::writeAt(in.toolkit, "Copying file: " + std::string(name) + "  to  " + destination, row, 3,
                   white, black);
-  const int result = copyFile(dosOf(in), name, destination);
-  if (result != copyOk) showAbort(in, copyErrorText(result));
+  const CopyResult result = copyFile(dosOf(in), name, destination);
+  if (result != CopyResult::ok) showAbort(in, copyErrorText(result));
   return result;
 }
 
@@ -263,7 +263,7 @@ void runInstallation(Installer& in) {
   const int installedBefore = in.installedDrive;
   if (mode != InstallMode::configure) {
     for (const PackageFile& file : packageFiles)
-      if (copyPackageFile(in, file.name, target, file.row) != copyOk) return;
+      if (copyPackageFile(in, file.name, target, file.row) != CopyResult::ok) return;
     in.installedDrive = driveNumber;
   }
 
