@@ -41,16 +41,18 @@ void promptLine(Installer& in, std::string_view text, int row) {
 
 KeyPress readKey(Installer& in) { return screen::readKeyNoMouse(in.toolkit); }
 
-// A Y or N answer at (row, column), echoed in white. Esc gives 27 when allowed.
-int askYesNo(Installer& in, int row, int column, bool escAllowed) {
+enum class Answer { yes, no, esc };
+
+// A Y or N answer at (row, column), echoed in white; Esc only when allowed.
+Answer askYesNo(Installer& in, int row, int column, bool escAllowed) {
   for (;;) {
     screen::placeCursor(in.toolkit, row, column, true);
     const KeyPress k = readKey(in);
-    if (escAllowed && k.ch == esc) return esc;
+    if (escAllowed && k.ch == esc) return Answer::esc;
     const char c = upper(k.ch);
     if (c == 'Y' || c == 'N') {
       screen::echoCharAt(in.toolkit, static_cast<uint8_t>(c), row, column, white, black);
-      return c;
+      return c == 'Y' ? Answer::yes : Answer::no;
     }
   }
 }
@@ -63,7 +65,7 @@ int waitYesNo(Installer& in) {
   }
 }
 
-int askQuestion(Installer& in, std::string_view text, int row, int column) {
+Answer askQuestion(Installer& in, std::string_view text, int row, int column) {
   prompt(in, text, row, lightGrey);
   return askYesNo(in, row, column, true);
 }
@@ -231,17 +233,17 @@ void runInstallation(Installer& in) {
   }
 
   // The questions; a copy asks none.
-  int colour = 'Y', tracking = 'Y', bootFile = 'N';
+  Answer colour = Answer::yes, tracking = Answer::yes, bootFile = Answer::no;
   BootPlan boot;
   if (mode != InstallMode::copy) {
     colour = askQuestion(in, "Is this a color monitor? (Yes/No): ", 7, 38);
-    if (colour == esc) return;
+    if (colour == Answer::esc) return;
     for (;;) {
       tracking = askQuestion(in, "Would you like to enable usage tracking? (Yes/No): ", 9, 54);
-      if (tracking == esc) return;
+      if (tracking == Answer::esc) return;
       bootFile = askQuestion(in, "Add MENU command to AUTOEXEC.BAT file (Yes/No):", 11, 51);
-      if (bootFile == esc) return;
-      if (bootFile != 'Y') break;
+      if (bootFile == Answer::esc) return;
+      if (bootFile != Answer::yes) break;
       char bootDrive = 'C';
       if (!(dos.driveExists('C') && dos.exists("C:\\COMMAND.COM"))) {
         if (askBootDrive(in, bootDrive) == BootAnswer::back) {
@@ -256,11 +258,11 @@ void runInstallation(Installer& in) {
   }
 
   prompt(in, "Is this OK (Y/N):", 13);
-  if (askYesNo(in, 13, 20, false) != 'Y') return;
+  if (askYesNo(in, 13, 20, false) != Answer::yes) return;
   screen::showCursor(t, false);
 
   const int driveNumber = target - 'A';
-  const int installedBefore = in.installedDrive;
+  const std::optional<int> installedBefore = in.installedDrive;
   if (mode != InstallMode::configure) {
     for (const PackageFile& file : packageFiles)
       if (copyPackageFile(in, file.name, target, file.row) != CopyResult::ok) return;
@@ -268,13 +270,13 @@ void runInstallation(Installer& in) {
   }
 
   if (target == 'A' || target == 'B') {
-    in.installedDrive = 0;
+    in.installedDrive = std::nullopt;
     promptLine(in, "Copy Complete...Press [Enter] for menu", 22);
     readKey(in);
     return;
   }
 
-  const std::string options = shellOptionText(colour == 'Y', tracking == 'Y');
+  const std::string options = shellOptionText(colour == Answer::yes, tracking == Answer::yes);
   const std::string menuBat = menuBatPath(target);
   if (isReadOnlyFile(dos, menuBat) || !dos.replaceFile(menuBat, menuBatBytes(directory, options))) {
     // Without MENU.BAT nothing starts the menu: not a success.
@@ -283,7 +285,7 @@ void runInstallation(Installer& in) {
     return;
   }
 
-  if (bootFile == 'Y') {
+  if (bootFile == Answer::yes) {
     const std::string path = std::string(1, boot.drive) + ":\\AUTOEXEC.BAT";
     // Rewriting would lose lines of the user's, or the file cannot (or may
     // not) be written. One that starts the menu already needs nothing by hand.

@@ -74,8 +74,8 @@ std::string finishInstaller(Installer& in) {
   screen::placeCursor(t, 1, 1, true);
   screen::setCursorShape(t, in.foundCursorStart, in.foundCursorEnd);
 
-  if (in.installedDrive == 0) return {};
-  const char drive = static_cast<char>('A' + in.installedDrive);
+  if (!in.installedDrive) return {};
+  const char drive = static_cast<char>('A' + *in.installedDrive);
   // a missing drive keeps the current one.
   (void)m.dos.setCurrentDrive(drive);
   // the root of the drive just made current.

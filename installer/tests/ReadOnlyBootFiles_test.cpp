@@ -37,7 +37,7 @@ TEST_F(ReadOnlyBootFiles, AReadOnlyMenuBatIsNotReplacedAndTheInstallationIsNoSuc
   EXPECT_TRUE(rowHas(25, "Press [Enter] to abort Installation"));
   EXPECT_FALSE(rowHas(22, "Complete"));
   EXPECT_EQ(get('C', "AUTOEXEC.BAT"), "PATH C:\\\r\n");  // nothing after the failure
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
   EXPECT_GE(m.bells(), 1);
 }
 
