@@ -38,8 +38,8 @@ bool hasExtension(std::string_view dosName, std::string_view ext);
 std::string fcbForm(std::string_view name);
 // Whether an FCB form matches an FCB pattern ("?" matches any character).
 bool fcbMatches(const std::string& pattern, const std::string& name);
-// fcbMatches(want, fcbForm(name)) for a name of at most 12 characters,
-// without building the form: this runs once per entry of a big folder.
+// fcbMatches(want, fcbForm(name)) for a valid 8.3 name, without building the
+// form: this runs once per entry of a big folder, as a filter before isValid83.
 bool plainNameMatches(const std::string& want, std::string_view name);
 
 // Splits a search pattern into its folder part ("C:\X\", "C:" or empty) and its name part.
