@@ -36,6 +36,11 @@ constexpr size_t maxInputLine = 4096;
 constexpr size_t maxBatchFile = 1 << 20;
 
 using platform::dostext::asciiUpper;
+
+// What VER and $V in a prompt show.
+std::string versionText() {
+  return std::string(platform::dostext::productName) + " command processor 1.0";
+}
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -334,7 +339,9 @@ std::string CommandProcessor::promptText() const {
       case '_': out += '\n'; break;
       case 'E': out += '\x1b'; break;
       case 'H': out += '\b'; break;
-      case 'V': out += "ZARVEK command processor 1.0"; break;
+      case 'V':
+        out += versionText();
+        break;
       case 'D':
         out += twoDigits(tm.tm_mon + 1) + "-" + twoDigits(tm.tm_mday) + "-" +
                std::to_string(tm.tm_year + 1900);
@@ -910,7 +917,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
     exitStatus_ = number.empty() ? errorLevel_ : std::atoi(number.c_str());
   } else if (upper == "VER") {
     say(io, "");
-    say(io, "ZARVEK command processor 1.0");
+    say(io, versionText());
     say(io, "");
   } else if (upper == "CALL") {
     CommandWord inner = splitCommandWord(argument);
