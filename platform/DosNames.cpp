@@ -42,7 +42,8 @@ AliasStem aliasStem(std::string_view host) {
     return out;
   };
   AliasStem stem{clean(base, 8), clean(ext, 3)};
-  if (stem.base.empty()) stem.base.push_back('_');  // not = "_": GCC 12 sees a false overlap there
+  if (stem.base.empty())
+    stem.base.push_back('_');  // not = "_": the compiler warns of a false overlap there
   return stem;
 }
 

@@ -16,7 +16,7 @@ bool isSeparator(char c);
 // valid DOS name. "NAME." is NAME, as in DOS.
 std::optional<std::string> creationName(std::string_view component);
 
-// The alias of a host name that is no valid 8.3 name, as VFAT forms it: up to
+// The alias of a host name that is no valid 8.3 name, as long-name file systems form it: up to
 // six characters of the name, "~N", and up to three of the extension.
 struct AliasStem {
   std::string base, ext;
