@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "admin/BarList.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -52,7 +53,8 @@ void installHandler(screen::Toolkit& t, std::shared_ptr<int> raised) {
     screen::beep(t);
     if (e.kind == platform::CriticalError::Kind::disk) {
       int c = screen::showMessageBox(t, diskErrorText);
-      if (c >= 'A' && c <= 'Z') t.machine.dos.setCurrentDrive(static_cast<char>(c));
+      // a missing drive keeps the current one.
+      if (c >= 'A' && c <= 'Z') (void)t.machine.dos.setCurrentDrive(static_cast<char>(c));
     } else {
       screen::showMessageBox(t, printerErrorText);
     }
@@ -155,7 +157,8 @@ class Builder {
     screen::showCursor(t_, true);
     screen::restoreRect(t_, saved);
     // A drive that has gone meanwhile has nothing to put back.
-    if (dos_.setCurrentDrive(drive)) dos_.changeDirectory(remembered);
+    // a directory gone since stays at the drive's root.
+    if (dos_.setCurrentDrive(drive)) (void)dos_.changeDirectory(remembered);
     if (!chosen_) return std::nullopt;
     std::string path = path_;
     if (path.size() > 3) path += '\\';
@@ -187,13 +190,14 @@ class Builder {
       // dropped.
       if (t_.machine.console.keyWaiting()) {
         KeyPress k = screen::readKey(t_);
-        if (k.ch == 27) ++typedEscapes_;
+        if (k.ch == platform::character::esc) ++typedEscapes_;
       }
       if (ok) return path;
       if (failedThroughHandler) continue;
       // The directory itself is gone (removed meanwhile): its drive's root.
       if (attempts < 2 && dos_.currentDirectory(d) != "\\") {
-        dos_.changeDirectory(std::string(1, d) + ":\\");
+        // the root of a drive that exists.
+        (void)dos_.changeDirectory(std::string(1, d) + ":\\");
         continue;
       }
       return path;
@@ -261,15 +265,16 @@ class Builder {
       else
         k = screen::readKey(t_);
       drawCurrent(false);
-      if (k.ch == 27) {
-        dos_.changeDirectory("..");
+      if (k.ch == platform::character::esc) {
+        // at the root ".." stays where it is.
+        (void)dos_.changeDirectory("..");
         return true;
       }
-      if (k.ch == 13) {
+      if (k.ch == platform::character::enter) {
         if (list_.count == 0) continue;
         const BuilderEntry& e = entries_[list_.current()];
         if (e.isDirectory()) {
-          dos_.changeDirectory(e.name);  // a failure keeps the directory
+          (void)dos_.changeDirectory(e.name);  // a failure keeps the directory
           return false;
         }
         const std::string question =
@@ -290,7 +295,8 @@ class Builder {
       if (k.ch == 0 && k.scan == platform::scan::f3) {
         int letter = screen::showMessageBox(t_, driveQuestion);
         if (letter >= 'A' && letter <= 'Z') {
-          dos_.setCurrentDrive(static_cast<char>(letter));
+          // a missing drive keeps the current one.
+          (void)dos_.setCurrentDrive(static_cast<char>(letter));
           return true;
         }
         continue;

@@ -1,7 +1,6 @@
 #include "admin/GroupFile.h"
 
-#include <cstring>
-
+#include "platform/DosText.h"
 #include "platform/FileLock.h"
 #include "platform/TextFile.h"
 #include "shell/MenuFile.h"
@@ -10,21 +9,9 @@ namespace admin {
 
 namespace {
 
-char upperChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-// The characters DOS takes in a file name, after upper-casing.
-bool isNameChar(char c) {
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
-
 // The typed name as a file name: capitals, trailing blanks dropped.
 std::string fileNameOf(std::string_view name) {
-  std::string out;
-  for (char c : name) out += upperChar(c);
+  std::string out = platform::dostext::upperCased(name);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -32,11 +19,8 @@ std::string fileNameOf(std::string_view name) {
 }  // namespace
 
 bool isGroupName(std::string_view name) {
-  std::string n = fileNameOf(name);
-  if (n.empty() || n.size() > groupNameWidth) return false;
-  for (char c : n)
-    if (!isNameChar(c)) return false;
-  return true;
+  // The very check that guards every other DOS file name, so the two cannot drift.
+  return platform::dostext::isPlainName(fileNameOf(name), groupNameWidth);
 }
 
 std::optional<std::string> groupFilePath(const shell::ShellSettings& settings,

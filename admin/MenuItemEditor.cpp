@@ -7,6 +7,8 @@
 #include "admin/GroupFile.h"
 #include "admin/OperatorAccess.h"
 #include "admin/OperatorGrid.h"
+#include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -21,7 +23,8 @@ namespace {
 
 constexpr int itemCount = 16;
 constexpr int noticeMs = 700;
-constexpr int enter = 13, esc = 27, ctrlR = 18, ctrlW = 23;
+constexpr int enter = platform::character::enter, esc = platform::character::esc, ctrlR = 18,
+              ctrlW = 23;
 
 constexpr const char* listKeysText = "D-Delete   E-Edit/Add   H-Heading   O-Operator  [Esc]-Done";
 constexpr const char* listPromptText =
@@ -45,7 +48,7 @@ constexpr screen::EditorFrame commandsFrame{4, 77, 8, 19};
 constexpr int commandLines = 10, commandStride = 128;
 
 char upperChar(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+  return platform::dostext::asciiUpper(static_cast<char>(c));
 }
 
 void blankCells(shell::Shell& s, int count, int row, int column) {
@@ -129,7 +132,8 @@ void ItemList::deleteItem(shell::MenuItem& item) {
   if (screen::showMessageBox(s_.ui, "Delete..Are you sure (Y/N)") != 'Y') return;
   if (auto name = followedSubmenu(item)) {
     if (screen::showMessageBox(s_.ui, "Delete sub menu file..Are you sure (Y/N)") == 'Y')
-      s_.dos().remove(s_.settings.dataPath(*name + ".MNU"));
+      // a menu file that is not there is removed already; a disk error was asked about.
+      (void)s_.dos().remove(s_.settings.dataPath(*name + ".MNU"));
   }
   item = shell::MenuItem{};
   drawList();

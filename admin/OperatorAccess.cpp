@@ -4,6 +4,8 @@
 
 #include "admin/BarList.h"
 #include "admin/GroupFile.h"
+#include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -18,7 +20,8 @@ namespace {
 
 constexpr const char* addKeysText =
     "A-All  C-Clear  [Space Bar]-Include/Exclude  [Enter]-Change Menu  [Esc]-Done";
-constexpr int enter = 13, esc = 27, space = 32;
+constexpr int enter = platform::character::enter, esc = platform::character::esc,
+              space = platform::character::space;
 constexpr int itemCount = 16;
 
 void fillUpTo(std::string& mask, int k) {
@@ -30,7 +33,7 @@ bool validPosition(int k) {
 }
 
 char upperChar(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+  return platform::dostext::asciiUpper(static_cast<char>(c));
 }
 
 bool includes(const shell::MenuItem& item, int k) {

@@ -9,6 +9,8 @@
 #include "admin/OperatorGrid.h"
 #include "messages/MessageFile.h"
 #include "platform/Dos.h"
+#include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -24,7 +26,7 @@ using platform::KeyPress;
 
 namespace {
 
-constexpr int enter = 13, esc = 27;
+constexpr int enter = platform::character::enter, esc = platform::character::esc;
 constexpr int listHeight = 16;
 constexpr uint8_t searchAttributes =
     platform::attr::hidden | platform::attr::system | platform::attr::directory;  // 0x16
@@ -44,7 +46,7 @@ constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
 constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
 
 char upperChar(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+  return platform::dostext::asciiUpper(static_cast<char>(c));
 }
 
 bool validOperator(int k) {

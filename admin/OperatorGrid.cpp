@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "admin/GroupFile.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -19,7 +20,8 @@ namespace {
 constexpr const char* gridTitle = " OPERATORS ";
 constexpr const char* gridHint =
     "Use Arrow key to move and space bar to select.  Press [ESC] to enter";
-constexpr int enter = 13, esc = 27, space = 32;
+constexpr int enter = platform::character::enter, esc = platform::character::esc,
+              space = platform::character::space;
 constexpr const char* groupChangedText = "Group changed at another terminal..Not saved...Press Enter";
 
 void drawCell(shell::Shell& s, int top, int cell, bool marked) {

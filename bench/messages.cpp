@@ -42,7 +42,8 @@ int main() {
   platform::HeadlessMachine m;
   screen::Toolkit ui{m.machine(), screen::shellColours(true)};
   shell::Shell s{ui};
-  m.dos().makeDirectory("C:\\MENUDIR");
+  (void)m.dos().makeDirectory(
+      "C:\\MENUDIR");  // there already or made; the runs below show a failure.
   s.session.operatorNumber = 5;
   s.session.currentMenu = "MAIN";
 

@@ -9,8 +9,8 @@ namespace command {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::dostext::asciiUpper;
+using platform::dostext::isBlank;
 bool isWordEnd(char c) {
   return isBlank(c) || c == '/' || c == ',' || c == ';' || c == '=' || c == '+';
 }
@@ -27,7 +27,7 @@ bool isSeparator(char c) { return isBlank(c) || c == ',' || c == ';' || c == '='
 bool startsWithKeyword(std::string_view text, std::string_view word) {
   if (text.size() < word.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
-    if (upperChar(text[i]) != word[i]) return false;
+    if (asciiUpper(text[i]) != word[i]) return false;
   return true;
 }
 
@@ -50,18 +50,6 @@ std::string fillField(std::string_view pattern, std::string_view source, size_t 
 }
 
 }  // namespace
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<std::string> batchLineAt(std::string_view bytes, size_t index) {
   if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
@@ -332,7 +320,7 @@ CopyArguments parseCopyArguments(std::string_view tail) {
     } else if (c == '/') {
       std::string sw(1, '/');
       for (++i; i < tail.size() && !isSeparator(tail[i]) && tail[i] != '+' && tail[i] != '/'; ++i)
-        sw += upperChar(tail[i]);
+        sw += asciiUpper(tail[i]);
       tokens.emplace_back(Kind::option, std::move(sw));
     } else {
       std::string name;

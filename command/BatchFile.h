@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DosText.h"
+
 namespace command {
 
 // The command processor's reading of batch files and command lines, on bytes
@@ -113,8 +115,10 @@ std::string printerLines(std::string_view bytes, bool& afterCr);
 // "C:\X\*.BAT", "C:" of "C:*.BAT", empty for a plain name.
 std::string directoryPartOf(std::string_view path);
 
-// Blanks trimmed on both sides.
-std::string_view trimBlanks(std::string_view text);
-std::string upperCase(std::string_view text);
+// The processor speaks the system's one DOS text vocabulary.
+using platform::dostext::trimBlanks;
+inline std::string upperCase(std::string_view text) {
+  return platform::dostext::upperCased(text);
+}
 
 }  // namespace command

@@ -137,7 +137,8 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   auto giveUp = [&](std::string_view message) {
     if (fd >= 0) ::close(fd);
     if (fd >= 0) unlink(temp.c_str());
-    if (madeEmpty) dos_.remove(target);
+    // best effort: the copy has failed and says so.
+    if (madeEmpty) (void)dos_.remove(target);
     complain(io, message);
     return false;
   };

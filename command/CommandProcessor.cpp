@@ -35,12 +35,17 @@ constexpr size_t maxBatchNesting = 32;
 constexpr size_t maxInputLine = 4096;
 constexpr size_t maxBatchFile = 1 << 20;
 
-char upperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::dostext::asciiUpper;
+
+// What VER and $V in a prompt show.
+std::string versionText() {
+  return std::string(platform::dostext::productName) + " command processor 1.0";
+}
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upperChar(a[i]) != upperChar(b[i])) return false;
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
   return true;
 }
 
@@ -323,7 +328,7 @@ std::string CommandProcessor::promptText() const {
       out += format[i];
       continue;
     }
-    switch (upperChar(format[++i])) {
+    switch (asciiUpper(format[++i])) {
       case 'P': out += currentDirectoryText(dos_.currentDrive()); break;
       case 'N': out += dos_.currentDrive(); break;
       case 'G': out += '>'; break;
@@ -334,7 +339,9 @@ std::string CommandProcessor::promptText() const {
       case '_': out += '\n'; break;
       case 'E': out += '\x1b'; break;
       case 'H': out += '\b'; break;
-      case 'V': out += "ZARVEK command processor 1.0"; break;
+      case 'V':
+        out += versionText();
+        break;
       case 'D':
         out += twoDigits(tm.tm_mon + 1) + "-" + twoDigits(tm.tm_mday) + "-" +
                std::to_string(tm.tm_year + 1900);
@@ -444,7 +451,9 @@ void CommandProcessor::runBatches(size_t floor) {
 }
 
 void CommandProcessor::batchEnded(const Batch& batch) {
-  if (fileNameOf(batch.dosPath) == mtmpName && dos_.exists(batch.dosPath)) dos_.remove(batch.dosPath);
+  // a stale MTMP.BAT is only tidied; a disk error was asked about.
+  if (fileNameOf(batch.dosPath) == mtmpName && dos_.exists(batch.dosPath))
+    (void)dos_.remove(batch.dosPath);
 }
 
 void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
@@ -694,7 +703,8 @@ bool CommandProcessor::terminalGone() {
 void CommandProcessor::stampHangUp() {
   if (menuDirectory_.empty()) return;
   if (std::string request = menuDirectory_ + std::string(promptRequestName); dos_.exists(request))
-    dos_.remove(request);
+    // the print request is tidied; a disk error was asked about.
+    (void)dos_.remove(request);
   (void)dos_.replaceFile(menuDirectory_ + std::string(hangUpStampName),
                          std::to_string(static_cast<long long>(hangUpTime.tv_sec)) + "\r\n");
 }
@@ -703,7 +713,8 @@ bool CommandProcessor::takePromptRequest() {
   if (menuDirectory_.empty()) return false;
   std::string path = menuDirectory_ + std::string(promptRequestName);
   if (!dos_.exists(path)) return false;
-  dos_.remove(path);
+  // the print request is tidied; a disk error was asked about.
+  (void)dos_.remove(path);
   return true;
 }
 
@@ -906,7 +917,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
     exitStatus_ = number.empty() ? errorLevel_ : std::atoi(number.c_str());
   } else if (upper == "VER") {
     say(io, "");
-    say(io, "ZARVEK command processor 1.0");
+    say(io, versionText());
     say(io, "");
   } else if (upper == "CALL") {
     CommandWord inner = splitCommandWord(argument);
@@ -968,7 +979,7 @@ void CommandProcessor::changeDirectoryCommand(std::string_view argument, const S
     return;
   }
   if (argument.size() == 2 && argument[1] == ':' && isLetter(argument[0])) {
-    char d = upperChar(argument[0]);
+    char d = asciiUpper(argument[0]);
     if (!dos_.driveExists(d))
       complain(io, "Invalid drive specification");
     else
@@ -976,7 +987,7 @@ void CommandProcessor::changeDirectoryCommand(std::string_view argument, const S
     return;
   }
   if (argument.size() >= 2 && argument[1] == ':' && isLetter(argument[0]) &&
-      !dos_.driveExists(upperChar(argument[0]))) {
+      !dos_.driveExists(asciiUpper(argument[0]))) {
     complain(io, "Invalid drive specification");
     return;
   }

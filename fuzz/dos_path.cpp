@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DosNames.h"
+#include "platform/DosText.h"
 #include "platform/Headless.h"
 #include "platform/HostIo.h"
 
@@ -39,6 +41,27 @@ bool inside(const std::string& path, const std::string& folder) {
          (path.size() < 3 || path.substr(path.size() - 3) != "/..");
 }
 
+// The pure name logic on its own, for any name: an alias stem fits its
+// fields in DOS characters, a created name is a valid 8.3 name, and the quick
+// FCB match agrees with the one that builds the form for every valid 8.3 name.
+void checkPureNames(std::string_view name) {
+  namespace names = platform::dosnames;
+  names::AliasStem stem = names::aliasStem(name);
+  if (stem.base.empty() || stem.base.size() > 8 || stem.ext.size() > 3) abort();
+  for (char c : stem.base + stem.ext)
+    if (!platform::dostext::isDosNameChar(c)) abort();
+  if (std::optional<std::string> made = names::creationName(name);
+      made && !platform::dostext::isValid83(*made))
+    abort();
+  const std::string form = names::fcbForm(name);
+  if (form.size() != 11) abort();
+  if (platform::dostext::isValid83(name))  // the only names whose match it decides
+    for (const char* pattern : {"*.*", "????????.???", "A*.B?", "*"}) {
+      const std::string want = names::fcbForm(pattern);
+      if (names::plainNameMatches(want, name) != names::fcbMatches(want, form)) abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (j == std::string_view::npos) j = names.size();
     std::string name(names.substr(i, std::min<size_t>(j - i, 200)));
     i = j + 1;
+    checkPureNames(name);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\0') != std::string::npos)
       continue;

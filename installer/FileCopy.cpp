@@ -79,19 +79,21 @@ bool putInPlace(platform::Dos& dos, const SplitPath& s, const std::string& temp,
   }
   if (aside.empty() || !dos.rename(destination, aside)) return false;
   if (!dos.rename(temp, destination)) {
-    dos.rename(aside, destination);
+    // putting the old file back is all that is left to try.
+    (void)dos.rename(aside, destination);
     return false;
   }
-  dos.remove(aside);
+  // the new file is in place; the old one set aside is only tidied.
+  (void)dos.remove(aside);
   return true;
 }
 
 }  // namespace
 
-int copyFile(platform::Dos& dos, std::string_view source, std::string_view destination) {
+CopyResult copyFile(platform::Dos& dos, std::string_view source, std::string_view destination) {
   platform::File in = dos.open(source, platform::Dos::Access::read);
-  if (!in.isOpen()) return copySourceMissing;
-  if (isReadOnlyOrDirectory(dos, destination)) return copyCannotCreate;
+  if (!in.isOpen()) return CopyResult::sourceMissing;
+  if (isReadOnlyOrDirectory(dos, destination)) return CopyResult::cannotCreate;
 
   const SplitPath split = splitPath(destination);
   std::string temp;
@@ -99,11 +101,11 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
   if (!out.isOpen()) {
     const std::string directory = directoryToMake(split);
     if (!directory.empty()) {
-      dos.makeDirectory(directory);  // a failure shows in the second try
+      (void)dos.makeDirectory(directory);  // a failure shows in the second try
       out = createTemporary(dos, split, temp);
     }
   }
-  if (!out.isOpen()) return copyCannotCreate;
+  if (!out.isOpen()) return CopyResult::cannotCreate;
 
   std::vector<char> buffer(copyBufferSize);
   for (;;) {
@@ -111,32 +113,39 @@ int copyFile(platform::Dos& dos, std::string_view source, std::string_view desti
     if (n < 0) {
       in.close();
       out.close();
-      dos.remove(temp);
-      return copyReadFailed;
+      // the copy has failed already; this only tidies.
+      (void)dos.remove(temp);
+      return CopyResult::readFailed;
     }
     if (n == 0) break;
     if (!out.write(buffer.data(), static_cast<size_t>(n))) {
       in.close();
       out.close();
-      dos.remove(temp);
-      return copyWriteFailed;
+      // the copy has failed already; this only tidies.
+      (void)dos.remove(temp);
+      return CopyResult::writeFailed;
     }
   }
   in.close();
   out.close();
   if (!putInPlace(dos, split, temp, destination)) {
-    dos.remove(temp);
-    return copyWriteFailed;
+    // the copy has failed already; this only tidies.
+    (void)dos.remove(temp);
+    return CopyResult::writeFailed;
   }
-  return copyOk;
+  return CopyResult::ok;
 }
 
-std::string_view copyErrorText(int result) {
+std::string_view copyErrorText(CopyResult result) {
   switch (result) {
-    case copySourceMissing: return "Error...File Not Found";
-    case copyCannotCreate: return "Error Creating File";
-    case copyReadFailed: return "Error Reading File";
-    case copyWriteFailed: return "Error Writing File";
+    case CopyResult::sourceMissing:
+      return "Error...File Not Found";
+    case CopyResult::cannotCreate:
+      return "Error Creating File";
+    case CopyResult::readFailed:
+      return "Error Reading File";
+    case CopyResult::writeFailed:
+      return "Error Writing File";
     default: return "Error Copying File";
   }
 }

@@ -1,11 +1,12 @@
 #include "installer/Installation.h"
 
-#include <cctype>
 #include <optional>
 
 #include "installer/Animation.h"
 #include "installer/FileCopy.h"
 #include "installer/MenuBat.h"
+#include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 
@@ -15,11 +16,14 @@ namespace {
 
 constexpr int white = 15, lightGrey = 7, black = 0;
 constexpr int blinkingGrey = 8;  // background 8 sets the blink bit
-constexpr int esc = 27, enter = 13, backspace = 8;
+constexpr int esc = platform::character::esc, enter = platform::character::enter,
+              backspace = platform::character::backspace;
 // More than this and AUTOEXEC.BAT is not a boot file this installer should rewrite.
 constexpr size_t autoexecReadLimit = 1 << 20;
 
-char upper(uint8_t c) { return static_cast<char>(std::toupper(c)); }
+char upper(uint8_t c) {
+  return platform::dostext::asciiUpper(static_cast<char>(c));
+}
 bool isDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 platform::Dos& dosOf(Installer& in) { return in.machine().dos; }
@@ -37,16 +41,18 @@ void promptLine(Installer& in, std::string_view text, int row) {
 
 KeyPress readKey(Installer& in) { return screen::readKeyNoMouse(in.toolkit); }
 
-// A Y or N answer at (row, column), echoed in white. Esc gives 27 when allowed.
-int askYesNo(Installer& in, int row, int column, bool escAllowed) {
+enum class Answer { yes, no, esc };
+
+// A Y or N answer at (row, column), echoed in white; Esc only when allowed.
+Answer askYesNo(Installer& in, int row, int column, bool escAllowed) {
   for (;;) {
     screen::placeCursor(in.toolkit, row, column, true);
     const KeyPress k = readKey(in);
-    if (escAllowed && k.ch == esc) return esc;
+    if (escAllowed && k.ch == esc) return Answer::esc;
     const char c = upper(k.ch);
     if (c == 'Y' || c == 'N') {
       screen::echoCharAt(in.toolkit, static_cast<uint8_t>(c), row, column, white, black);
-      return c;
+      return c == 'Y' ? Answer::yes : Answer::no;
     }
   }
 }
@@ -59,7 +65,7 @@ int waitYesNo(Installer& in) {
   }
 }
 
-int askQuestion(Installer& in, std::string_view text, int row, int column) {
+Answer askQuestion(Installer& in, std::string_view text, int row, int column) {
   prompt(in, text, row, lightGrey);
   return askYesNo(in, row, column, true);
 }
@@ -181,15 +187,15 @@ std::string installationDirectory(InstallMode mode, char targetDrive,
   return dir.empty() ? drive + ":\\" : drive + ":\\" + dir + "\\";
 }
 
-int copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row) {
+CopyResult copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row) {
   const char d = upper(static_cast<uint8_t>(targetDrive));
   const std::string destination =
       std::string(1, d) + (d == 'A' || d == 'B' ? ":\\" : ":\\MENUDIR\\") + std::string(name);
   blankRow(in, row);
   screen::writeAt(in.toolkit, "Copying file: " + std::string(name) + "  to  " + destination, row, 3,
                   white, black);
-  const int result = copyFile(dosOf(in), name, destination);
-  if (result != copyOk) showAbort(in, copyErrorText(result));
+  const CopyResult result = copyFile(dosOf(in), name, destination);
+  if (result != CopyResult::ok) showAbort(in, copyErrorText(result));
   return result;
 }
 
@@ -227,17 +233,17 @@ void runInstallation(Installer& in) {
   }
 
   // The questions; a copy asks none.
-  int colour = 'Y', tracking = 'Y', bootFile = 'N';
+  Answer colour = Answer::yes, tracking = Answer::yes, bootFile = Answer::no;
   BootPlan boot;
   if (mode != InstallMode::copy) {
     colour = askQuestion(in, "Is this a color monitor? (Yes/No): ", 7, 38);
-    if (colour == esc) return;
+    if (colour == Answer::esc) return;
     for (;;) {
       tracking = askQuestion(in, "Would you like to enable usage tracking? (Yes/No): ", 9, 54);
-      if (tracking == esc) return;
+      if (tracking == Answer::esc) return;
       bootFile = askQuestion(in, "Add MENU command to AUTOEXEC.BAT file (Yes/No):", 11, 51);
-      if (bootFile == esc) return;
-      if (bootFile != 'Y') break;
+      if (bootFile == Answer::esc) return;
+      if (bootFile != Answer::yes) break;
       char bootDrive = 'C';
       if (!(dos.driveExists('C') && dos.exists("C:\\COMMAND.COM"))) {
         if (askBootDrive(in, bootDrive) == BootAnswer::back) {
@@ -252,25 +258,25 @@ void runInstallation(Installer& in) {
   }
 
   prompt(in, "Is this OK (Y/N):", 13);
-  if (askYesNo(in, 13, 20, false) != 'Y') return;
+  if (askYesNo(in, 13, 20, false) != Answer::yes) return;
   screen::showCursor(t, false);
 
   const int driveNumber = target - 'A';
-  const int installedBefore = in.installedDrive;
+  const std::optional<int> installedBefore = in.installedDrive;
   if (mode != InstallMode::configure) {
     for (const PackageFile& file : packageFiles)
-      if (copyPackageFile(in, file.name, target, file.row) != copyOk) return;
+      if (copyPackageFile(in, file.name, target, file.row) != CopyResult::ok) return;
     in.installedDrive = driveNumber;
   }
 
   if (target == 'A' || target == 'B') {
-    in.installedDrive = 0;
+    in.installedDrive = std::nullopt;
     promptLine(in, "Copy Complete...Press [Enter] for menu", 22);
     readKey(in);
     return;
   }
 
-  const std::string options = shellOptionText(colour == 'Y', tracking == 'Y');
+  const std::string options = shellOptionText(colour == Answer::yes, tracking == Answer::yes);
   const std::string menuBat = menuBatPath(target);
   if (isReadOnlyFile(dos, menuBat) || !dos.replaceFile(menuBat, menuBatBytes(directory, options))) {
     // Without MENU.BAT nothing starts the menu: not a success.
@@ -279,7 +285,7 @@ void runInstallation(Installer& in) {
     return;
   }
 
-  if (bootFile == 'Y') {
+  if (bootFile == Answer::yes) {
     const std::string path = std::string(1, boot.drive) + ":\\AUTOEXEC.BAT";
     // Rewriting would lose lines of the user's, or the file cannot (or may
     // not) be written. One that starts the menu already needs nothing by hand.
@@ -299,8 +305,10 @@ void runInstallation(Installer& in) {
   }
   promptLine(in, "Installation Complete...Continue from the installed drive (Y/N)", 22);
   if (waitYesNo(in) == 'Y') {
-    dos.setCurrentDrive(target);
-    dos.changeDirectory(std::string(1, target) + ":\\MENUDIR");
+    // the target drive was checked to exist before the copy.
+    (void)dos.setCurrentDrive(target);
+    // the folder the copy has just made.
+    (void)dos.changeDirectory(std::string(1, target) + ":\\MENUDIR");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/FileCopy.h"
 #include "installer/Installer.h"
 
 namespace installer {
@@ -41,7 +42,7 @@ inline constexpr std::array<PackageFile, 7> packageFiles{{
 // Copies one package file from the current directory to the target drive
 // ("%c:\MENUDIR\%s", or "%c:\%s" for A and B), showing the progress line on
 // `row` and any error. Returns the copy result (0 on success).
-int copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row);
+CopyResult copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row);
 
 // Entry 5 of the main menu: the install / configure dialogue. Returns to the
 // main menu in every case but Esc at the boot-drive question, which ends the

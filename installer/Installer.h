@@ -18,9 +18,9 @@ struct Installer {
 
   screen::Toolkit& toolkit;
 
-  // Drive number (0 = A, 2 = C) of the drive installed to or configured; 0
-  // also means "none", so nothing is left current at exit.
-  int installedDrive = 0;
+  // Drive number (0 = A, 2 = C) of the drive installed to or configured;
+  // none leaves nothing current at exit.
+  std::optional<int> installedDrive;
   bool colourDisplay = true;
   int textMode = 3;             // 3 colour, 7 monochrome adapter, 2 black and white
   int videoSegment = 0xB800;    // 0xB000 in mode 7

@@ -4,6 +4,7 @@
 
 #include "installer/Animation.h"
 #include "installer/TitleScreen.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 
@@ -54,8 +55,8 @@ int mainMenu(Installer& in) {
       in.menuEntry = key->ch - '4';
       return key->ch;
     }
-    if (key->ch == 13) return '4' + in.menuEntry;
-    if (key->ch == 27) return 27;
+    if (key->ch == platform::character::enter) return '4' + in.menuEntry;
+    if (key->ch == platform::character::esc) return platform::character::esc;
     if (key->ch != 0) continue;  // a typed character never stands for a scan code
     switch (key->scan) {
       case platform::scan::f4:

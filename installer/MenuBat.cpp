@@ -1,6 +1,6 @@
 #include "installer/MenuBat.h"
 
-#include <cctype>
+#include "platform/DosText.h"
 
 namespace installer {
 
@@ -8,15 +8,13 @@ namespace {
 
 constexpr char ctrlZ = 0x1A;
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 // Index of the first "MENU" in the line, without regard to case; npos when none.
 size_t findMenuNoCase(std::string_view line) {
   static constexpr std::string_view word = "MENU";
   if (line.size() < word.size()) return std::string_view::npos;
   for (size_t i = 0; i + word.size() <= line.size(); ++i) {
     size_t k = 0;
-    while (k < word.size() && upper(line[i + k]) == word[k]) ++k;
+    while (k < word.size() && platform::dostext::asciiUpper(line[i + k]) == word[k]) ++k;
     if (k == word.size()) return i;
   }
   return std::string_view::npos;
@@ -32,7 +30,7 @@ std::string shellOptionText(bool colourMonitor, bool usageTracking) {
 }
 
 std::string installDirectoryOf(char drive) {
-  return std::string(1, upper(drive)) + ":\\MENUDIR\\";
+  return std::string(1, platform::dostext::asciiUpper(drive)) + ":\\MENUDIR\\";
 }
 
 std::array<std::string, 3> menuBatLines(std::string_view installDirectory,
@@ -50,10 +48,12 @@ std::string menuBatBytes(std::string_view installDirectory, std::string_view opt
   return bytes;
 }
 
-std::string menuBatPath(char drive) { return std::string(1, upper(drive)) + ":\\MENU.BAT"; }
+std::string menuBatPath(char drive) {
+  return std::string(1, platform::dostext::asciiUpper(drive)) + ":\\MENU.BAT";
+}
 
 std::string autoexecStartLine(char targetDrive) {
-  return std::string(1, upper(targetDrive)) + ":\\MENU";
+  return std::string(1, platform::dostext::asciiUpper(targetDrive)) + ":\\MENU";
 }
 
 std::vector<std::string> bootFileLines(std::string_view bytes) {
@@ -78,7 +78,7 @@ bool holdsStartLine(std::string_view bytes, char targetDrive) {
   auto sameText = [](std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-      if (upper(a[i]) != upper(b[i])) return false;
+      if (platform::dostext::asciiUpper(a[i]) != platform::dostext::asciiUpper(b[i])) return false;
     return true;
   };
   for (const std::string& whole : bootFileLines(bytes)) {

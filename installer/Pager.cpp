@@ -4,6 +4,7 @@
 #include <span>
 
 #include "installer/Document.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/TextEditor.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int white = 15, lightGrey = 7, black = 0;
 constexpr int windowRows = 22, windowWidth = 78;
-constexpr int esc = 27;
+constexpr int esc = platform::character::esc;
 constexpr size_t readPiece = 32768;
 
 // Document line `index` on screen row `row` (2 to 23), cut and padded to the window.

@@ -56,7 +56,8 @@ void startInstaller(Installer& in, std::string_view programPath, const StartOpti
   page.setMode(in.textMode);
 
   if (const size_t colon = programPath.find(':'); colon != std::string_view::npos && colon > 0)
-    m.dos.setCurrentDrive(programPath[colon - 1]);
+    // a missing drive keeps the current one.
+    (void)m.dos.setCurrentDrive(programPath[colon - 1]);
 
   if (options.monochrome) in.colourDisplay = false;
   in.demo = options.demo;
@@ -73,10 +74,12 @@ std::string finishInstaller(Installer& in) {
   screen::placeCursor(t, 1, 1, true);
   screen::setCursorShape(t, in.foundCursorStart, in.foundCursorEnd);
 
-  if (in.installedDrive == 0) return {};
-  const char drive = static_cast<char>('A' + in.installedDrive);
-  m.dos.setCurrentDrive(drive);
-  m.dos.changeDirectory(std::string(1, drive) + ":\\");
+  if (!in.installedDrive) return {};
+  const char drive = static_cast<char>('A' + *in.installedDrive);
+  // a missing drive keeps the current one.
+  (void)m.dos.setCurrentDrive(drive);
+  // the root of the drive just made current.
+  (void)m.dos.changeDirectory(std::string(1, drive) + ":\\");
   // Console output: the hint at the cursor, which ends two rows further down.
   static constexpr std::string_view hint = "To start the menu type MENU [Enter]";
   screen::writeAt(t, hint, 1, 1, 7, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -19,7 +20,8 @@ constexpr const char* gridTitle = " OPERATORS ";
 constexpr const char* firstHint = "Use Arrow key to move and space bar to select.  Press [Esc] when done";
 constexpr const char* againHint = "Use Arrow key to move and space bar to select.  Press [ESC] to enter";
 constexpr const char* allCellText = "|ALL          ";
-constexpr int enter = 13, esc = 27, space = 32;
+constexpr int enter = platform::character::enter, esc = platform::character::esc,
+              space = platform::character::space;
 constexpr int groupNameLength = 8;
 
 constexpr screen::EditorFrame messageWindow{4, 77, 3, 14};

@@ -212,11 +212,13 @@ std::vector<std::string> listMessageFiles(shell::Shell& s) {
 }
 
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
-  s.dos().remove(messageFileName(s.settings, recipient, sequence));
+  // a copy already gone is deleted; a disk error was asked about.
+  (void)s.dos().remove(messageFileName(s.settings, recipient, sequence));
 }
 
 void deleteMessageFile(shell::Shell& s, std::string_view foundName) {
-  s.dos().remove(s.settings.dataPath(foundName));
+  // a file already gone is deleted; a disk error was asked about.
+  (void)s.dos().remove(s.settings.dataPath(foundName));
 }
 
 bool isSameMessage(const StoredMessage& a, const StoredMessage& b) { return sameMessage(a, b); }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "platform/TextFile.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
@@ -17,12 +19,14 @@ constexpr const char* keyLine =
 constexpr const char* deleteQuestion = "Delete message..Are you sure (Y/N [Enter]=Y)";
 constexpr const char* deleteAllQuestion = "Delete all printed messages (Y/N [Enter]=Y)";
 constexpr const char* noSenderText = "REPLY NOT POSSIBLE..MESSAGE NAMES NO SENDER..PRESS ENTER";
-constexpr int enter = 13, esc = 27, formFeed = 12;
+constexpr int enter = platform::character::enter, esc = platform::character::esc, formFeed = 12;
 constexpr int white = 15;
 constexpr int ruleLength = 76;
 constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};
 
-int upperCase(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
+int upperCase(uint8_t ch) {
+  return static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(ch)));
+}
 bool isYes(int key) { return key == 'Y' || key == enter; }
 
 // What the loop does after a key.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "messages/MessageFile.h"
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
@@ -24,7 +25,9 @@ struct Heading {
 };
 constexpr Heading headings[] = {{"#", 3}, {"SENT TO", 7}, {"DATE", 23}, {"TIME", 34}, {"MESSAGE", 47}};
 
-int upperCase(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
+int upperCase(uint8_t ch) {
+  return static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(ch)));
+}
 
 class Status {
  public:

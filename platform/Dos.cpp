@@ -19,56 +19,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/DosHost.h"
+#include "platform/DosNames.h"
+#include "platform/DosText.h"
 #include "platform/HostIo.h"
 
 namespace platform {
 
+using namespace doshost;
+using namespace dosnames;
+
 namespace {
-
-constexpr const char* kSessionFolder = ".session";
-
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Characters DOS allows in a file name (after upper-casing). Bytes above 127
-// are left out on purpose: host names are UTF-8, so such names get an alias.
-bool isDosNameChar(char c) {
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
-
-// Whether a name, upper-cased, is a valid 8.3 name: 1-8 characters, and
-// optionally a dot and 1-3 characters.
-bool isValid83(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base)
-    if (!isDosNameChar(upperChar(c))) return false;
-  for (char c : ext)
-    if (!isDosNameChar(upperChar(c))) return false;
-  return true;
-}
-
-// The name a new file or directory gets, or nothing when the component is no
-// valid DOS name. "NAME." is NAME, as in DOS.
-std::optional<std::string> creationName(std::string_view component) {
-  std::string name = upper(component);
-  if (name.size() > 1 && name.back() == '.' && name != "..") name.pop_back();
-  if (!isValid83(name)) return std::nullopt;
-  return name;
-}
 
 bool isDiskErrno(int e) {
   switch (e) {
@@ -80,51 +41,11 @@ bool isDiskErrno(int e) {
   }
 }
 
-std::string joinHost(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
 // One entry of a host directory with the DOS name it shows under.
 struct NamedEntry {
   std::string host;
   std::string dos;
 };
-
-// The alias of a host name that is no valid 8.3 name, as VFAT forms it: up to
-// six characters of the name, "~N", and up to three of the extension.
-struct AliasStem {
-  std::string base, ext;
-};
-
-AliasStem aliasStem(std::string_view host) {
-  size_t start = host.find_first_not_of('.');
-  std::string_view s = start == std::string_view::npos ? std::string_view{} : host.substr(start);
-  size_t dot = s.rfind('.');
-  std::string_view base = dot == std::string_view::npos ? s : s.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
-  auto clean = [](std::string_view in, size_t max) {
-    std::string out;
-    for (size_t i = 0; i < in.size() && out.size() < max; ++i) {
-      char c = in[i];
-      if (c == ' ' || c == '.') continue;
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        // One underscore per UTF-8 character, not per byte.
-        while (i + 1 < in.size() && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) ++i;
-        out += '_';
-        continue;
-      }
-      char u = upperChar(c);
-      out += isDosNameChar(u) ? u : '_';
-    }
-    return out;
-  };
-  AliasStem stem{clean(base, 8), clean(ext, 3)};
-  if (stem.base.empty()) stem.base = "_";
-  return stem;
-}
 
 // Lists a host directory with DOS names: names sorted by bytes; valid 8.3
 // names show as themselves in capitals (the first of several that differ only
@@ -148,8 +69,8 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
   std::vector<size_t> pending;
   for (size_t i = 0; i < names.size(); ++i) {
     out.push_back(NamedEntry{names[i], {}});
-    if (isValid83(names[i])) {
-      std::string dos = upper(names[i]);
+    if (dostext::isValid83(names[i])) {
+      std::string dos = dostext::upperCased(names[i]);
       if (claimed.insert(dos).second) {
         out.back().dos = std::move(dos);
         continue;
@@ -181,9 +102,9 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
 // name, else by its whole host name without regard to case.
 // Returns 0 and sets host, ENOENT when there is none, or the listing's errno.
 int findInDirectory(const std::string& dir, std::string_view component, std::string& host) {
-  std::string want = upper(component);
+  std::string want = dostext::upperCased(component);
   if (want.size() > 1 && want.back() == '.' && want != "..") want.pop_back();  // "NAME." is NAME
-  bool valid = isValid83(want);
+  bool valid = dostext::isValid83(want);
   struct stat st;
   if (valid && lstat(joinHost(dir, want).c_str(), &st) == 0) {
     host = want;  // a host name in capitals always shows under itself
@@ -212,40 +133,11 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
       return 0;
     }
   for (const NamedEntry& entry : entries)
-    if (upper(entry.host) == want) {
+    if (dostext::upperCased(entry.host) == want) {
       host = entry.host;
       return 0;
     }
   return ENOENT;
-}
-
-// The DOS path's components after the drive, with "." dropped and ".."
-// taken back (never past the root).
-std::vector<std::string> normalizeComponents(std::vector<std::string> base, std::string_view rest) {
-  std::vector<std::string> out = std::move(base);
-  size_t i = 0;
-  while (i <= rest.size()) {
-    size_t j = i;
-    while (j < rest.size() && !isSeparator(rest[j])) ++j;
-    std::string_view part = rest.substr(i, j - i);
-    if (part.empty() || part == ".") {
-    } else if (part == "..") {
-      if (!out.empty()) out.pop_back();
-    } else {
-      out.emplace_back(part);
-    }
-    i = j + 1;
-  }
-  return out;
-}
-
-std::vector<std::string> splitDosDirectory(const std::string& dir) {
-  return normalizeComponents({}, dir);
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A symbolic link to nothing: creating through it would make a file wherever
@@ -272,11 +164,6 @@ int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0) {
   return fd;
 }
 
-bool hasExtension(std::string_view dosName, std::string_view ext) {
-  size_t dot = dosName.rfind('.');
-  return dot != std::string_view::npos && upper(dosName.substr(dot + 1)) == ext;
-}
-
 // Whether a folder is shared by the accounts of one group (setgid, as the
 // shared data directory is set up).
 bool isGroupSharedFolder(const std::string& hostPath) {
@@ -289,42 +176,11 @@ bool isGroupSharedFolder(const std::string& hostPath) {
 // MENU.DAT is the owner's alone, except in a data directory shared by a group:
 // there every account of the group must read it to let its operators log in.
 mode_t creationMode(std::string_view dosName, Dos::Permissions permissions, const std::string& hostPath) {
-  std::string name = upper(dosName);
+  std::string name = dostext::upperCased(dosName);
   if (name == "MENU.DAT") return isGroupSharedFolder(hostPath) ? host::sharedFileMode : host::ownerOnlyMode;
   if (permissions == Dos::Permissions::ownerOnly || name == "MENU.LOG") return host::ownerOnlyMode;
   return (hasExtension(dosName, "EXE") || hasExtension(dosName, "COM")) ? host::programFileMode
                                                                         : host::sharedFileMode;
-}
-
-// The 11-character FCB form of a name or search pattern: name padded to 8,
-// extension padded to 3; "*" fills the rest of its field with "?".
-std::string fcbForm(std::string_view name) {
-  std::string out(11, ' ');
-  if (name == "." || name == "..") {
-    for (size_t i = 0; i < name.size(); ++i) out[i] = '.';
-    return out;
-  }
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  auto fill = [&](std::string_view part, size_t at, size_t width) {
-    for (size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (size_t k = i; k < width; ++k) out[at + k] = '?';
-        return;
-      }
-      out[at + i] = upperChar(part[i]);
-    }
-  };
-  fill(base, 0, 8);
-  fill(ext, 8, 3);
-  return out;
-}
-
-bool fcbMatches(const std::string& pattern, const std::string& name) {
-  for (size_t i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
 }
 
 uint8_t attributesOf(const std::string& hostName, const struct stat& st) {
@@ -363,18 +219,6 @@ FindData findDataOf(std::string dosName, const std::string& hostName, const std:
   fillTimes(d, st);
   d.hostPath = hostPath;
   return d;
-}
-
-std::string absolutePath(std::string path) {
-  if (path.empty() || path[0] == '/') return path;
-  char buf[4096];
-  if (!getcwd(buf, sizeof buf)) return path;
-  return joinHost(buf, path);
-}
-
-std::string stripTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
 }
 
 }  // namespace
@@ -452,21 +296,11 @@ void File::close() {
 
 // ----------------------------------------------------------------------- Dos
 
-struct Dos::Resolved {
-  char drive = 'C';
-  std::string hostDir;                  // host folder that holds the last component
-  std::string hostPath;                 // the host file (or folder) the path names
-  std::vector<std::string> dosNames;    // DOS names of the components
-  bool exists = false;
-  bool root = false;
-  bool session = false;
-};
-
 Dos::Dos(Options options, CriticalErrorHook& hook) : options_(std::move(options)), hook_(hook) {
   options_.root = stripTrailingSlashes(options_.root);
   std::map<char, std::string> dirs;
   for (auto& [letter, dir] : options_.driveDirs)
-    if (!dir.empty()) dirs[upperChar(letter)] = stripTrailingSlashes(dir);
+    if (!dir.empty()) dirs[dostext::asciiUpper(letter)] = stripTrailingSlashes(dir);
   options_.driveDirs = std::move(dirs);
   options_.session = sanitizeSessionName(options_.session);
   if (options_.adoptEnvironment) {
@@ -475,107 +309,8 @@ Dos::Dos(Options options, CriticalErrorHook& hook) : options_(std::move(options)
   }
 }
 
-std::string Dos::sanitizeSessionName(std::string_view name) {
-  if (name.substr(0, 5) == "/dev/") name.remove_prefix(5);
-  std::string out;
-  for (char c : name) {
-    if (out.size() >= 64) break;
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                c == '-' || c == '_' || c == '.';
-    out += keep ? c : '-';
-  }
-  if (!out.empty() && out[0] == '.') out[0] = '-';  // never ".", ".." or a hidden name
-  if (out.empty()) out = "console";
-  return out;
-}
-
-namespace {
-// A part of a session name cut to at most `longest` characters; a cut part
-// ends in a hash of the whole, so that long names that differ late stay apart.
-std::string sessionPart(std::string_view part, size_t longest) {
-  std::string clean;
-  for (char c : part) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                c == '-' || c == '_' || c == '.';
-    clean += keep ? c : '-';
-  }
-  if (clean.size() <= longest) return clean;
-  uint32_t h = 2166136261u;
-  for (char c : part) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  char tag[9];
-  std::snprintf(tag, sizeof tag, "%08x", h);
-  if (longest <= 9) return std::string(tag).substr(0, longest);
-  return clean.substr(0, longest - 9) + "_" + tag;
-}
-}  // namespace
-
-std::string Dos::defaultSessionName(std::string_view hostName, std::string_view account, std::string_view terminal) {
-  std::string_view host = hostName.substr(0, hostName.find('.'));  // the short host name
-  if (terminal.substr(0, 5) == "/dev/") terminal.remove_prefix(5);
-  // 64 in all: the terminal whole (it tells the terminals of one host apart),
-  // host and account cut with a hash when they are long.
-  std::string tty = terminal.empty() ? std::string("console") : sessionPart(terminal, 20);
-  std::string user = account.empty() ? std::string("nobody") : sessionPart(account, 20);
-  std::string machine = host.empty() ? std::string("host") : sessionPart(host, 62 - tty.size() - user.size());
-  return sanitizeSessionName(machine + "-" + user + "-" + tty);
-}
-
-std::string Dos::sessionFromEnvironment() {
-  if (const char* s = std::getenv("ZARVEK_SESSION"); s && *s) return sanitizeSessionName(s);
-  char host[256] = {};
-  if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
-  std::string account;
-  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
-    account = pw->pw_name;
-  else
-    account = "uid" + std::to_string(geteuid());
-  std::string terminal;
-  for (int fd : {0, 1, 2}) {
-    char buf[256];
-    if (isatty(fd) && ttyname_r(fd, buf, sizeof buf) == 0) {
-      terminal = buf;
-      break;
-    }
-  }
-  return defaultSessionName(host, account, terminal);
-}
-
-bool Dos::isSessionFileName(std::string_view dosName) {
-  std::string n = upper(dosName);
-  if (n.size() > 1 && n.back() == '.') n.pop_back();
-  return n == "MENU.LOG" || n == "MTMP.BAT" || n == "MENU.BID" || n == "MENU.HUP" || n == "MENU.DOS";
-}
-
-Dos::Options Dos::optionsFromEnvironment() {
-  Options o;
-  if (const char* r = std::getenv("ZARVEK_ROOT"); r && *r) {
-    o.root = r;
-  } else {
-    std::string data;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-      data = x;
-    } else {
-      const char* home = std::getenv("HOME");
-      if (!home || !*home) {
-        const passwd* pw = getpwuid(geteuid());
-        home = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : "/";
-      }
-      data = std::string(home) + "/.local/share";
-    }
-    o.root = data + "/zarvek";
-  }
-  o.root = stripTrailingSlashes(absolutePath(o.root));
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    std::string var = std::string("ZARVEK_DRIVE_") + c;
-    if (const char* d = std::getenv(var.c_str()); d && *d) o.driveDirs[c] = stripTrailingSlashes(absolutePath(d));
-  }
-  o.session = sessionFromEnvironment();
-  o.adoptEnvironment = true;
-  return o;
-}
-
 std::optional<std::string> Dos::driveFolder(char drive) const {
-  drive = upperChar(drive);
+  drive = dostext::asciiUpper(drive);
   if (drive < 'A' || drive > 'Z') return std::nullopt;
   auto it = options_.driveDirs.find(drive);
   if (it != options_.driveDirs.end()) return it->second;
@@ -588,14 +323,14 @@ bool Dos::driveExists(char drive) const {
 }
 
 bool Dos::setCurrentDrive(char drive) {
-  drive = upperChar(drive);
+  drive = dostext::asciiUpper(drive);
   if (!driveExists(drive)) return false;
   currentDrive_ = drive;
   return true;
 }
 
 std::string Dos::currentDirectory(char drive) const {
-  auto it = currentDirs_.find(upperChar(drive));
+  auto it = currentDirs_.find(dostext::asciiUpper(drive));
   if (it == currentDirs_.end() || it->second.empty()) return "\\";
   return it->second;
 }
@@ -603,7 +338,7 @@ std::string Dos::currentDirectory(char drive) const {
 void Dos::raiseDiskError(char drive, bool writing, std::string detail) {
   CriticalError e;
   e.kind = CriticalError::Kind::disk;
-  e.drive = upperChar(drive);
+  e.drive = dostext::asciiUpper(drive);
   e.writing = writing;
   e.detail = std::move(detail);
   hook_.raise(e);
@@ -621,7 +356,7 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   char drive = currentDrive_;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
-    char d = upperChar(rest[0]);
+    char d = dostext::asciiUpper(rest[0]);
     if (d < 'A' || d > 'Z') return false;
     drive = d;
     rest.remove_prefix(2);
@@ -653,8 +388,8 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
       return false;
     }
     // The DOS name is the one the directory shows; looked up again only for long names.
-    std::string shown = upper(host);
-    if (!isValid83(host)) {
+    std::string shown = dostext::upperCased(host);
+    if (!dostext::isValid83(host)) {
       std::vector<NamedEntry> entries;
       listDirectory(dir.substr(0, dir.size() - host.size() - 1), entries);
       for (const NamedEntry& e : entries)
@@ -665,7 +400,7 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   out.hostDir = dir;
   const std::string& last = parts.back();
   if (isSessionFileName(last)) {
-    std::string name = upper(last);
+    std::string name = dostext::upperCased(last);
     if (name.back() == '.') name.pop_back();
     out.session = true;
     out.dosNames.push_back(name);
@@ -680,8 +415,8 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   if (e == 0) {
     out.exists = true;
     out.hostPath = joinHost(dir, host);
-    std::string shown = upper(host);
-    if (!isValid83(host)) {
+    std::string shown = dostext::upperCased(host);
+    if (!dostext::isValid83(host)) {
       std::vector<NamedEntry> entries;
       listDirectory(dir, entries);
       for (const NamedEntry& n : entries)
@@ -711,85 +446,6 @@ bool Dos::prepareForCreate(const Resolved& r) {
   return true;
 }
 
-std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, bool create) {
-  std::string folder = joinHost(hostDir, kSessionFolder);
-  std::string mine = joinHost(folder, options_.session);
-  auto problem = [&](const std::string& path, const char* what) -> std::optional<std::string> {
-    sessionProblem_ = "Session folder " + path + " " + what;
-    return sessionProblem_;
-  };
-  const uid_t me = geteuid();
-  struct stat st;
-  if (lstat(folder.c_str(), &st) != 0) {
-    if (errno != ENOENT || !create) return std::nullopt;  // nothing there yet: nothing to use
-    if (!host::makeFolder(folder, host::sessionsFolderMode) && errno != EEXIST) {
-      failWith(upperChar(driveOf(hostDir)), true, errno, "mkdir", folder);
-      return problem(folder, "cannot be made");
-    }
-    if (lstat(folder.c_str(), &st) != 0) return problem(folder, "cannot be made");
-  }
-  if (S_ISLNK(st.st_mode)) return problem(folder, "is a link, not a folder");
-  if (!S_ISDIR(st.st_mode)) return problem(folder, "is not a folder");
-  if (st.st_uid == me) {
-    // Made open by an earlier version: make it sticky, for the group only.
-    mode_t want = (st.st_mode & S_ISGID) | host::sessionsFolderMode;
-    if ((st.st_mode & 07777) != want && chmod(folder.c_str(), want) != 0)
-      return problem(folder, "cannot be made sticky");
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
-    return problem(folder, "lets other accounts replace session folders (not sticky)");
-  }
-  if (lstat(mine.c_str(), &st) != 0) {
-    if (errno != ENOENT || !create) return std::nullopt;
-    // Owner-only: MENU.LOG holds the operator's (scrambled) password.
-    if (!host::makeFolder(mine, host::privateFolderMode) && errno != EEXIST) {
-      failWith(upperChar(driveOf(hostDir)), true, errno, "mkdir", mine);
-      return problem(mine, "cannot be made");
-    }
-    if (lstat(mine.c_str(), &st) != 0) return problem(mine, "cannot be made");
-  }
-  if (S_ISLNK(st.st_mode)) return problem(mine, "is a link, not a folder");
-  if (!S_ISDIR(st.st_mode)) return problem(mine, "is not a folder");
-  if (st.st_uid != me) return problem(mine, "belongs to another account");
-  if (st.st_mode & 077) return problem(mine, "is open to other accounts");
-  sessionProblem_.clear();
-  return std::nullopt;
-}
-
-std::string Dos::sessionCopyPath(const std::string& hostDir, std::string_view name) const {
-  return joinHost(joinHost(joinHost(hostDir, kSessionFolder), options_.session), std::string(name));
-}
-
-// This session's MENU.LOG and MTMP.BAT of a folder, as a search shows them:
-// only from a session folder that passes its check.
-std::vector<std::string> Dos::sessionCopiesIn(const std::string& hostDir) {
-  std::vector<std::string> out;
-  if (checkSessionFolder(hostDir, false)) return out;
-  for (const char* name : {"MENU.LOG", "MTMP.BAT"})
-    if (access(sessionCopyPath(hostDir, name).c_str(), F_OK) == 0) out.push_back(name);
-  return out;
-}
-
-char Dos::driveOf(const std::string& hostDir) const {
-  for (char d = 'A'; d <= 'Z'; ++d) {
-    auto folder = driveFolder(d);
-    if (folder && (hostDir == *folder || hostDir.compare(0, folder->size() + 1, *folder + "/") == 0)) return d;
-  }
-  return currentDrive_;
-}
-
-std::optional<std::string> Dos::sessionFolderProblem(std::string_view dosDirectory) {
-  Resolved r;
-  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return std::nullopt;
-  return checkSessionFolder(r.hostPath, false);
-}
-
-std::optional<std::string> Dos::privateFolder() {
-  std::string base = isDirectory(options_.root) ? options_.root : driveFolder('C').value_or("");
-  if (base.empty() || !isDirectory(base)) return std::nullopt;
-  if (checkSessionFolder(base, true)) return std::nullopt;
-  return joinHost(joinHost(base, kSessionFolder), options_.session);
-}
-
 std::optional<std::string> Dos::hostPath(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::look, false, r)) return std::nullopt;
@@ -800,7 +456,7 @@ std::string Dos::fullDosPath(std::string_view dosPath) const {
   char drive = currentDrive_;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
-    drive = upperChar(rest[0]);
+    drive = dostext::asciiUpper(rest[0]);
     rest.remove_prefix(2);
   }
   std::vector<std::string> base;
@@ -808,7 +464,7 @@ std::string Dos::fullDosPath(std::string_view dosPath) const {
   std::string out = std::string(1, drive) + ":";
   std::vector<std::string> parts = normalizeComponents(std::move(base), rest);
   if (parts.empty()) return out + "\\";
-  for (const std::string& p : parts) out += "\\" + upper(p);
+  for (const std::string& p : parts) out += "\\" + dostext::upperCased(p);
   return out;
 }
 
@@ -849,8 +505,8 @@ std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const
     while (j < rest.size() && rest[j] != '/') ++j;
     if (j > i) {
       std::string host(rest.substr(i, j - i));
-      std::string shown = upper(host);
-      if (!isValid83(host) || host != shown) {
+      std::string shown = dostext::upperCased(host);
+      if (!dostext::isValid83(host) || host != shown) {
         std::vector<NamedEntry> entries;
         listDirectory(dir, entries);
         for (const NamedEntry& e : entries)
@@ -874,66 +530,6 @@ bool Dos::changeDirectory(std::string_view dosPath) {
   for (const std::string& n : r.dosNames) dir += "\\" + n;
   currentDirs_[r.drive] = dir.empty() ? "\\" : dir;
   return true;
-}
-
-void Dos::adoptEnvironmentState() {
-  bool handedDown = false;
-  for (char d = 'A'; d <= 'Z'; ++d) {
-    std::string var = std::string("ZARVEK_CWD_") + d;
-    const char* v = std::getenv(var.c_str());
-    if (!v || !driveExists(d)) continue;
-    // A directory that is gone leaves the drive at its root.
-    if (!changeDirectory(std::string(1, d) + ":\\" + v)) currentDirs_[d] = "\\";
-    handedDown = true;
-  }
-  if (const char* cur = std::getenv("ZARVEK_CUR_DRIVE"); cur && cur[0]) {
-    if (setCurrentDrive(cur[0])) return;
-  }
-  if (handedDown) return;
-  char buf[4096];
-  if (getcwd(buf, sizeof buf)) {
-    if (auto dos = dosPathOfHost(buf)) {
-      char d = (*dos)[0];
-      if (setCurrentDrive(d)) {
-        changeDirectory(*dos);
-        return;
-      }
-    }
-  }
-  setCurrentDrive('C');
-}
-
-std::vector<std::pair<std::string, std::string>> Dos::stateForChild() const {
-  std::vector<std::pair<std::string, std::string>> env;
-  env.emplace_back("ZARVEK_ROOT", options_.root);
-  for (const auto& [d, dir] : options_.driveDirs) env.emplace_back(std::string("ZARVEK_DRIVE_") + d, dir);
-  env.emplace_back("ZARVEK_SESSION", options_.session);
-  env.emplace_back("ZARVEK_CUR_DRIVE", std::string(1, currentDrive_));
-  for (const auto& [d, dir] : currentDirs_) env.emplace_back(std::string("ZARVEK_CWD_") + d, dir);
-  return env;
-}
-
-void Dos::takeStateFromChild(std::string_view stateText) {
-  char newDrive = 0;
-  size_t i = 0;
-  while (i < stateText.size()) {
-    size_t j = stateText.find('\n', i);
-    if (j == std::string_view::npos) j = stateText.size();
-    std::string_view line = stateText.substr(i, j - i);
-    i = j + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "ZARVEK_CUR_DRIVE" && value.size() == 1) {
-      newDrive = upperChar(value[0]);
-    } else if (key.size() == 12 && key.substr(0, 11) == "ZARVEK_CWD_") {
-      char d = upperChar(key[11]);
-      if (d < 'A' || d > 'Z' || !driveExists(d)) continue;
-      if (!changeDirectory(std::string(1, d) + ":\\" + std::string(value))) currentDirs_[d] = "\\";
-    }
-  }
-  if (newDrive) setCurrentDrive(newDrive);
 }
 
 // --------------------------------------------------------------------- files
@@ -1199,38 +795,6 @@ std::function<int(const std::string&)>& publishLinkHook() {
   return hook;
 }
 
-// Splits a search pattern into its folder part ("C:\X\", "C:" or empty) and its name part.
-void splitPattern(std::string_view pattern, std::string_view& dirPart, std::string_view& namePart) {
-  size_t sep = std::string_view::npos;
-  for (size_t i = 0; i < pattern.size(); ++i)
-    if (isSeparator(pattern[i])) sep = i;
-  if (sep != std::string_view::npos) {
-    dirPart = pattern.substr(0, sep + 1);
-    namePart = pattern.substr(sep + 1);
-  } else if (pattern.size() >= 2 && pattern[1] == ':') {
-    dirPart = pattern.substr(0, 2);
-    namePart = pattern.substr(2);
-  } else {
-    dirPart = {};
-    namePart = pattern;
-  }
-}
-
-// fcbMatches(want, fcbForm(name)) for a name of at most 12 characters,
-// without building the form: this runs once per entry of a big folder.
-bool plainNameMatches(const std::string& want, std::string_view name) {
-  char form[11];
-  std::memset(form, ' ', sizeof form);
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  for (size_t i = 0; i < base.size() && i < 8; ++i) form[i] = upperChar(base[i]);
-  for (size_t i = 0; i < ext.size() && i < 3; ++i) form[8 + i] = upperChar(ext[i]);
-  for (size_t i = 0; i < 11; ++i)
-    if (want[i] != '?' && want[i] != form[i]) return false;
-  return true;
-}
-
 // The host names of a folder that are valid 8.3 names matching an FCB
 // pattern; 0 or the errno of the failure.
 int matchingPlainNames(const std::string& dir, const std::string& want, std::vector<std::string>& out) {
@@ -1239,7 +803,7 @@ int matchingPlainNames(const std::string& dir, const std::string& want, std::vec
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
     if (n.size() > 12 || !plainNameMatches(want, n)) continue;
-    if (isValid83(n)) out.emplace_back(n);  // "." and ".." are no valid names
+    if (dostext::isValid83(n)) out.emplace_back(n);  // "." and ".." are no valid names
   }
   closedir(d);
   return 0;
@@ -1349,7 +913,7 @@ std::vector<std::string> Dos::findNames(std::string_view pattern) {
     std::unordered_set<std::string> claimed;
     for (const std::string& host : hostNames) {
       if (isSessionFileName(host)) continue;
-      std::string dos = upper(host);
+      std::string dos = dostext::upperCased(host);
       if (claimed.insert(dos).second) out.push_back(std::move(dos));
     }
     if (!r.root)

@@ -51,9 +51,9 @@ class File {
   long read(void* buffer, size_t size);
   // Writes all bytes or fails; a failure goes through the critical-error hook
   // when it is a disk error.
-  bool write(const void* buffer, size_t size);
-  bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
-  bool seek(int64_t offset);  // from the start
+  [[nodiscard]] bool write(const void* buffer, size_t size);
+  [[nodiscard]] bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+  [[nodiscard]] bool seek(int64_t offset);  // from the start
   int64_t size() const;
   void close();
 
@@ -102,23 +102,24 @@ class Dos {
 
   // Drives.
   bool driveExists(char drive) const;
-  std::optional<std::string> driveFolder(char drive) const;  // host folder of a drive
+  [[nodiscard]] std::optional<std::string> driveFolder(char drive) const;  // host folder of a drive
   char currentDrive() const { return currentDrive_; }
-  bool setCurrentDrive(char drive);  // fails for a drive that does not exist
+  [[nodiscard]] bool setCurrentDrive(char drive);  // fails for a drive that does not exist
   // Current directory of a drive in DOS form with leading backslash: "\" or "\MENUDIR".
   std::string currentDirectory(char drive) const;
-  bool changeDirectory(std::string_view dosPath);  // CD: may name a drive; does not change the current drive
+  [[nodiscard]] bool changeDirectory(
+      std::string_view dosPath);  // CD: may name a drive; does not change the current drive
 
   // Path resolution. A DOS path may be absolute ("C:\X\Y"), drive-relative
   // ("C:X"), rooted ("\X") or relative ("X\Y", ".."). The result names the
   // host file; for a missing last component it names the host file a create
   // would make (in capitals). Fails for a missing drive (raising a disk error),
   // a missing directory on the way, or a name that is not a valid DOS name.
-  std::optional<std::string> hostPath(std::string_view dosPath);
+  [[nodiscard]] std::optional<std::string> hostPath(std::string_view dosPath);
   // Absolute DOS form of a path, "C:\MENUDIR\MENU.DAT", without touching the disk.
   std::string fullDosPath(std::string_view dosPath) const;
   // The DOS path of a host path that lies on a drive, e.g. for the working directory.
-  std::optional<std::string> dosPathOfHost(std::string_view hostPath) const;
+  [[nodiscard]] std::optional<std::string> dosPathOfHost(std::string_view hostPath) const;
 
   // Files.
   enum class Access { read, write, readWrite };
@@ -133,20 +134,21 @@ class Dos {
   File create(std::string_view dosPath, Permissions permissions = Permissions::shared);  // create or truncate
   File createExclusive(std::string_view dosPath);      // fails when it exists
   // Folders are made 0770 (keeping the setgid bit they inherit).
-  bool exists(std::string_view dosPath);
-  bool remove(std::string_view dosPath);
-  bool makeDirectory(std::string_view dosPath);
-  bool removeDirectory(std::string_view dosPath);
-  bool rename(std::string_view from, std::string_view to);
+  [[nodiscard]] bool exists(std::string_view dosPath);
+  [[nodiscard]] bool remove(std::string_view dosPath);
+  [[nodiscard]] bool makeDirectory(std::string_view dosPath);
+  [[nodiscard]] bool removeDirectory(std::string_view dosPath);
+  [[nodiscard]] bool rename(std::string_view from, std::string_view to);
   // Whole-file services.
   // At most limit bytes of the file; nothing when it is missing or unreadable.
-  std::optional<std::string> readFile(std::string_view dosPath, size_t limit = 64 << 20);
+  [[nodiscard]] std::optional<std::string> readFile(std::string_view dosPath,
+                                                    size_t limit = 64 << 20);
   // Replaces the file whole: temporary file in the same directory (named as
   // host::isTemporaryName knows, never listed), fsync, then rename; the old
   // file keeps its permissions. Temporary files that killed writers left in
   // that folder are removed first. A symbolic link there is not replaced. On
   // failure the old file is left as it was and the result is false.
-  bool replaceFile(std::string_view dosPath, std::string_view bytes);
+  [[nodiscard]] bool replaceFile(std::string_view dosPath, std::string_view bytes);
   // Removes the temporary files that killed writers left in a DOS directory
   // (as replaceFile does before it writes); the count removed. For writers of
   // their own that name temporaries with host::createTemporary.
@@ -154,7 +156,7 @@ class Dos {
   // Appends whole or not at all, under an fcntl lock on the file, so records of
   // several writers (also on other NFS clients) never interleave and a full
   // disk leaves no fragment; a file not ending in a line end gets one first.
-  bool appendFile(std::string_view dosPath, std::string_view bytes);
+  [[nodiscard]] bool appendFile(std::string_view dosPath, std::string_view bytes);
   // Whether a file is a program: .EXE, .COM or .BAT, or executable on the host.
   bool isProgram(const FindData& entry) const;
 
@@ -170,8 +172,8 @@ class Dos {
     enum class Outcome { published, allTaken, failed } outcome = Outcome::failed;
     size_t index = 0;  // of the name taken, when published
   };
-  Published publishNew(std::string_view dosFolder, const std::vector<std::string>& names,
-                       std::string_view bytes);
+  [[nodiscard]] Published publishNew(std::string_view dosFolder,
+                                     const std::vector<std::string>& names, std::string_view bytes);
   // The DOS names a search of `pattern` finds with every attribute (hidden,
   // system and directory entries included), in search order, from the
   // directory's entries alone: no file is looked at, so it stays cheap on a
@@ -185,8 +187,9 @@ class Dos {
   // the entries in host-name order; this session's MENU.LOG and MTMP.BAT stand
   // in place of any shared ones. Entries that cannot be read are left out.
   // Returns false when nothing (more) matches.
-  bool findFirst(std::string_view pattern, uint8_t attributeMask, FindState& state, FindData& out);
-  bool findNext(FindState& state, FindData& out);
+  [[nodiscard]] bool findFirst(std::string_view pattern, uint8_t attributeMask, FindState& state,
+                               FindData& out);
+  [[nodiscard]] bool findNext(FindState& state, FindData& out);
 
   // Reports a host failure on a drive's folder through the hook.
   void raiseDiskError(char drive, bool writing, std::string detail);

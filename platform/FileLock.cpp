@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/Dos.h"
+#include "platform/DosText.h"
 
 namespace platform {
 
@@ -27,8 +28,6 @@ bool isRegularFile(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The host file of a DOS path. A missing drive is not asked about here: the
 // write that follows the lock meets it and reports it once.
@@ -109,7 +108,7 @@ FileLock FileLock::range(Dos& dos, std::string_view dosPath, Kind kind, int64_t 
 int64_t FileLock::slotOf(std::string_view dosName) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : dosName) {
-    hash ^= static_cast<uint8_t>(upper(c));
+    hash ^= static_cast<uint8_t>(dostext::asciiUpper(c));
     hash *= 16777619u;
   }
   return static_cast<int64_t>(hash) % slotCount;

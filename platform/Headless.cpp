@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/DosText.h"
 #include "platform/ScanCodes.h"
 
 namespace platform {
@@ -276,7 +277,7 @@ TextScreen& HeadlessMachine::screen() {
 }
 
 std::string HeadlessMachine::hostPathOfDrive(char drive) const {
-  return root_ + "/" + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  return root_ + "/" + dostext::asciiUpper(drive);
 }
 
 void HeadlessMachine::addDrive(char drive) {

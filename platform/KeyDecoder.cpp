@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/Cp437.h"
+#include "platform/DosText.h"
 #include "platform/ScanCodes.h"
 
 namespace platform {
@@ -188,8 +189,8 @@ std::optional<KeyPress> altOfCharacter(uint8_t ch) {
 
 // The key of a single byte that is not ESC and not part of UTF-8.
 std::optional<KeyPress> keyOfByte(uint8_t ch) {
-  if (ch == 0x7F || ch == 0x08) return KeyPress{scan::backspace, 8};
-  if (ch == '\n' || ch == '\r') return KeyPress{scan::enter, 13};
+  if (ch == 0x7F || ch == 0x08) return KeyPress{scan::backspace, character::backspace};
+  if (ch == '\n' || ch == '\r') return KeyPress{scan::enter, character::enter};
   return pcKeyOfCharacter(ch);
 }
 
@@ -211,21 +212,21 @@ std::optional<KeyPress> modifiedCharacter(long code, int modifiers) {
       if (alt) return KeyPress{165, 0};
       if (ctrl) return KeyPress{148, 0};
       if (shift) return KeyPress{15, 0};
-      return KeyPress{scan::tab, 9};
+      return KeyPress{scan::tab, character::tab};
     case '\r':
     case '\n':
       if (alt) return KeyPress{28, 0};
-      return KeyPress{scan::enter, static_cast<uint8_t>(ctrl ? 10 : 13)};
+      return KeyPress{scan::enter, static_cast<uint8_t>(ctrl ? 10 : character::enter)};
     case 0x7F:
     case 0x08:
       if (alt) return KeyPress{14, 0};
-      return KeyPress{scan::backspace, static_cast<uint8_t>(ctrl ? 127 : 8)};
+      return KeyPress{scan::backspace, static_cast<uint8_t>(ctrl ? 127 : character::backspace)};
     case esc:
-      return KeyPress{scan::esc, static_cast<uint8_t>(alt ? 0 : 27)};
+      return KeyPress{scan::esc, static_cast<uint8_t>(alt ? 0 : character::esc)};
     default: break;
   }
   if (ch < 0x20) return keyOfByte(ch);
-  if (shift && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
+  if (shift) ch = static_cast<uint8_t>(dostext::asciiUpper(static_cast<char>(ch)));
   if (alt) return altOfCharacter(ch);
   if (ctrl) {
     uint8_t control = 0;
@@ -243,9 +244,9 @@ std::optional<KeyPress> modifiedCharacter(long code, int modifiers) {
       return std::nullopt;  // Ctrl with this key types nothing on a PC
     if (control == 0) return KeyPress{3, 0};
     if (ch == 'i' || ch == 'I') return KeyPress{scan::ctrlI, 9};
-    if (ch == 'm' || ch == 'M') return KeyPress{50, 13};
-    if (ch == 'h' || ch == 'H') return KeyPress{35, 8};
-    if (ch == '[') return KeyPress{26, 27};
+    if (ch == 'm' || ch == 'M') return KeyPress{50, character::enter};
+    if (ch == 'h' || ch == 'H') return KeyPress{35, character::backspace};
+    if (ch == '[') return KeyPress{26, character::esc};
     if (ch == 'j' || ch == 'J') return KeyPress{36, 10};
     return pcKeyOfCharacter(control);
   }

@@ -1,5 +1,6 @@
 #include "screen/Prompt.h"
 
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -8,7 +9,8 @@ namespace screen {
 
 namespace {
 
-constexpr int enter = 13, esc = 27, backspace = 8;
+constexpr int enter = platform::character::enter, esc = platform::character::esc,
+              backspace = platform::character::backspace;
 
 // The box of prompts and messages around a line of `width` characters: the
 // panel spans columns 37 - h .. 41 + h on rows 11..13, its shadow reaches

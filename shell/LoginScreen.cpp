@@ -1,5 +1,7 @@
 #include "shell/LoginScreen.h"
 
+#include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/DateText.h"
 #include "screen/Keyboard.h"
@@ -112,7 +114,7 @@ void enterPassword(Shell& s, int row) {
   for (;;) {
     screen::placeCursor(s.ui, row + 2, column, true);
     platform::KeyPress k = s.machine().console.readKey();
-    if (k.ch == 13) break;
+    if (k.ch == platform::character::enter) break;
     if (column < entryColumnLimit) {
       screen::echoCharAt(s.ui, 'X', row + 2, column, s.ui.colours.editText.fg,
                          s.ui.colours.editText.bg);
@@ -124,9 +126,7 @@ void enterPassword(Shell& s, int row) {
   }
   // A key without a character is stored as a zero, which ends the text.
   typed.resize(std::min(typed.size(), typed.find('\0')));
-  for (char& c : typed)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  s.session.enteredPassword = typed;
+  s.session.enteredPassword = platform::dostext::upperCased(typed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/FileLock.h"
+#include "platform/KeyPress.h"
 #include "platform/TextFile.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
@@ -227,10 +228,13 @@ std::string readGlobalMessage(Shell& s) {
 
 void editGlobalMessage(Shell& s) {
   std::string text;
-  if (screen::promptBox(s.ui, "Message:", text, globalMessageWidth, true, 1, 255) == 27) return;
+  if (screen::promptBox(s.ui, "Message:", text, globalMessageWidth, true, 1, 255) ==
+      platform::character::esc)
+    return;
   platform::TextWriter out;
   out.put(text);
-  s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes());
+  // a failed write was asked about as a disk error; the old message stays whole.
+  (void)s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes());
 }
 
 }  // namespace shell

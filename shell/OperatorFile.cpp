@@ -95,7 +95,7 @@ Made makeOperatorFile(Shell& s, const std::string& path) {
   if (written) return Made::made;
   // Begun but not written whole (a full disk): taken away again, so that no
   // short file stands for a table and the next load tries anew.
-  dos.remove(path);
+  (void)dos.remove(path);
   return Made::failed;
 }
 

@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "platform/DosText.h"
 #include "platform/Processes.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
@@ -21,8 +21,6 @@ constexpr int bracketPromptWidth = 70;
 constexpr std::string_view welcomeLine = "ECHO Welcome to DOS.  To return to menu type: MENU";
 constexpr std::string_view promptRequestName = "MENU.DOS";
 constexpr std::string_view mtmpFailedText = "MTMP.BAT CANNOT BE WRITTEN...PRESS ANY KEY";
-
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 // "%c:\MENU": the way back through MENU.BAT in the root of the data drive.
 std::string wayBackLine(const Shell& s) { return std::string(1, s.settings.dataDrive) + ":\\MENU"; }
@@ -45,7 +43,8 @@ void askForPrompt(Shell& s, bool wanted) {
   if (wanted)
     (void)s.dos().replaceFile(path, "\r\n");
   else if (s.dos().exists(path))
-    s.dos().remove(path);
+    // a failed remove was asked about as a disk error
+    (void)s.dos().remove(path);
 }
 
 // Characters that are syntax in some command line an item may hold: word
@@ -61,7 +60,8 @@ bool isSyntaxCharacter(char c) {
 bool beginsWithKeyword(std::string_view line, std::string_view keyword) {
   if (line.size() < keyword.size()) return false;
   for (size_t i = 0; i < keyword.size(); ++i)
-    if (upper(line[i]) != upper(keyword[i])) return false;
+    if (platform::dostext::asciiUpper(line[i]) != platform::dostext::asciiUpper(keyword[i]))
+      return false;
   return true;
 }
 
@@ -79,7 +79,7 @@ std::string submenuName(std::string_view firstLine) {
 std::string withOperatorNumber(std::string_view line, int operatorNumber) {
   std::string out(line);
   for (size_t i = 0; i + 1 < out.size(); ++i) {
-    if (upper(out[i]) == 'U' && out[i + 1] == '#') {
+    if (platform::dostext::asciiUpper(out[i]) == 'U' && out[i + 1] == '#') {
       const std::string number = screen::formatted("%02d", operatorNumber);
       out.replace(i, 2, number);
       break;
@@ -260,10 +260,11 @@ void handOverToInstaller(Shell& s) {
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;
-  dos.setCurrentDrive(drive);
+  // the data drive and folder were there when the session started; a disk error was asked about
+  (void)dos.setCurrentDrive(drive);
   std::string directory = s.settings.dataDirectory;
   if (directory.size() > 1 && directory.back() == '\\') directory.pop_back();
-  dos.changeDirectory(std::string(1, drive) + ":" + directory);
+  (void)dos.changeDirectory(std::string(1, drive) + ":" + directory);
 
   restoreScreen(s);
   // The host layer starts a program with its own file as argument zero; the

@@ -80,7 +80,8 @@ std::string firstLineOf(std::string_view bytes) {
 
 void removeIfThere(Shell& s, std::string_view name) {
   std::string path = s.settings.dataPath(name);
-  if (s.dos().exists(path)) s.dos().remove(path);
+  // a disk error was asked about; a stamp left behind is taken as stale
+  if (s.dos().exists(path)) (void)s.dos().remove(path);
 }
 
 void recordUsageUntil(Shell& s, int64_t now);
@@ -216,7 +217,8 @@ bool resumeFromSessionLog(Shell& s) {
 }
 
 void deleteSessionLog(Shell& s) {
-  s.dos().remove(s.settings.dataPath(sessionLogName));
+  // a log already gone is deleted; a disk error was asked about
+  (void)s.dos().remove(s.settings.dataPath(sessionLogName));
   removeIfThere(s, bootIdName);
   removeIfThere(s, hangUpStampName);
 }
@@ -238,8 +240,9 @@ void recordUsageUntil(Shell& s, int64_t now) {
   int64_t elapsed = now - start;
   // USAGE.EXE keeps a run's seconds in 32 bits: a span it cannot hold is no run.
   if (elapsed < 0 || elapsed > INT32_MAX || elapsed <= shortestRecordedRun) return;
-  s.dos().appendFile(s.settings.dataPath(usageFileNameForStart(start)),
-                     encodeUsageRecord(c.operatorLine, c.description, start, elapsed));
+  // a full disk was asked about as a disk error; the record is whole or not there.
+  (void)s.dos().appendFile(s.settings.dataPath(usageFileNameForStart(start)),
+                           encodeUsageRecord(c.operatorLine, c.description, start, elapsed));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/DosText.h"
+#include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/KeyboardStatus.h"
 #include "screen/TextHelpers.h"
@@ -189,7 +191,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
         // The poll starts from Esc, so that the log-off minute logs off.
         k = KeyPress{0, 27};
         screen::mouseAsKey(s.ui, k);
-        if (k.scan != 0 || k.ch == 13) break;
+        if (k.scan != 0 || k.ch == platform::character::enter) break;
         if (console.keyWaiting()) break;
         if (now.minute == ss.logoffMinute) break;
         // Nothing here changes before the next second but by input.
@@ -211,9 +213,9 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
 KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) {
   auto& ss = s.session;
   int n = s.view.count;
-  if (k.ch == 13 && n > 0) return runItem(s, ss.currentItem);
+  if (k.ch == platform::character::enter && n > 0) return runItem(s, ss.currentItem);
 
-  uint8_t ch = k.ch >= 'a' && k.ch <= 'z' ? static_cast<uint8_t>(k.ch - 32) : k.ch;
+  uint8_t ch = static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(k.ch)));
   if (n > 0 && ch != 0) {
     size_t at = s.view.letters.find(static_cast<char>(ch));
     if (at != std::string::npos) {
@@ -229,7 +231,7 @@ KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) 
     ss.logoffMessage = message;
     return KeyOutcome::redraw;
   }
-  if (ch == 27) {
+  if (ch == platform::character::esc) {
     deleteSessionLog(s);
     return KeyOutcome::logOff;
   }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -47,7 +48,7 @@ void splitStartPath(std::string_view path, ShellSettings& settings) {
   settings.dataDirectory = "\\MENUDIR\\";
   settings.startMenu = "MAIN";
   if (path.size() >= 2 && path[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    char drive = platform::dostext::asciiUpper(path[0]);
     if (drive >= 'A' && drive <= 'Z') settings.dataDrive = drive;
     path.remove_prefix(2);
   }

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/Clock.h"
+#include "platform/DosText.h"
 #include "platform/TextFile.h"
 #include "screen/TextHelpers.h"
 
@@ -101,7 +102,7 @@ std::string usageFileNameForStart(int64_t startTime) {
 std::optional<UsageMonth> monthOfUsageFileName(std::string_view name) {
   // USEMmm.Yyy: exactly ten characters.
   if (name.size() != 10) return std::nullopt;
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  const auto upper = platform::dostext::asciiUpper;
   const char* prefix = "USEM";
   for (int i = 0; i < 4; ++i) {
     if (upper(name[i]) != prefix[i]) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/DosText.h"
 #include "platform/KeyPress.h"
 #include "screen/Colours.h"
 #include "screen/Draw.h"
@@ -32,8 +33,6 @@ bool looksLikeDosPath(std::string_view p) {
   return p.size() >= 2 && p[1] == ':' &&
          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
 }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 const char* const monthNames[12] = {"January", "February", "March",     "April",
                                     "May",     "June",     "July",      "August",
@@ -99,7 +98,7 @@ UsageViewerSettings usageViewerSettings(platform::Dos& dos, std::string_view pro
   bool pathGiven = false;
   for (const std::string& a : arguments) {
     if (isColourFlag(a)) {
-      s.colourDisplay = upper(a[0]) == 'Y';
+      s.colourDisplay = platform::dostext::asciiUpper(a[0]) == 'Y';
     } else if (!pathGiven && !a.empty()) {
       pathGiven = true;
       ownPath = asDosPath(a);
@@ -113,7 +112,7 @@ UsageViewerSettings usageViewerSettings(platform::Dos& dos, std::string_view pro
     std::string full = dos.fullDosPath(*ownPath);
     size_t slash = full.rfind('\\');
     if (looksLikeDosPath(full) && slash != std::string::npos && slash >= 2) {
-      s.drive = upper(full[0]);
+      s.drive = platform::dostext::asciiUpper(full[0]);
       s.directory = full.substr(2, slash - 1);
       return s;
     }
@@ -301,8 +300,8 @@ class Viewer {
     for (;;) {
       drawMonthScreen();
       KeyPress k = screen::readKey(t_);
-      if (k.ch == 27) return;
-      if (k.ch == 13) {
+      if (k.ch == platform::character::esc) return;
+      if (k.ch == platform::character::enter) {
         if (months_.empty()) {
           screen::beep(t_);
           continue;
@@ -396,7 +395,7 @@ class Viewer {
       drawReport(month, view, order, rows, bar, top);
       KeyPress k = screen::readKey(t_);
       UsageView before = view;
-      if (k.ch == 27) return;
+      if (k.ch == platform::character::esc) return;
       if (k.ch == 9) {
         view = nextView(view, 1);
       } else if (k.ch == 0 && k.scan == scan::tab) {
@@ -447,7 +446,7 @@ class Viewer {
   void drawReport(const UsageMonthSummary& month, UsageView view, UsageOrder order,
                   const std::vector<UsageTotal>& rows, int bar, int top) {
     std::string title = " USAGE: " + monthTitle(month.month) + " ";
-    for (char& ch : title) ch = upper(ch);
+    for (char& ch : title) ch = platform::dostext::asciiUpper(ch);
     drawScreenFrame(title);
 
     for (const ViewInfo& v : views) {

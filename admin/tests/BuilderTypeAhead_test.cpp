@@ -31,7 +31,7 @@ TEST_F(BuilderTypeAhead, EscEscInTheBuilderKeepsTheItemEditAndTheShell) {
   // Log in, F2, a new item in slot 2 with one command line typed, then F1.
   hm.type("KEY\r").after(300).key(scan::f2, 0);
   hm.after(300).key(scan::down, 0).type("e").type("W\r").type("Word\r").type("WP");
-  hm.call([](HeadlessMachine& m) { m.dos().changeDirectory("C:\\UTIL\\BIN"); });
+  hm.call([](HeadlessMachine& m) { EXPECT_TRUE(m.dos().changeDirectory("C:\\UTIL\\BIN")); });
   hm.key(scan::f1, 0);
   // Two quick Escs: the second arrives while the parent directory is read.
   hm.after(300).key(scan::esc, 27).key(scan::esc, 27);

@@ -37,7 +37,7 @@ class ProcessorTest : public ::testing::Test {
     o.errorFd = outFd;
     cp = std::make_unique<command::CommandProcessor>(dos, o);
     cp->loadEnvironment(environment);
-    dos.setCurrentDrive('C');
+    EXPECT_TRUE(dos.setCurrentDrive('C'));
   }
   ~ProcessorTest() override {
     cp.reset();

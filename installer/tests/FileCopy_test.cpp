@@ -27,35 +27,35 @@ TEST_F(FileCopy, CopiesEveryByteAndMakesTheDirectory) {
   std::string bytes(200001, '\0');  // several buffers' worth
   for (char& b : bytes) b = static_cast<char>(random());
   put('A', "BIG.DAT", bytes);
-  EXPECT_EQ(copyFile(dos(), "A:\\BIG.DAT", "C:\\MENUDIR\\BIG.DAT"), copyOk);
+  EXPECT_EQ(copyFile(dos(), "A:\\BIG.DAT", "C:\\MENUDIR\\BIG.DAT"), CopyResult::ok);
   EXPECT_EQ(get('C', "MENUDIR/BIG.DAT"), bytes);
   EXPECT_EQ(namesIn('C', "MENUDIR"), std::vector<std::string>{"BIG.DAT"});
   // Over an old file of another size.
   put('A', "BIG.DAT", "short");
-  EXPECT_EQ(copyFile(dos(), "A:\\BIG.DAT", "C:\\MENUDIR\\BIG.DAT"), copyOk);
+  EXPECT_EQ(copyFile(dos(), "A:\\BIG.DAT", "C:\\MENUDIR\\BIG.DAT"), CopyResult::ok);
   EXPECT_EQ(get('C', "MENUDIR/BIG.DAT"), "short");
   EXPECT_EQ(namesIn('C', "MENUDIR"), std::vector<std::string>{"BIG.DAT"});
   // An empty file.
   put('A', "EMPTY", "");
-  EXPECT_EQ(copyFile(dos(), "A:\\EMPTY", "C:\\EMPTY"), copyOk);
+  EXPECT_EQ(copyFile(dos(), "A:\\EMPTY", "C:\\EMPTY"), CopyResult::ok);
   EXPECT_EQ(get('C', "EMPTY"), "");
 }
 
 TEST_F(FileCopy, FailuresAndTheirTexts) {
-  EXPECT_EQ(copyFile(dos(), "A:\\NONE.EXE", "C:\\NONE.EXE"), copySourceMissing);
+  EXPECT_EQ(copyFile(dos(), "A:\\NONE.EXE", "C:\\NONE.EXE"), CopyResult::sourceMissing);
   EXPECT_FALSE(hostExists('C', "NONE.EXE"));
   put('A', "X.TXT", "x");
-  EXPECT_EQ(copyFile(dos(), "A:\\X.TXT", "Q:\\X.TXT"), copyCannotCreate);  // no drive Q
-  EXPECT_EQ(copyErrorText(copySourceMissing), "Error...File Not Found");
-  EXPECT_EQ(copyErrorText(copyCannotCreate), "Error Creating File");
-  EXPECT_EQ(copyErrorText(copyReadFailed), "Error Reading File");
-  EXPECT_EQ(copyErrorText(copyWriteFailed), "Error Writing File");
-  EXPECT_EQ(copyErrorText(-9), "Error Copying File");
+  EXPECT_EQ(copyFile(dos(), "A:\\X.TXT", "Q:\\X.TXT"), CopyResult::cannotCreate);  // no drive Q
+  EXPECT_EQ(copyErrorText(CopyResult::sourceMissing), "Error...File Not Found");
+  EXPECT_EQ(copyErrorText(CopyResult::cannotCreate), "Error Creating File");
+  EXPECT_EQ(copyErrorText(CopyResult::readFailed), "Error Reading File");
+  EXPECT_EQ(copyErrorText(CopyResult::writeFailed), "Error Writing File");
+  EXPECT_EQ(copyErrorText(static_cast<CopyResult>(-9)), "Error Copying File");
 }
 
 TEST_F(FileCopy, ACopyOntoItselfKeepsTheFile) {
   put('C', "SAME.TXT", "same bytes");
-  EXPECT_EQ(copyFile(dos(), "C:\\SAME.TXT", "C:\\SAME.TXT"), copyOk);
+  EXPECT_EQ(copyFile(dos(), "C:\\SAME.TXT", "C:\\SAME.TXT"), CopyResult::ok);
   EXPECT_EQ(get('C', "SAME.TXT"), "same bytes");
 }
 
@@ -72,7 +72,7 @@ TEST_F(FileCopy, FullDiskKeepsTheOldFile) {
   put('D', "MANUAL.DOC", "the old manual");
   put('A', "MANUAL.DOC", std::string(256 * 1024, 'm'));
   const int bells = m.bells();
-  EXPECT_EQ(copyFile(dos(), "A:\\MANUAL.DOC", "D:\\MANUAL.DOC"), copyWriteFailed);
+  EXPECT_EQ(copyFile(dos(), "A:\\MANUAL.DOC", "D:\\MANUAL.DOC"), CopyResult::writeFailed);
   EXPECT_EQ(get('D', "MANUAL.DOC"), "the old manual");
   EXPECT_EQ(namesIn('D', ""), std::vector<std::string>{"MANUAL.DOC"});
   EXPECT_GT(m.bells(), bells);  // the critical-error handler was told

@@ -74,8 +74,8 @@ TEST_F(Installation, LineTwoForTheFourAnswers) {
       {"NN", "C:\\MENUDIR\\ZARVEK C:\\MENUDIR\\ /T/M"},
   };
   put('C', "MENUDIR/ZARVEK.EXE", "x");
-  m.dos().setCurrentDrive('C');
-  m.dos().changeDirectory("C:\\MENUDIR");
+  EXPECT_TRUE(m.dos().setCurrentDrive('C'));
+  EXPECT_TRUE(m.dos().changeDirectory("C:\\MENUDIR"));
   for (const Case& c : cases) {
     m.type("C").type(c.answers).type("NY").key(28, 13);
     ASSERT_TRUE(ran());
@@ -87,11 +87,11 @@ TEST_F(Installation, LineTwoForTheFourAnswers) {
 
 TEST_F(Installation, ConfigureAtTheRootOfADrive) {
   m.addDrive('D');
-  m.dos().setCurrentDrive('D');
+  EXPECT_TRUE(m.dos().setCurrentDrive('D'));
   m.type("DYYNY").key(28, 13);
   ASSERT_TRUE(ran());
   EXPECT_EQ(get('D', "MENU.BAT"), "ECHO OFF\r\nD:\\ZARVEK D:\\ \r\nD:\\MTMP\r\n");
-  EXPECT_EQ(in.installedDrive, 0);  // no boot file change: nothing to leave current
+  EXPECT_EQ(in.installedDrive, std::nullopt);  // no boot file change: nothing to leave current
 
   // With the boot file the configured drive is left current at the end.
   m.type("DYYYY").key(28, 13);
@@ -109,7 +109,7 @@ TEST_F(Installation, CopyToBGoesToTheRootAndWritesNoMenuBat) {
   for (const PackageFile& f : packageFiles) EXPECT_EQ(get('B', f.name), contentOf(f.name)) << f.name;
   EXPECT_FALSE(hostExists('B', "MENU.BAT"));
   EXPECT_FALSE(hostExists('B', "MENUDIR"));
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
   expectAt(15, 3, "Copying file: INSTALL.EXE  to  B:\\INSTALL.EXE");
   EXPECT_NE(m.row(22).find("Copy Complete...Press [Enter] for menu"), std::string::npos);
   // No question was asked.
@@ -127,7 +127,7 @@ TEST_F(Installation, MissingUsageExeStopsAfterFiveFiles) {
   EXPECT_FALSE(hostExists('C', "MENU.BAT"));
   EXPECT_NE(m.row(23).find("Error...File Not Found"), std::string::npos);
   EXPECT_NE(m.row(25).find("Press [Enter] to abort Installation"), std::string::npos);
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
   EXPECT_GE(m.bells(), 1);
 }
 
@@ -243,7 +243,7 @@ TEST_F(Installation, MenuBatThatCannotBeWrittenIsNoSuccess) {
   EXPECT_NE(m.row(25).find("Press [Enter] to abort Installation"), std::string::npos);
   EXPECT_EQ(m.row(22).find("Complete"), std::string::npos);
   EXPECT_EQ(get('C', "AUTOEXEC.BAT"), "PATH C:\\\r\n");
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
 }
 
 TEST_F(Installation, FailedCopiesKeepTheFilesThatWereThere) {

@@ -37,7 +37,7 @@ TEST_F(ReadOnlyBootFiles, AReadOnlyMenuBatIsNotReplacedAndTheInstallationIsNoSuc
   EXPECT_TRUE(rowHas(25, "Press [Enter] to abort Installation"));
   EXPECT_FALSE(rowHas(22, "Complete"));
   EXPECT_EQ(get('C', "AUTOEXEC.BAT"), "PATH C:\\\r\n");  // nothing after the failure
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
   EXPECT_GE(m.bells(), 1);
 }
 
@@ -45,8 +45,8 @@ TEST_F(ReadOnlyBootFiles, AReadOnlyMenuBatIsNotReplacedWhenConfiguringEither) {
   put('C', "MENUDIR/ZARVEK.EXE", "x");
   put('C', "MENU.BAT", "old\r\n");
   makeReadOnly('C', "MENU.BAT");
-  m.dos().setCurrentDrive('C');
-  m.dos().changeDirectory("C:\\MENUDIR");
+  EXPECT_TRUE(m.dos().setCurrentDrive('C'));
+  EXPECT_TRUE(m.dos().changeDirectory("C:\\MENUDIR"));
   m.type("CYYNY").key(28, 13);
   ASSERT_TRUE(ran());
   EXPECT_EQ(get('C', "MENU.BAT"), "old\r\n");

@@ -63,7 +63,7 @@ TEST_F(Targets, AFullDriveStopsTheInstallAndKeepsTheOldCopies) {
   EXPECT_EQ(get('D', "MENU.BAT"), "old start file\r\n");
   // The two files before it are in place; nothing half-written is left.
   EXPECT_EQ(d.names("MENUDIR"), (std::vector<std::string>{"INSTALL.EXE", "ZARVEK.DOC", "ZARVEK.EXE"}));
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
   EXPECT_TRUE(m.scriptDone());
 }
 
@@ -80,7 +80,7 @@ TEST_F(Targets, ADriveWithNoRoomLeftForMenuBatKeepsTheOldOneAndSaysSo) {
   EXPECT_EQ(get('D', "MENU.BAT"), "old start file\r\n");
   EXPECT_NE(m.row(23).find("Error Writing D:\\MENU.BAT"), std::string::npos) << m.row(23);
   EXPECT_EQ(m.row(22).find("Complete"), std::string::npos);
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
 }
 
 TEST_F(Targets, AWriteProtectedDisketteTakesNothingAndLosesNothing) {
@@ -96,7 +96,7 @@ TEST_F(Targets, AWriteProtectedDisketteTakesNothingAndLosesNothing) {
   EXPECT_EQ(b.names(), (std::vector<std::string>{"NOTES.TXT", "ZARVEK.EXE"}));
   EXPECT_EQ(get('B', "ZARVEK.EXE"), "the old program");
   EXPECT_GE(m.bells(), 1);
-  EXPECT_EQ(in.installedDrive, 0);
+  EXPECT_EQ(in.installedDrive, std::nullopt);
 }
 
 TEST_F(Targets, ConfiguringOnAWriteProtectedDriveKeepsItsMenuBat) {
@@ -105,7 +105,7 @@ TEST_F(Targets, ConfiguringOnAWriteProtectedDriveKeepsItsMenuBat) {
   put('D', "MENU.BAT", "old start file\r\n");
   put('D', "ZARVEK.EXE", "x");
   if (!d.protect()) GTEST_SKIP() << "cannot write-protect the small file system";
-  m.dos().setCurrentDrive('D');
+  EXPECT_TRUE(m.dos().setCurrentDrive('D'));
   m.type("DYYNY").key(28, 13);
   ASSERT_TRUE(ran());
   EXPECT_EQ(get('D', "MENU.BAT"), "old start file\r\n");

@@ -59,7 +59,7 @@ TEST_F(Startup, MonochromeOptionKeepsTheVideoMode) {
 
 TEST_F(Startup, TheProgramsPathSelectsTheDrive) {
   m.addDrive('B');
-  m.dos().setCurrentDrive('A');
+  EXPECT_TRUE(m.dos().setCurrentDrive('A'));
   Installer fresh(ui);
   startInstaller(fresh, "B:INSTALL", {});
   EXPECT_EQ(m.dos().currentDrive(), 'B');
@@ -75,9 +75,9 @@ TEST_F(Startup, CriticalErrorsBeepAndTheCallFails) {
 }
 
 TEST_F(Startup, FinishLeavesTheInstalledDriveCurrentWithTheHint) {
-  m.dos().changeDirectory("C:\\");
+  EXPECT_TRUE(m.dos().changeDirectory("C:\\"));
   put('C', "MENUDIR/X", "");
-  m.dos().changeDirectory("C:\\MENUDIR");
+  EXPECT_TRUE(m.dos().changeDirectory("C:\\MENUDIR"));
   m.screen().setCursorShape(6, 7);
   in.foundCursorStart = 6;
   in.foundCursorEnd = 7;
@@ -158,7 +158,7 @@ TEST_F(Program, InstallThenQuitLeavesDosOnTheInstalledDrive) {
 
 TEST_F(Program, CopyToADriveLeavesNoHint) {
   putPackage('C');
-  m.dos().setCurrentDrive('C');
+  EXPECT_TRUE(m.dos().setCurrentDrive('C'));
   m.after(50).key(30, 'a').after(300).type("5").type("AY").key(28, 13);
   m.after(300).type("6").after(100).key(1, 27);
   ASSERT_FALSE(run([&] { hint = runInstaller(ui, "C:\\INSTALL.EXE", {}); }));

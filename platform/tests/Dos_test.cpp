@@ -191,7 +191,9 @@ TEST_F(DosTest, MissingDriveIsADiskErrorAndMissingFileIsNot) {
 }
 
 TEST_F(DosTest, TheHandlerMayChangeTheDriveAndTheCallStillFails) {
-  hook_.install([this](const CriticalError&) { dos_->setCurrentDrive('D'); });
+  hook_.install([this](const CriticalError&) {
+    (void)dos_->setCurrentDrive('D');
+  });  // the hook only has to touch the machine.
   EXPECT_FALSE(dos_->create("Q:\\X").isOpen());
   EXPECT_EQ(dos_->currentDrive(), 'D');
 }

@@ -144,8 +144,8 @@ TEST_F(ProcessesTest, ExitHandsTheStateToTheParentAndCallsTheHook) {
   fs::path marker = root_ / "marker";
   int status = inChildProcess([&] {
     setenv("ZARVEK_STATE_RETURN", state.c_str(), 1);
-    dos_->setCurrentDrive('D');
-    dos_->changeDirectory("D:\\INSTALL");
+    EXPECT_TRUE(dos_->setCurrentDrive('D'));
+    EXPECT_TRUE(dos_->changeDirectory("D:\\INSTALL"));
     processes_->beforeExit = [&] { writeHost(marker, "terminal handed back"); };
     processes_->exit(3);
   });

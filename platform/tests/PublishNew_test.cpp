@@ -148,7 +148,8 @@ TEST_F(PublishNew, ATemporaryFileOfAKilledWriterIsNeverFoundAndIsRemovedByTheNex
       kill(getpid(), SIGKILL);
       return 0;
     });
-    dos_->publishNew("C:\\MENUDIR\\", {"F.000"}, "never whole");
+    (void)dos_->publishNew("C:\\MENUDIR\\", {"F.000"},
+                           "never whole");  // the child is killed inside; no result comes back.
     _exit(0);
   }
   int status = 0;

@@ -146,7 +146,7 @@ TEST_F(WholeOrNothing, ARealFullDiskLeavesEveryFileAsItWas) {
   EXPECT_EQ(readHost(m / ".session" / "vm-alice-pts-3" / "MENU.LOG"), "log\r\n");
   EXPECT_EQ(hostNames(m), names);
   // Room again: the next record reads on from the last whole one.
-  d.remove("C:\\FILLER");
+  EXPECT_TRUE(d.remove("C:\\FILLER"));
   EXPECT_TRUE(d.appendFile("C:\\MENUDIR\\USEM03.Y89", record));
   EXPECT_EQ(readHost(m / "USEM03.Y89"), full + record);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/KeyPress.h"
 #include "platform/RealMachine.h"
 #include "screen/Draw.h"
 #include "screen/Toolkit.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     }
     const platform::KeyPress k = console.readKey();
     if (!glyphs) showKey(t, k, ++count);
-    if (k.ch == 27) break;
+    if (k.ch == platform::character::esc) break;
     if (k.ch == 'q' || k.ch == 'Q') machine.processes.exit(0);
     if (k.ch == 'r' || k.ch == 'R') {
       machine.processes.run("/bin/sh", {"-c", "echo CHILD RUNNING; read line"});

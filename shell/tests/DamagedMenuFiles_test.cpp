@@ -57,7 +57,7 @@ TEST_F(DamagedMenuFiles, AnyStartMenuIsShownAndWorkedAndStaysAsItWas) {
     EXPECT_TRUE(isMenu(first));
     EXPECT_TRUE(isMenu(moved));
     EXPECT_EQ(readHost("MAIN.MNU"), bytes);
-    hm.dos().remove("C:\\MENUDIR\\MTMP.BAT");
+    (void)hm.dos().remove("C:\\MENUDIR\\MTMP.BAT");  // whether or not a run left one.
   }
 }
 
@@ -77,7 +77,7 @@ TEST_F(DamagedMenuFiles, AnyGlobalMessageStaysOnItsRowsAndAsItWas) {
     EXPECT_TRUE(isMenu(menu));
     EXPECT_TRUE(menu.pageHas("Alpha"));
     EXPECT_EQ(readHost("MENU.GLO"), bytes);
-    hm.dos().remove("C:\\MENUDIR\\MTMP.BAT");
+    (void)hm.dos().remove("C:\\MENUDIR\\MTMP.BAT");  // whether or not a run left one.
   }
 }
 

@@ -128,9 +128,8 @@ TEST_F(MenuKeyEdges, F7DoesNothingWithoutUsageTracking) {
 
 TEST_F(MenuKeyEdges, F8DeletesTheSessionLog) {
   writeOperators({{0, "KEY", "Boss"}});
-  hm.type("key\r").after(300).call([&](HeadlessMachine&) {
-    s.dos().replaceFile("C:\\MENUDIR\\MENU.LOG", "x");
-  });
+  hm.type("key\r").after(300).call(
+      [&](HeadlessMachine&) { EXPECT_TRUE(s.dos().replaceFile("C:\\MENUDIR\\MENU.LOG", "x")); });
   hm.key(scan::f8, 0);
   auto stop = runShell();
   EXPECT_FALSE(stop.has_value());

@@ -329,7 +329,7 @@ TEST_F(RunCycleTest, AnUnknownPasswordIsStillRecordedAndResumedAsOperatorZero) {
 TEST_F(RunCycleTest, UsageRecordsOnlyForRunsOfMoreThanTenSeconds) {
   for (int seconds : {10, 11, 0, -5}) {
     SCOPED_TRACE(seconds);
-    hm.dos().remove("C:\\MENUDIR\\USEM03.Y89");
+    (void)hm.dos().remove("C:\\MENUDIR\\USEM03.Y89");  // there or not after the last round.
     // The clock moves on by that many seconds, or back.
     ASSERT_TRUE(runWpAndResumeAt(DateTime{1989, 3, 14, 10, 0, 0},
                                  platform::fromSecondsSinceEpochLocal(march14at10 + seconds)));

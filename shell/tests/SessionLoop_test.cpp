@@ -118,9 +118,8 @@ TEST_F(SessionLoop, EscLogsOffDeletesTheSessionLogAndTheBatchFileRunsOnceForTheS
   standardOperators();
   writeHost("MENU05.BAT", "ECHO hello");
   Snap loggedOff;
-  hm.type("five\r").after(300).call([&](HeadlessMachine&) {
-    s.dos().replaceFile("C:\\MENUDIR\\MENU.LOG", "x");
-  });
+  hm.type("five\r").after(300).call(
+      [&](HeadlessMachine&) { EXPECT_TRUE(s.dos().replaceFile("C:\\MENUDIR\\MENU.LOG", "x")); });
   hm.key(scan::esc, 27).after(300).call(take(loggedOff));
   hm.type("five\r").after(300).key(scan::esc, 27).after(300);
   runShell();

@@ -157,8 +157,9 @@ TEST_F(RunCycleLimits, TheUsageRecordTakesThirtyNineCharactersOfTheDescription) 
   std::string scrambled = "SECRET";
   shell::scramblePassword(scrambled);
   const std::string description(45, 'd');
-  hm.dos().replaceFile("C:\\MENUDIR\\MENU.LOG", "MAIN\0\r\n1\0\r\n"s + scrambled + "\0\r\n07-\r\nAnn\0\r\n"s + description +
-                            "\0\r\n"s + std::to_string(start) + "\0\r\n"s);
+  ASSERT_TRUE(hm.dos().replaceFile(
+      "C:\\MENUDIR\\MENU.LOG", "MAIN\0\r\n1\0\r\n"s + scrambled + "\0\r\n07-\r\nAnn\0\r\n"s +
+                                   description + "\0\r\n"s + std::to_string(start) + "\0\r\n"s));
   ASSERT_TRUE(shell::resumeFromSessionLog(s));
   auto usage = dosFile("USEM03.Y89");
   ASSERT_TRUE(usage);

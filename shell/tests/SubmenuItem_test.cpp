@@ -31,8 +31,8 @@ TEST_F(SubmenuItem, ACmThatNamesNoMenuRunsAsACommandLine) {
   s.session.enteredPassword = "FIVE";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    s.dos().remove("C:\\MENUDIR\\MTMP.BAT");
-    s.dos().remove("C:\\MENUDIR\\MENU.LOG");
+    (void)s.dos().remove("C:\\MENUDIR\\MTMP.BAT");  // there or not.
+    (void)s.dos().remove("C:\\MENUDIR\\MENU.LOG");  // there or not.
     s.page = MenuDirTest::pageOf({{'A', "Item", c.line}});
     s.session.currentMenu = "MAIN";
     s.session.previousMenu = "";

@@ -1,0 +1,56 @@
+#pragma once
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Dos.h"
+
+// Host path helpers that the DOS layer's files share. Internal to platform/.
+namespace platform::doshost {
+
+// The folder of each drive's session copies (one subfolder per session).
+inline constexpr const char* kSessionFolder = ".session";
+
+inline std::string joinHost(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+inline bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+inline std::string absolutePath(std::string path) {
+  if (path.empty() || path[0] == '/') return path;
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return path;
+  return joinHost(buf, path);
+}
+
+inline std::string stripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace platform::doshost
+
+namespace platform {
+
+// A DOS path resolved to the host, as Dos::resolve gives it.
+struct Dos::Resolved {
+  char drive = 'C';
+  std::string hostDir;                // host folder that holds the last component
+  std::string hostPath;               // the host file (or folder) the path names
+  std::vector<std::string> dosNames;  // DOS names of the components
+  bool exists = false;
+  bool root = false;
+  bool session = false;
+};
+
+}  // namespace platform
