@@ -703,7 +703,7 @@ bool CommandProcessor::terminalGone() {
 void CommandProcessor::stampHangUp() {
   if (menuDirectory_.empty()) return;
   if (std::string request = menuDirectory_ + std::string(promptRequestName); dos_.exists(request))
-    // the print request is tidied; a disk error was asked about.
+    // the prompt request is withdrawn; a disk error was asked about.
     (void)dos_.remove(request);
   (void)dos_.replaceFile(menuDirectory_ + std::string(hangUpStampName),
                          std::to_string(static_cast<long long>(hangUpTime.tv_sec)) + "\r\n");
@@ -713,9 +713,10 @@ bool CommandProcessor::takePromptRequest() {
   if (menuDirectory_.empty()) return false;
   std::string path = menuDirectory_ + std::string(promptRequestName);
   if (!dos_.exists(path)) return false;
-  // the print request is tidied; a disk error was asked about.
-  (void)dos_.remove(path);
-  return true;
+  // A request is honoured once: one that cannot be taken away (a read-only or
+  // failing disk) gives no prompt, or it would give one at every end of the
+  // chain, an operator's killed menu included.
+  return dos_.remove(path);
 }
 
 bool CommandProcessor::pauseUnlessHungUp(int seconds) {

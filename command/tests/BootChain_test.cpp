@@ -1,6 +1,7 @@
 // The booted COMMAND.COM on a pseudo-terminal of its own: every end of the boot
 // chain other than the menu's own request brings the menu back, never a
 // prompt; a hang-up ends everything, whatever started the processor.
+#include <sys/mount.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -228,6 +229,28 @@ TEST_F(BootChain, ABatchErrorInMtmpBringsTheMenuBackAndOnlyItsRequestGivesThePro
   type("EXIT\r");
   EXPECT_EQ(waitExit(), 0) << seen;
   EXPECT_EQ(seen.find("stale MTMP.BAT"), std::string::npos) << seen;
+}
+
+// A prompt request that cannot be taken away (a read-only session folder)
+// gives no prompt: otherwise it would give one at every end of the chain,
+// an operator's killed menu included.
+TEST_F(BootChain, APromptRequestThatCannotBeTakenAwayGivesNoPrompt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make the session folder read-only by a bind mount";
+  // The menu's batch file ends the chain at once, with the request still there.
+  file("MENU.BAT", std::string(countedMenu) + "C:\\MENUDIR\\MTMP\r\n");
+  ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MTMP.BAT", "ECHO the menu ends\r\n"));
+  ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MENU.DOS", "\r\n"));
+  const std::string folder =
+      host("MENUDIR/.session/" + hm.dos().options().session);
+  ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+  start({"--boot"});
+  const bool again = waitFor("the menu ends", 10s, 2);  // the chain started again, not the prompt
+  hangUp();
+  waitExit();
+  umount2(folder.c_str(), MNT_DETACH);
+  EXPECT_TRUE(again) << seen;
+  EXPECT_EQ(seen.find("C:\\>"), std::string::npos) << seen;
 }
 
 TEST_F(BootChain, AMenuStartedFromThePromptThatEndsUnaskedLeavesThePrompt) {
