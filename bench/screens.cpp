@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PtyProgram.h"
+#include "BenchMachine.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/Timing.h"
@@ -24,28 +25,6 @@ using bench::PtyProgram;
 constexpr int menuItems = 12;
 constexpr int startRounds = 60;
 
-// A machine root with a key password and a menu of `menuItems` items.
-std::string makeMachine(const std::string& dist) {
-  std::string root = (fs::temp_directory_path() / ("zarvek-bench-" + std::to_string(getpid()))).string();
-  fs::create_directories(root + "/C/MENUDIR");
-  fs::copy_file(dist + "/INSTALL.EXE", root + "/C/MENUDIR/INSTALL.EXE",
-                fs::copy_options::overwrite_existing);
-  std::string operators(shell::operatorFileSize, '\0');
-  operators.replace(0, shell::operatorRecordSize,
-                    shell::encodeOperatorRecord({'N', "BENCH", "Bench", ""}, {2000, 1, 1}));
-  std::ofstream(root + "/C/MENUDIR/MENU.DAT", std::ios::binary) << operators;
-  shell::MenuPage page;
-  page.heading = "Benchmark";
-  for (int i = 0; i < menuItems; ++i) {
-    auto& item = page.items[i];
-    item.letter = static_cast<char>('A' + i);
-    item.description = "Menu item number " + std::to_string(i + 1);
-    item.allowedMask = std::string(64, 'X');
-    item.commands[0] = "ECHO " + std::to_string(i + 1);
-  }
-  std::ofstream(root + "/C/MENUDIR/MAIN.MNU", std::ios::binary) << shell::encodeMenuPage(page);
-  return root;
-}
 
 std::vector<std::string> dialogMenu() {
   std::vector<std::string> argv = {"dialog", "--menu", "Choose an item", "25", "80",
@@ -101,7 +80,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool haveDialog = onPath("dialog");
-  const std::string root = makeMachine(dist);
+  const std::string root = bench::makeBenchMachine(menuItems, dist + "/INSTALL.EXE");
   const PtyProgram::Environment env = {{"ZARVEK_ROOT", root}, {"ZARVEK_SESSION", "bench"}};
   const Case zarvek{"ZARVEK.EXE", {exe, "C:\\MENUDIR\\", "/A99"}, env,
                     "Please enter your password for access"};

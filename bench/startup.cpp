@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMachine.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/Timing.h"
@@ -64,28 +65,6 @@ struct Figures {
   double idleMenu = -1;   // % of a core while the menu waits
 };
 
-// A machine root with a key password and a menu of `menuItems` items.
-std::string makeMachine() {
-  std::string root =
-      (fs::temp_directory_path() / ("zarvek-bench-" + std::to_string(getpid()))).string();
-  fs::create_directories(root + "/C/MENUDIR");
-  std::ofstream(root + "/C/MENUDIR/INSTALL.EXE") << "installer";
-  std::string operators(shell::operatorFileSize, '\0');
-  operators.replace(0, shell::operatorRecordSize,
-                    shell::encodeOperatorRecord({'N', "BENCH", "Bench", ""}, {2000, 1, 1}));
-  std::ofstream(root + "/C/MENUDIR/MENU.DAT", std::ios::binary) << operators;
-  shell::MenuPage page;
-  page.heading = "Benchmark";
-  for (int i = 0; i < menuItems; ++i) {
-    auto& item = page.items[i];
-    item.letter = static_cast<char>('A' + i);
-    item.description = "Menu item number " + std::to_string(i + 1);
-    item.allowedMask = std::string(64, 'X');
-    item.commands[0] = "ECHO " + std::to_string(i + 1);
-  }
-  std::ofstream(root + "/C/MENUDIR/MAIN.MNU", std::ios::binary) << shell::encodeMenuPage(page);
-  return root;
-}
 
 // Starts `command` `startRounds` times, each in a server of its own, and times
 // each start until the screen shows `shown`; `last` measures the last one
@@ -162,7 +141,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "startup: %s not found\n", exe.c_str());
     return 1;
   }
-  const std::string root = makeMachine();
+  const std::string root = bench::makeBenchMachine(menuItems);
   Figures z = measureZarvek(exe, root);
   fs::remove_all(root);
   const bool haveDialog = onPath("dialog");
