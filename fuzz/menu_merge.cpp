@@ -37,17 +37,6 @@ void applyEdits(shell::MenuPage& page, std::string_view edits) {
 
 bool marks(std::string_view mask, size_t k) { return k < mask.size() && mask[k] == 'X'; }
 
-bool samePage(const shell::MenuPage& a, const shell::MenuPage& b) {
-  if (a.heading != b.heading) return false;
-  for (size_t s = 0; s < a.items.size(); ++s) {
-    const auto& x = a.items[s];
-    const auto& y = b.items[s];
-    if (x.letter != y.letter || x.description != y.description || x.allowedMask != y.allowedMask ||
-        x.commands != y.commands)
-      return false;
-  }
-  return true;
-}
 
 template <typename T>
 void checkField(const T& b, const T& m, const T& t, const T& out) {
@@ -70,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // One side unchanged: the other side whole.
   auto same = shell::mergeMenuPages(base, mine, base);
-  if (!same || !samePage(*same, mine)) abort();
+  if (!same || !same->sameContent(mine)) abort();
   same = shell::mergeMenuPages(base, base, theirs);
-  if (!same || !samePage(*same, theirs)) abort();
+  if (!same || !same->sameContent(theirs)) abort();
   same = shell::mergeMenuPages(base, mine, mine);
-  if (!same || !samePage(*same, mine)) abort();
+  if (!same || !same->sameContent(mine)) abort();
 
   auto merged = shell::mergeMenuPages(base, mine, theirs);
   auto swapped = shell::mergeMenuPages(base, theirs, mine);
@@ -97,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // What is merged is written and read back as it is.
-  if (!samePage(shell::parseMenuPage(shell::encodeMenuPage(*merged)), *merged)) {
+  if (!shell::parseMenuPage(shell::encodeMenuPage(*merged)).sameContent(*merged)) {
     // Only a field the file cannot hold (a line end in it) may change.
     const shell::MenuPage again = shell::parseMenuPage(shell::encodeMenuPage(*merged));
-    if (!samePage(shell::parseMenuPage(shell::encodeMenuPage(again)), again)) abort();
+    if (!shell::parseMenuPage(shell::encodeMenuPage(again)).sameContent(again)) abort();
   }
   return 0;
 }

@@ -16,7 +16,9 @@ namespace {
 struct Fixture {
   platform::HeadlessMachine hm;
   screen::Toolkit ui{hm.machine()};
-  Fixture() { hm.dos().makeDirectory("C:\\MENUDIR"); }
+  Fixture() {
+    if (!hm.dos().makeDirectory("C:\\MENUDIR")) abort();
+  }
 };
 }  // namespace
 
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::FindData fd;
   // Usage files of earlier inputs go, so every input starts alike.
   while (dos.findFirst(s.settings.dataPath("USEM*.*"), 0, st, fd))
-    dos.remove(s.settings.dataPath(fd.name));
+    if (!dos.remove(s.settings.dataPath(fd.name))) abort();
 
   if (!shell::resumeFromSessionLog(s)) abort();  // the log exists, so it resumes
   std::optional<std::string> again = dos.readFile(log);

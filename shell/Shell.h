@@ -111,6 +111,7 @@ struct MenuItem {
   std::string allowedMask;  // up to 64; 'X' at k: operator k may use it
   std::array<std::string, 10> commands{};  // up to 127 each
   bool allows(int op) const { return maskMarks(allowedMask, op); }
+  bool operator==(const MenuItem&) const = default;
 };
 
 // Where a page came from, so that its save can tell another terminal's
@@ -125,6 +126,8 @@ struct MenuPage {
   std::string heading;  // up to 50; empty: the product name is shown
   std::array<MenuItem, 16> items{};
   MenuPageOrigin origin{};
+  // The same heading and items, wherever each page was loaded from.
+  bool sameContent(const MenuPage& other) const { return heading == other.heading && items == other.items; }
 };
 
 // What a save of a shared file did.

@@ -1,6 +1,7 @@
 #pragma once
 // One shell on a headless machine for every input of a fuzz target, so that a
 // target can put its input where the system reads it and run the real loader.
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,9 @@ struct HeadlessShell {
   platform::HeadlessMachine hm;
   screen::Toolkit ui{hm.machine()};
   shell::Shell s{ui};
-  HeadlessShell() { hm.dos().makeDirectory("C:\\MENUDIR"); }
+  HeadlessShell() {
+    if (!hm.dos().makeDirectory("C:\\MENUDIR")) std::abort();  // every input needs it
+  }
 
   // Puts the input in the data directory under this name; false when it could not.
   bool put(std::string_view name, std::string_view bytes) {
