@@ -78,22 +78,15 @@ std::string firstWords(int port, std::chrono::milliseconds wait) {
   return got;
 }
 
-// Starts a program in the background with its output in `log`; the pid.
-pid_t startInBackground(const std::vector<std::string>& argv, const std::string& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
+// Whether a local port takes a connection within the time.
+bool acceptsWithin(int port, std::chrono::milliseconds time) {
+  return harness::waitUntil(
+      [&] {
+        int s = connectTo(port);
+        if (s >= 0) close(s);
+        return s >= 0;
+      },
+      time);
 }
 
 void stopProcess(pid_t& pid) {
@@ -203,15 +196,8 @@ class SshKiosk : public ::testing::Test {
                                         << "LogLevel ERROR\n"
                                         << "Match User " << user << "\n"
                                         << matchBlock;
-    sshd = startInBackground({kSshd, "-D", "-e", "-f", dir + "/sshd_config"}, dir + "/sshd.log");
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-          int s = connectTo(port);
-          if (s >= 0) close(s);
-          return s >= 0;
-        },
-        std::chrono::seconds(5)))
-        << slurp(dir + "/sshd.log");
+    sshd = harness::startInBackground({kSshd, "-D", "-e", "-f", dir + "/sshd_config"}, dir + "/sshd.log");
+      ASSERT_TRUE(acceptsWithin(port, std::chrono::seconds(5))) << slurp(dir + "/sshd.log");
   }
 
   std::vector<std::string> ssh(const std::vector<std::string>& more) const {
@@ -344,16 +330,9 @@ TEST_F(SshKiosk, AForceCommandKioskGivesTheMenuAndNoForwarding) {
 
   // ssh -N -L: the tunnel's far end is sshd itself, which would greet us.
   const int local = freePort();
-  pid_t tunnel = startInBackground(
+  pid_t tunnel = harness::startInBackground(
       ssh({"-N", "-L", std::to_string(local) + ":127.0.0.1:" + std::to_string(port), at()}), dir + "/tunnel.log");
-  ASSERT_TRUE(harness::waitUntil(
-      [&] {
-        int s = connectTo(local);
-        if (s >= 0) close(s);
-        return s >= 0;
-      },
-      std::chrono::seconds(5)))
-      << slurp(dir + "/tunnel.log");
+  ASSERT_TRUE(acceptsWithin(local, std::chrono::seconds(5))) << slurp(dir + "/tunnel.log");
   EXPECT_EQ(firstWords(local, std::chrono::milliseconds(1500)).find("SSH-"), std::string::npos);
   stopProcess(tunnel);
 }

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Tmux.h"
+
 namespace harness {
 
 class LocalSshfs {
@@ -147,19 +149,7 @@ class LocalSshfs {
 
  private:
   static int run(const std::vector<std::string>& argv, const std::string& log = "/dev/null") {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
+    const pid_t pid = harness::startInBackground(argv, log, true);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

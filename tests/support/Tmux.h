@@ -71,6 +71,26 @@ inline Ran run(const std::vector<std::string>& argv, const Environment& env = {}
   return ran;
 }
 
+// Starts a program without a shell, its input from /dev/null and its output
+// and errors into `log` (appended to when `append`); the pid, not waited for.
+inline pid_t startInBackground(const std::vector<std::string>& argv, const std::string& log,
+                               bool append = false) {
+  const pid_t pid = argv.empty() ? -1 : fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 // `s` as one word of a command line for sh.
 inline std::string shellWord(const std::string& s) {
   std::string q = "'";
