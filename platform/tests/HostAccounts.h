@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace platformtest {
@@ -32,6 +33,19 @@ inline bool asAccount(uid_t uid, gid_t gid, const std::function<bool()>& body, m
   while (waitpid(pid, &status, 0) < 0) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A data directory shared by one group, as the shared set-up makes it: the
+// machine root open to reach, drive C and C:\MENUDIR root's, of `group`,
+// setgid 2770. Returns C:\MENUDIR's host path; false in `ok` when a step failed.
+inline std::filesystem::path makeGroupDataDirectory(const std::filesystem::path& root, gid_t group, bool& ok) {
+  const std::filesystem::path data = root / "C" / "MENUDIR";
+  std::error_code e;
+  std::filesystem::create_directories(data, e);
+  ok = !e && chmod(root.c_str(), 0755) == 0;
+  for (const std::filesystem::path& p : {root / "C", data})
+    ok = ok && chown(p.c_str(), 0, group) == 0 && chmod(p.c_str(), 02770) == 0;
+  return data;
 }
 
 }  // namespace platformtest

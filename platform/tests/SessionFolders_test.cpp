@@ -120,13 +120,9 @@ constexpr gid_t kOffice = 4242;
 TEST(SessionFolderAccounts, AnotherAccountsFolderIsRefusedAndCannotBeReplaced) {
   REQUIRE_ROOT_FOR_ACCOUNTS();
   platformtest::TempRoot root{"zarvek-session-accounts"};
-  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
-  const fs::path data = root / "C" / "MENUDIR";
-  fs::create_directories(data);
-  for (const fs::path& p : {root / "C", data}) {
-    ASSERT_EQ(chown(p.c_str(), 0, kOffice), 0);
-    ASSERT_EQ(chmod(p.c_str(), 02770), 0);
-  }
+  bool made = false;
+  const fs::path data = platformtest::makeGroupDataDirectory(root.path(), kOffice, made);
+  ASSERT_TRUE(made);
   CriticalErrorHook quiet;
   quiet.install([](const CriticalError&) {});
   // Alice logs in on the terminal; her folder is made in a sticky .session.

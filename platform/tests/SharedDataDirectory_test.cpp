@@ -208,13 +208,9 @@ TEST(SharedDataDirectoryAccounts, MessagesAreUnreadableOutsideTheGroupWhateverTh
   REQUIRE_ROOT_FOR_ACCOUNTS();
   for (mode_t mask : {mode_t{022}, mode_t{000}}) {
     platformtest::TempRoot root{"zarvek-accounts"};
-    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
-    const fs::path data = root / "C" / "MENUDIR";
-    fs::create_directories(data);
-    ASSERT_EQ(chown((root / "C").c_str(), 0, kOffice), 0);
-    ASSERT_EQ(chmod((root / "C").c_str(), 02770), 0);
-    ASSERT_EQ(chown(data.c_str(), 0, kOffice), 0);
-    ASSERT_EQ(chmod(data.c_str(), 02770), 0);
+    bool made = false;
+    const fs::path data = platformtest::makeGroupDataDirectory(root.path(), kOffice, made);
+    ASSERT_TRUE(made);
     auto dosAs = [&](const char* session) {
       static CriticalErrorHook quiet;
       quiet.install([](const CriticalError&) {});
@@ -255,13 +251,9 @@ TEST(SharedDataDirectoryAccounts, MessagesAreUnreadableOutsideTheGroupWhateverTh
 TEST(SharedDataDirectoryAccounts, TheOperatorTableOfASharedDataDirectoryIsTheGroupsAlone) {
   REQUIRE_ROOT_FOR_ACCOUNTS();
   platformtest::TempRoot root{"zarvek-table"};
-  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
-  const fs::path data = root / "C" / "MENUDIR";
-  fs::create_directories(data);
-  for (const fs::path& p : {root / "C", data}) {
-    ASSERT_EQ(chown(p.c_str(), 0, kOffice), 0);
-    ASSERT_EQ(chmod(p.c_str(), 02770), 0);
-  }
+  bool made = false;
+  const fs::path data = platformtest::makeGroupDataDirectory(root.path(), kOffice, made);
+  ASSERT_TRUE(made);
   auto makeTable = [&](const char* path) {
     return asAccount(kAlice, kOffice, [&] {
       CriticalErrorHook quiet;
