@@ -1,6 +1,5 @@
 #include "platform/TerminalConsole.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
@@ -22,6 +21,8 @@
 #include "platform/Cp437.h"
 #include "platform/HostIo.h"
 #include "platform/RowFit.h"
+#include "platform/TerminalOutput.h"
+#include "platform/Terminfo.h"
 #include "platform/TerminalSignals.h"
 
 namespace platform {
@@ -59,9 +60,9 @@ int64_t nowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The curses colour of each colour of the PC palette (low three bits).
-constexpr short cursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The terminal's colour number (ANSI order) of each colour of the PC
+// palette (low three bits).
+constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Line drawing and other glyphs of code page 437 as the terminal's own
 // alternate characters, for terminals whose locale cannot show them.
@@ -117,10 +118,41 @@ void restoreAtExit() {
   if (liveConsole) liveConsole->restore();
 }
 
-std::string capability(const char* name) {
-  char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return s;
+std::string capability(const char* name) { return terminfo::text(name); }
+
+// What an acsc letter is drawn as where the terminal has no line characters.
+char plainFallback(char acs) {
+  switch (acs) {
+    case 'x': return '|';
+    case 'q': return '-';
+    case 'a': return ':';
+    case '0': return '#';
+    case 'f': return '\'';
+    case 'g': return '#';
+    case 'z': return '>';
+    case 'y': return '<';
+    case '{': return '*';
+    case '}': return 'f';
+    case '~': return 'o';
+    case '+': return '>';
+    case ',': return '<';
+    case '-': return '^';
+    case '.': return 'v';
+    default: return '+';  // corners, tees, crossings, the diamond
+  }
+}
+
+// Terminal modes for the page: every byte as typed, nothing echoed or
+// translated, no signal from a key, output written as it stands.
+struct termios pageModes(const struct termios& found) {
+  struct termios mode = found;
+  mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | BRKINT | PARMRK | ISTRIP);
+  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL | ONLRET);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  mode.c_lflag |= NOFLSH;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
 }
 
 // The terminal's size as the kernel knows it (a zero when it does not
@@ -135,18 +167,15 @@ bool windowSize(int fd, int& rows, int& columns) {
 
 }  // namespace
 
-struct TerminalConsole::Curses {
-  SCREEN* screen = nullptr;
-  FILE* out = nullptr;
-  FILE* in = nullptr;
+struct TerminalConsole::Terminal {
+  bool loaded = false;  // the terminal's description is read
   int inFd = STDIN_FILENO, outFd = STDOUT_FILENO;
   std::string termName;
   struct termios found {};
+  struct termios page {};  // the modes while the page shows
   bool haveFound = false;
   bool utf8 = false;
   bool colour = false;
-  bool sixteen = false;    // colours 8..15 of their own; else bright is bold
-  bool pairZero = false;   // too few pairs: grey on black is pair 0
   bool linuxConsole = false;
   bool modifiedKeys = false;
   bool mouseTerminal = false;
@@ -155,34 +184,31 @@ struct TerminalConsole::Curses {
   int foundRows = 0, foundColumns = 0;  // before the request to grow
   int askedRows = 0, askedColumns = 0;  // 0 when nothing was asked
   RowFit fit;                            // how the page sits on the rows
-  std::array<wchar_t, 256> wide{};     // the glyph of each byte, 0 when it needs the fallback
-  std::array<chtype, 256> narrow{};    // the fallback
-  std::array<TextScreen::Cell, pageRows * pageColumns> shown{};
-  bool shownValid = false;
+  TerminalCodes codes;
+  std::unique_ptr<TerminalOutput> output;
+  std::string enterPage, leavePage;  // the alternate screen, where there is one
   uint64_t shownGeneration = 0;
-  int cursorState = -1;  // curs_set value last given
+  bool shownValid = false;
   bool enlargeShown = false;
   std::string resetBytes;  // what a fatal signal writes
 
   // Too small for the page even with a row left out: the request shows.
   bool small() const { return rows < pageRows - 1 || columns < pageColumns; }
-  int pairOf(int fg, int bg) const {
-    if (sixteen) return 1 + bg * 16 + fg;
-    const int index = bg * 8 + (fg & 7);
-    return pairZero ? (index ^ 7) : 1 + index;
+  void write(const std::string& bytes) const {
+    if (!bytes.empty()) host::writeAll(outFd, bytes);
   }
 };
 
 TerminalConsole::TerminalConsole(Options options)
-    : options_(options), curses_(std::make_unique<Curses>()) {
-  if (!openTerminal() || !startCurses()) {
+    : options_(options), terminal_(std::make_unique<Terminal>()) {
+  if (!openTerminal() || !readDescription()) {
     restored_ = true;  // nothing was set up: nothing to hand back, nothing to draw
     return;
   }
   detectTerminal();
+  takeSize();
   setUpColours();
   buildGlyphs();
-  takeSize();
   askForPageSize();
   armHandBack();
   openTrace();
@@ -192,14 +218,13 @@ TerminalConsole::TerminalConsole(Options options)
     atExitRegistered = true;
     std::atexit(restoreAtExit);
   }
-  erase();
-  refresh();
+  terminal_->write(terminal_->enterPage);
   writeModes(true);
   present();
 }
 
 bool TerminalConsole::openTerminal() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   c.utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
@@ -213,70 +238,40 @@ bool TerminalConsole::openTerminal() {
   return true;
 }
 
-bool TerminalConsole::startCurses() {
-  Curses& c = *curses_;
+bool TerminalConsole::readDescription() {
+  Terminal& c = *terminal_;
   const char* term = std::getenv("TERM");
   c.termName = term ? term : "";
   if (c.termName.empty() || c.termName == "dumb" || c.termName == "unknown") {
     failure_ = "needs to know the terminal type: set TERM (such as TERM=xterm-256color).";
     return false;
   }
-  // Before curses starts, so that it leaves these signals to us.
-  terminalSignals::install();
-  c.out = fdopen(dup(c.outFd), "w");
-  c.in = fdopen(dup(c.inFd), "r");
-  // A stream on a terminal is line-buffered, and curses moves down a row with
-  // a line feed: one refresh would leave in a write a row. Curses flushes
-  // itself at the end of each refresh.
-  if (c.out) std::setvbuf(c.out, nullptr, _IOFBF, 32768);
-  if (c.out && c.in) {
-    c.screen = newterm(c.termName.c_str(), c.out, c.in);
-    // A member of the xterm family whose description is not installed here
-    // speaks xterm's codes; any other unknown type is not guessed at.
-    if (!c.screen && xtermFamily(c.termName)) c.screen = newterm("xterm-256color", c.out, c.in);
-  }
-  if (c.screen) set_term(c.screen);
-  if (c.screen && capability("cup").empty()) {
-    failure_ = "cannot draw on the terminal type \"" + c.termName +
-               "\": it cannot place the cursor; set TERM to the terminal's own type.";
-  } else if (!c.screen) {
+  c.loaded = terminfo::load(c.termName, c.outFd);
+  // A member of the xterm family whose description is not installed here
+  // speaks xterm's codes; any other unknown type is not guessed at.
+  if (!c.loaded && xtermFamily(c.termName)) c.loaded = terminfo::load("xterm-256color", c.outFd);
+  if (!c.loaded) {
     failure_ = "does not know the terminal type \"" + c.termName +
                "\"; set TERM to one this host knows (such as xterm-256color or vt100).";
-  }
-  if (!failure_.empty()) {
-    if (c.screen) delscreen(c.screen);
-    c.screen = nullptr;
-    if (c.out) std::fclose(c.out);
-    if (c.in) std::fclose(c.in);
-    c.out = c.in = nullptr;
-    if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.found);
     return false;
   }
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);  // the bytes are decoded here
-  intrflush(stdscr, FALSE);
-  // No look at the input between lines of a refresh: each look flushes what
-  // is drawn so far, so one change became a write (and a wake-up of the
-  // terminal) a line. Input is read by this console alone.
-  typeahead(-1);
-  scrollok(stdscr, FALSE);
-  // Eight-bit input (UTF-8) without curses' meta(), which would switch the
-  // terminal's meta key to setting the eighth bit.
+  if (capability("cup").empty()) {
+    failure_ = "cannot draw on the terminal type \"" + c.termName +
+               "\": it cannot place the cursor; set TERM to the terminal's own type.";
+    terminfo::unload();
+    c.loaded = false;
+    return false;
+  }
+  terminalSignals::install();
   if (c.haveFound) {
-    struct termios mode {};
-    if (tcgetattr(c.inFd, &mode) == 0 && (mode.c_iflag & ISTRIP)) {
-      mode.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
-      tcsetattr(c.inFd, TCSANOW, &mode);
-      def_prog_mode();
-    }
+    c.page = pageModes(c.found);
+    tcsetattr(c.inFd, TCSANOW, &c.page);
   }
   return true;
 }
 
 void TerminalConsole::detectTerminal() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   const std::string& name = c.termName;
   char flags = 0;
   c.linuxConsole = ioctl(c.inFd, KDGKBLED, &flags) == 0 || name.rfind("linux", 0) == 0;
@@ -287,75 +282,114 @@ void TerminalConsole::detectTerminal() {
 }
 
 void TerminalConsole::setUpColours() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
+  TerminalCodes& k = c.codes;
   const char* noColour = std::getenv("NO_COLOR");
-  c.colour = has_colors() && !(noColour && *noColour);
+  const int colours = terminfo::number("colors");
+  // Colours are always set explicitly: the terminal's own default colours
+  // (a light theme, say) must not stand in for grey on black.
+  const bool ansi = !capability("setaf").empty() && !capability("setab").empty();
+  const bool old = !ansi && !capability("setf").empty() && !capability("setb").empty();
+  c.colour = colours >= 8 && (ansi || old) && !(noColour && *noColour);
   if (c.colour) {
-    start_color();
-    // Colours are always set explicitly: the terminal's own default colours
-    // (a light theme, say) must not stand in for grey on black.
-    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
-      use_default_colors();
-      c.sixteen = true;
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg)
-          init_pair(static_cast<short>(c.pairOf(fg, bg)),
-                    static_cast<short>(cursesColour[fg & 7] + (fg & 8)), cursesColour[bg]);
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-      c.pairZero = COLOR_PAIRS < 65;
-      if (!c.pairZero) use_default_colors();
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg) {
-          const int pair = c.pairOf(fg, bg);
-          if (pair != 0) init_pair(static_cast<short>(pair), cursesColour[fg], cursesColour[bg]);
-        }
-    } else {
-      c.colour = false;
-    }
+    k.colour = true;
+    k.sixteen = colours >= 16 && ansi;
+    // setf and setb number the colours as the PC does.
+    auto number = [&](int pc) { return old ? pc : ansiColour[pc & 7] + (pc & 8); };
+    for (int pc = 0; pc < 16; ++pc)
+      k.foreground[pc] = terminfo::format(old ? "setf" : "setaf", number(k.sixteen ? pc : pc & 7));
+    for (int pc = 0; pc < 8; ++pc) k.background[pc] = terminfo::format(old ? "setb" : "setab", number(pc));
   }
+  k.normal = capability("sgr0");
+  k.bold = capability("bold");
+  k.blink = capability("blink");
+  k.reverse = capability("rev");
+  k.underline = capability("smul");
+  k.hideCursor = capability("civis");
+  k.showCursor = capability("cnorm");
+  k.clear = capability("clear");
+  if (k.clear.empty()) k.clear = terminfo::format("cup", 0, 0) + capability("ed");
+  if (const std::string bell = capability("bel"); !bell.empty()) k.bell = bell;
+  k.eraseRuns = capability("ech") == "\x1b[%p1%dX";
+  k.clearsInBackground = terminfo::flag("bce");
+  k.lastCellScrolls = terminfo::flag("am") && !terminfo::flag("xenl");
+  if (capability("cup") == "\x1b[%i%p1%d;%p2%dH") {
+    k.moveTo = [](int row, int column) {
+      return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    };
+  } else {
+    k.moveTo = [](int row, int column) { return terminfo::format("cup", row, column); };
+  }
+  c.enterPage = capability("smcup");
+  c.leavePage = capability("rmcup");
   screen_.setMode(c.colour ? 3 : 7);
 }
 
 // The glyph of every byte: its Unicode character where the locale shows it
 // in one column, else the terminal's line characters, else '?'.
 void TerminalConsole::buildGlyphs() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
+  TerminalCodes& k = c.codes;
+  // The terminal's own line characters, as its acsc pairs name them.
+  const std::string pairs = capability("acsc");
+  const std::string on = capability("smacs"), off = capability("rmacs");
+  auto lineCharacter = [&](char acs) -> int {
+    if (on.empty() || off.empty()) return -1;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+      if (pairs[i] == acs) return static_cast<unsigned char>(pairs[i + 1]);
+    return -1;
+  };
+  k.alternateOn = on;
+  k.alternateOff = off;
   for (int b = 0; b < 256; ++b) {
     char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
     if (u < 0x20 || u == 0x7F) u = U' ';  // a control code would move the terminal's cursor
     const wchar_t w = static_cast<wchar_t>(u);
-    bool shows = u < 0x80 || c.utf8;
-    if (shows && u >= 0x80) shows = wcwidth(w) == 1;
-    if (!shows && u >= 0x80 && !c.utf8) {
-      char buffer[MB_LEN_MAX];
-      std::mbstate_t state{};
-      shows = std::wcrtomb(buffer, w, &state) == 1 && wcwidth(w) == 1;
+    k.alternate[b] = false;
+    if (u < 0x80) {
+      k.glyph[b] = std::string(1, static_cast<char>(u));
+      continue;
     }
-    c.wide[b] = shows ? w : 0;
-    chtype fallback = u >= 0x20 && u < 0x7F ? static_cast<chtype>(u) : '?';
+    // Its Unicode character where the locale shows it in one column.
+    if (wcwidth(w) == 1) {
+      char bytes[MB_LEN_MAX];
+      std::mbstate_t state{};
+      const size_t n = std::wcrtomb(bytes, w, &state);
+      if (n != static_cast<size_t>(-1) && (c.utf8 || n == 1)) {
+        k.glyph[b] = std::string(bytes, n);
+        continue;
+      }
+    }
+    // Else the terminal's line characters, else a plain character.
+    char acs = 0;
     for (const AcsGlyph& g : acsGlyphs)
-      if (g.ch == b) fallback = NCURSES_ACS(g.acs);
-    c.narrow[b] = fallback;
+      if (g.ch == b) acs = g.acs;
+    const int line = acs ? lineCharacter(acs) : -1;
+    if (line >= 0) {
+      k.glyph[b] = std::string(1, static_cast<char>(line));
+      k.alternate[b] = true;
+    } else {
+      k.glyph[b] = std::string(1, acs ? plainFallback(acs) : '?');
+    }
   }
+  c.output = std::make_unique<TerminalOutput>(k);
 }
 
 // The size the kernel reports, zeros included (such a terminal gets the
-// request to enlarge it); curses is told any real size.
+// request to enlarge it).
 void TerminalConsole::takeSize() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   if (!windowSize(c.outFd, c.rows, c.columns)) {
-    c.rows = LINES;
-    c.columns = COLS;
+    c.rows = terminfo::number("lines");
+    c.columns = terminfo::number("cols");
   }
-  if (c.rows > 0 && c.columns > 0 && (c.rows != LINES || c.columns != COLS))
-    resize_term(c.rows, c.columns);
 }
 
 // A terminal that takes xterm's window operations is asked to grow to the
 // page; its answer, if any, comes as a resize. The found size is given back
 // on the way out (giveSizeBack, and the signal hand-back).
 void TerminalConsole::askForPageSize() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   if (!c.windowOps || c.rows <= 0 || c.columns <= 0) return;
   if (c.rows >= pageRows && c.columns >= pageColumns) return;
   c.foundRows = c.rows;
@@ -366,7 +400,7 @@ void TerminalConsole::askForPageSize() {
 }
 
 void TerminalConsole::giveSizeBack() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   if (c.askedRows == 0) return;
   int rows = 0, columns = 0;
   // Only a window still of the size asked for: one the user has since
@@ -378,7 +412,7 @@ void TerminalConsole::giveSizeBack() {
 
 // What hands the terminal back on a fatal signal.
 void TerminalConsole::armHandBack() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   // CAN first: it ends any sequence that the signal broke off.
   c.resetBytes = "\x18" + std::string(mouseOff);
   if (c.modifiedKeys) c.resetBytes += modifiedKeysOff;
@@ -400,12 +434,12 @@ TerminalConsole::~TerminalConsole() {
   if (liveConsole == this) liveConsole = nullptr;
 }
 
-bool TerminalConsole::colours() const { return curses_->colour; }
-bool TerminalConsole::utf8() const { return curses_->utf8; }
-bool TerminalConsole::mouseAvailable() const { return options_.mouse && curses_->mouseTerminal; }
+bool TerminalConsole::colours() const { return terminal_->colour; }
+bool TerminalConsole::utf8() const { return terminal_->utf8; }
+bool TerminalConsole::mouseAvailable() const { return options_.mouse && terminal_->mouseTerminal; }
 
 void TerminalConsole::writeModes(bool on) {
-  const Curses& c = *curses_;
+  const Terminal& c = *terminal_;
   std::string s;
   if (on) {
     if (c.modifiedKeys) s += modifiedKeysOn;
@@ -425,18 +459,17 @@ void TerminalConsole::handleSignals() {
     return;
   }
   if (restored_ || suspended_) return;
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   const bool continued = terminalSignals::takeContinued();
   const bool resized = terminalSignals::takeResized();
   if (continued) {
     // Stopped from outside and continued: the shell may have changed the modes.
-    reset_prog_mode();
+    if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.page);
     writeModes(true);
   }
   if (resized || continued) {
     takeSize();
-    erase();
-    clearok(curscr, TRUE);
+    c.output->forget();
     c.shownValid = false;
     c.enlargeShown = false;
   }
@@ -453,44 +486,44 @@ void TerminalConsole::hangUp() {
 void TerminalConsole::present() {
   handleSignals();
   if (restored_ || suspended_) return;
-  if (curses_->small())
+  if (terminal_->small())
     drawEnlargeRequest();
   else
     draw(false);
 }
 
 void TerminalConsole::drawEnlargeRequest() {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   if (c.enlargeShown) return;
   c.enlargeShown = true;
   c.shownValid = false;
-  erase();
-  attrset(A_NORMAL);
+  c.output->forget();
   char sizeLine[96];
   std::snprintf(sizeLine, sizeof sizeLine, "This terminal is %d columns by %d rows.", c.columns,
                 c.rows);
   const char* texts[] = {"Please enlarge the terminal", "to at least 80 columns by 24 rows.",
                          sizeLine};
   const int count = 3;
-  // Laid out on the rows curses has: a terminal that reports no size is
+  // Laid out on the rows the terminal has: one that reports no size is
   // drawn on as its description says it is.
-  const int rows = LINES, columns = COLS;
+  const int rows = c.rows > 0 ? c.rows : std::max(terminfo::number("lines"), 1);
+  const int columns = c.columns > 0 ? c.columns : std::max(terminfo::number("cols"), 1);
+  std::string out = c.codes.normal + c.codes.clear + c.codes.hideCursor;
   const int top = rows > count ? (rows - count) / 2 : 0;
   for (int i = 0; i < count && top + i < rows; ++i) {
     const int length = static_cast<int>(std::strlen(texts[i]));
     const int shown = length < columns ? length : columns;
     const int left = (columns - shown) / 2;
-    mvaddnstr(top + i, left, texts[i], shown);
+    out += c.codes.moveTo(top + i, left);
+    out.append(texts[i], static_cast<size_t>(shown));
   }
-  if (c.cursorState != 0 && curs_set(0) != ERR) c.cursorState = 0;
-  refresh();
+  c.write(out);
 }
 
 void TerminalConsole::draw(bool everything) {
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   if (c.enlargeShown) {
     c.enlargeShown = false;
-    erase();
     everything = true;
   }
   if (!c.shownValid) everything = true;
@@ -498,59 +531,18 @@ void TerminalConsole::draw(bool everything) {
   const RowFit fit = fitRows(screen_, c.rows, c.fit.leftOut);
   if (fit.leftOut != c.fit.leftOut) everything = true;  // the rows below it move
   c.fit = fit;
-  for (int r = 0; r < pageRows; ++r) {
-    const int row = fit.terminalRow(r);
-    if (row < 0) continue;
-    for (int col = 0; col < pageColumns; ++col) {
-      const TextScreen::Cell cell = screen_.cell(r, col);
-      TextScreen::Cell& old = c.shown[r * pageColumns + col];
-      if (!everything && cell == old) continue;
-      old = cell;
-      const uint8_t a = cell.attr;
-      attr_t attrs = A_NORMAL;
-      int pair = 0;
-      uint8_t ch = cell.ch;
-      if (c.colour) {
-        const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-        pair = c.pairOf(c.sixteen ? fg : (fg & 7), bg);
-        if (!c.sixteen && (fg & 8)) attrs |= A_BOLD;
-        if (a & 0x80) attrs |= A_BLINK;
-      } else {
-        // As a monochrome adapter shows attributes: black on black is
-        // invisible, a light background is reverse video, blue underlines.
-        const int fg = a & 0x07, bg = (a >> 4) & 0x07;
-        if (fg == 0 && bg == 0) {
-          ch = ' ';
-        } else {
-          if (bg == 7 || (bg != 0 && fg == 0)) attrs |= A_REVERSE;
-          if (fg == 1 && bg == 0) attrs |= A_UNDERLINE;
-          if (a & 0x08) attrs |= A_BOLD;
-        }
-        if (a & 0x80) attrs |= A_BLINK;
-      }
-      if (c.wide[ch] != 0) {
-        wchar_t text[2] = {c.wide[ch], 0};
-        cchar_t cc;
-        setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
-        mvadd_wch(row, col, &cc);
-      } else {
-        mvaddch(row, col, c.narrow[ch] | attrs | COLOR_PAIR(pair));
-      }
-    }
-  }
+  // One write a frame: the terminal wakes its reader once.
+  std::string out;
+  c.output->draw(screen_, fit, c.rows, c.columns, everything, out);
+  c.write(out);
   c.shownValid = true;
   c.shownGeneration = screen_.generation();
-  const int cursorRow = fit.terminalRow(screen_.cursorRow());
-  const int want = screen_.cursorVisible() && cursorRow >= 0 ? 1 : 0;
-  if (want != c.cursorState && curs_set(want) != ERR) c.cursorState = want;
-  move(cursorRow >= 0 ? cursorRow : 0, screen_.cursorColumn());
-  refresh();
 }
 
 void TerminalConsole::pump(int timeoutMs) {
   handleSignals();
   if (restored_) return;
-  Curses& c = *curses_;
+  Terminal& c = *terminal_;
   if (!input_.empty()) {
     // An incomplete sequence: wait no longer than it may take to complete.
     const int64_t left = pendingWaitMs_ - (nowMs() - lastInputMs_);
@@ -580,7 +572,7 @@ void TerminalConsole::pump(int timeoutMs) {
 void TerminalConsole::decodeBuffered() {
   const uint8_t flags = input_.empty() ? 0 : shiftFlags();
   // Keys and clicks meant for a page that cannot be seen are not acted on.
-  const bool unseen = curses_->small();
+  const bool unseen = terminal_->small();
   bool dropped = false;
   while (!input_.empty()) {
     KeyDecoder::Result r = decoder_.decode(input_, false, flags);
@@ -623,7 +615,7 @@ void TerminalConsole::takeMouse(const MouseReport& report) {
       buttons_ |= report.buttons;
   }
   // Rows of the page, not of the terminal: below a row left out they differ.
-  const int row = curses_->fit.pageRow(report.row - 1) + 1;
+  const int row = terminal_->fit.pageRow(report.row - 1) + 1;
   if (havePosition_) {
     motionX_ += (report.column - lastColumn_) * 8;
     motionY_ += (row - lastRow_) * 16;
@@ -708,10 +700,10 @@ void TerminalConsole::pause(int milliseconds) {
 }
 
 uint8_t TerminalConsole::shiftFlags() {
-  if (!curses_->linuxConsole) return 0;
+  if (!terminal_->linuxConsole) return 0;
   char flags = 0;
-  if (ioctl(curses_->inFd, KDGKBLED, &flags) != 0) {
-    if (ioctl(curses_->inFd, KDGETLED, &flags) != 0) return 0;
+  if (ioctl(terminal_->inFd, KDGKBLED, &flags) != 0) {
+    if (ioctl(terminal_->inFd, KDGETLED, &flags) != 0) return 0;
   }
   uint8_t result = 0;
   if (flags & K_SCROLLLOCK) result |= shiftFlag::scrollLock;
@@ -726,7 +718,7 @@ int TerminalConsole::mouseReset() {
     // Asked for only now, so that programs without the mouse leave the
     // terminal's own selection alone.
     mouseWanted_ = true;
-    if (!suspended_ && !restored_) host::writeAll(curses_->outFd, mouseOn);
+    if (!suspended_ && !restored_) host::writeAll(terminal_->outFd, mouseOn);
   }
   pump(0);
   motionX_ = motionY_ = 0;
@@ -748,55 +740,55 @@ void TerminalConsole::mouseMotion(int16_t& dx, int16_t& dy) {
 
 void TerminalConsole::bell() {
   if (restored_ || suspended_) return;
-  ::beep();
-  // The stream is fully buffered for whole refreshes: the bell goes now.
-  if (curses_->out) std::fflush(curses_->out);
+  terminal_->write(terminal_->codes.bell);
 }
 
 void TerminalConsole::suspend() {
   if (suspended_ || restored_) return;
-  writeModes(false);
-  def_prog_mode();
-  endwin();
+  leavePage();
   suspended_ = true;
   terminalSignals::disarm();  // the terminal is the child's now
 }
 
 void TerminalConsole::resume() {
   if (!suspended_ || restored_) return;
+  Terminal& c = *terminal_;
   suspended_ = false;
   armHandBack();
-  reset_prog_mode();
-  clearok(curscr, TRUE);
-  curses_->shownValid = false;
-  curses_->enlargeShown = false;
-  curses_->cursorState = -1;
-  refresh();
+  if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.page);
+  c.write(c.enterPage);
+  c.shownValid = false;
+  c.enlargeShown = false;
   writeModes(true);
   takeSize();  // the size may have changed while the child ran
   present();
+}
+
+// The terminal as the shell had it: our modes off, attributes off, the
+// cursor shown on the last row, the main screen back, its own modes.
+void TerminalConsole::leavePage() {
+  Terminal& c = *terminal_;
+  writeModes(false);
+  std::string out;
+  c.output->release(out);
+  if (c.rows > 0) out += c.codes.moveTo(c.rows - 1, 0);
+  out += c.leavePage;
+  c.write(out);
+  if (c.haveFound) tcsetattr(c.inFd, TCSADRAIN, &c.found);
 }
 
 void TerminalConsole::restore() {
   if (restored_) return;
   restored_ = true;
   dumpScreen();
-  Curses& c = *curses_;
-  if (!suspended_) {
-    writeModes(false);
-    endwin();
-  }
+  Terminal& c = *terminal_;
+  if (!suspended_) leavePage();
   suspended_ = false;
   terminalSignals::disarm();
   giveSizeBack();
   if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.found);
-  if (c.screen) {
-    delscreen(c.screen);
-    c.screen = nullptr;
-  }
-  if (c.out) std::fclose(c.out);
-  if (c.in) std::fclose(c.in);
-  c.out = c.in = nullptr;
+  if (c.loaded) terminfo::unload();
+  c.loaded = false;
   if (traceFd_ >= 0) ::close(traceFd_);
   traceFd_ = -1;
 }

@@ -11,7 +11,8 @@
 namespace platform {
 
 // The console of the real machine: the text page shown on this terminal
-// through ncursesw, keys and mouse reports decoded from its bytes. Sets the
+// (drawn by TerminalOutput with the codes of its terminfo description), keys
+// and mouse reports decoded from its bytes. Sets the
 // terminal up on construction and hands it back as found by restore(), which
 // the destructor, a normal exit and fatal signals all reach.
 //
@@ -72,11 +73,11 @@ class TerminalConsole : public Console {
   bool mouseAvailable() const;
 
  private:
-  struct Curses;
+  struct Terminal;
   // The steps of setting the terminal up, in order; the first two report a
   // failure by returning false.
   bool openTerminal();
-  bool startCurses();
+  bool readDescription();
   void detectTerminal();
   void setUpColours();
   void buildGlyphs();
@@ -95,13 +96,14 @@ class TerminalConsole : public Console {
   void draw(bool everything);
   void drawEnlargeRequest();
   void writeModes(bool on);
+  void leavePage();
   void trace(std::string_view bytes, const KeyDecoder::Result& r);
   void dumpScreen();
 
   Options options_;
   TextScreen screen_;
   KeyDecoder decoder_;
-  std::unique_ptr<Curses> curses_;
+  std::unique_ptr<Terminal> terminal_;
   std::string input_;       // bytes read and not yet decoded
   int64_t lastInputMs_ = 0;  // when the last byte arrived
   int pendingWaitMs_ = KeyDecoder::escapeWaitMs;  // how long the undecoded rest may wait

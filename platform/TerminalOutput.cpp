@@ -1,0 +1,185 @@
+#include "platform/TerminalOutput.h"
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr int pageRows = TextScreen::rows;
+constexpr int pageColumns = TextScreen::columns;
+
+// A look packed in one word: the glyph's byte, the colours, the attributes.
+constexpr uint32_t boldBit = 1u << 16, blinkBit = 1u << 17, reverseBit = 1u << 18,
+                   underlineBit = 1u << 19;
+constexpr uint32_t flagBits = boldBit | blinkBit | reverseBit | underlineBit;
+
+constexpr uint32_t pack(uint8_t glyph, int fg, int bg, uint32_t flags) {
+  return glyph | (static_cast<uint32_t>(fg & 0x0F) << 8) | (static_cast<uint32_t>(bg & 0x07) << 12) |
+         flags;
+}
+constexpr uint8_t glyphOf(uint32_t look) { return static_cast<uint8_t>(look & 0xFF); }
+constexpr int fgOf(uint32_t look) { return static_cast<int>((look >> 8) & 0x0F); }
+constexpr int bgOf(uint32_t look) { return static_cast<int>((look >> 12) & 0x07); }
+
+// Runs of blanks at least this long are erased rather than written.
+constexpr int eraseRunMinimum = 8;
+
+}  // namespace
+
+TerminalOutput::TerminalOutput(TerminalCodes codes) : codes_(std::move(codes)) {
+  for (int b = 0; b < 256; ++b) blank_[b] = !codes_.alternate[b] && codes_.glyph[b] == " ";
+}
+
+uint32_t TerminalOutput::lookOf(TextScreen::Cell cell) const {
+  const uint8_t a = cell.attr;
+  uint8_t ch = cell.ch;
+  int fg = 0, bg = 0;
+  uint32_t flags = 0;
+  if (codes_.colour) {
+    fg = a & 0x0F;
+    bg = (a >> 4) & 0x07;
+    if (!codes_.sixteen && (fg & 8)) {
+      flags |= boldBit;
+      fg &= 7;
+    }
+    if (a & 0x80) flags |= blinkBit;
+  } else {
+    // As a monochrome adapter shows attributes: black on black is
+    // invisible, a light background is reverse video, blue underlines.
+    const int f = a & 0x07, b = (a >> 4) & 0x07;
+    if (f == 0 && b == 0) {
+      ch = ' ';
+    } else {
+      if (b == 7 || (b != 0 && f == 0)) flags |= reverseBit;
+      if (f == 1 && b == 0) flags |= underlineBit;
+      if (a & 0x08) flags |= boldBit;
+    }
+    if (a & 0x80) flags |= blinkBit;
+  }
+  // A blank shows its background alone: its foreground, brightness and
+  // blinking change nothing that can be seen.
+  if (blank_[ch] && !(flags & (reverseBit | underlineBit))) {
+    fg = 0;
+    flags = 0;
+  }
+  return pack(ch, fg, bg, flags);
+}
+
+void TerminalOutput::forget() {
+  shownValid_ = false;
+  penValid_ = false;
+  alternateOn_ = false;
+  cursorRow_ = cursorColumn_ = -1;
+  cursorShown_ = -1;
+}
+
+void TerminalOutput::release(std::string& out) {
+  out += codes_.normal;
+  out += codes_.showCursor;
+  forget();
+}
+
+void TerminalOutput::moveTo(int row, int column, std::string& out) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  if (codes_.moveTo) out += codes_.moveTo(row, column);
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void TerminalOutput::setPen(uint32_t look, std::string& out) {
+  const uint32_t flags = look & flagBits;
+  const bool fresh = !penValid_ || (pen_ & flagBits & ~flags) != 0;
+  if (fresh) {
+    out += codes_.normal;  // the only way to turn an attribute off everywhere
+    alternateOn_ = false;
+  }
+  const uint32_t added = fresh ? flags : flags & ~(pen_ & flagBits);
+  if (added & boldBit) out += codes_.bold;
+  if (added & blinkBit) out += codes_.blink;
+  if (added & reverseBit) out += codes_.reverse;
+  if (added & underlineBit) out += codes_.underline;
+  if (codes_.colour) {
+    if (fresh || fgOf(pen_) != fgOf(look)) out += codes_.foreground[fgOf(look)];
+    if (fresh || bgOf(pen_) != bgOf(look)) out += codes_.background[bgOf(look)];
+  }
+  pen_ = look;
+  penValid_ = true;
+}
+
+void TerminalOutput::putGlyph(uint8_t glyph, std::string& out) {
+  if (codes_.alternate[glyph] != alternateOn_) {
+    out += codes_.alternate[glyph] ? codes_.alternateOn : codes_.alternateOff;
+    alternateOn_ = codes_.alternate[glyph];
+  }
+  out += codes_.glyph[glyph];
+}
+
+void TerminalOutput::draw(const TextScreen& page, const RowFit& fit, int rows, int columns,
+                          bool everything, std::string& out) {
+  if (!shownValid_) everything = true;
+  if (everything) {
+    // Cleared in grey on black; where clearing fills with the current
+    // background the blanks need no writing.
+    setPen(lookOf({' ', 0x07}), out);
+    out += codes_.clear;
+    cursorRow_ = cursorColumn_ = 0;
+    shownValid_ = codes_.clearsInBackground;
+    shown_.fill(lookOf({' ', 0x07}));
+  }
+  for (int r = 0; r < pageRows; ++r) {
+    const int row = fit.terminalRow(r);
+    if (row < 0) continue;
+    uint32_t* shownRow = &shown_[static_cast<size_t>(r) * pageColumns];
+    std::array<uint32_t, pageColumns> want;
+    for (int col = 0; col < pageColumns; ++col) want[col] = lookOf(page.cell(r, col));
+    for (int col = 0; col < pageColumns;) {
+      const uint32_t look = want[col];
+      if (shownValid_ && look == shownRow[col]) {
+        ++col;
+        continue;
+      }
+      // A run of the same blank to be drawn is erased in one code.
+      if (codes_.eraseRuns && blank_[glyphOf(look)] && !(look & flagBits)) {
+        int end = col + 1;
+        while (end < pageColumns && want[end] == look && !(shownValid_ && shownRow[end] == look))
+          ++end;
+        if (end - col >= eraseRunMinimum) {
+          moveTo(row, col, out);
+          setPen(look, out);
+          out += "\x1b[" + std::to_string(end - col) + "X";
+          for (int i = col; i < end; ++i) shownRow[i] = look;
+          col = end;
+          continue;
+        }
+      }
+      if (codes_.lastCellScrolls && row == rows - 1 && col == columns - 1) {
+        ++col;  // left as it is rather than scroll the whole screen
+        continue;
+      }
+      moveTo(row, col, out);
+      setPen(look, out);
+      putGlyph(glyphOf(look), out);
+      shownRow[col] = look;
+      ++col;
+      // Past the last column the cursor's place depends on the terminal.
+      if (col < columns)
+        cursorColumn_ = col;
+      else
+        cursorRow_ = cursorColumn_ = -1;
+    }
+  }
+  shownValid_ = true;
+  const int cursorRow = fit.terminalRow(page.cursorRow());
+  const int wantShown = page.cursorVisible() && cursorRow >= 0 ? 1 : 0;
+  if (wantShown != cursorShown_) {
+    const std::string& code = wantShown ? codes_.showCursor : codes_.hideCursor;
+    if (!code.empty()) {
+      out += code;
+      cursorShown_ = wantShown;
+    }
+  }
+  moveTo(cursorRow >= 0 ? cursorRow : 0, page.cursorColumn(), out);
+}
+
+}  // namespace platform

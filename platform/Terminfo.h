@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+namespace platform::terminfo {
+
+// The terminal description of the running terminal, read from the host's
+// terminfo database (the only user of it; kept apart because its header
+// defines a macro for every capability name).
+
+// Loads the description of `name` for the terminal on `fd`; false when the
+// host has none.
+bool load(const std::string& name, int fd);
+// Frees what load() read; nothing when nothing is loaded.
+void unload();
+
+// A string capability without its padding ("$<5>"), empty when absent.
+std::string text(const char* name);
+// A numeric capability, -1 when absent.
+int number(const char* name);
+// A boolean capability.
+bool flag(const char* name);
+// A parametrised capability with its parameters filled in; empty when the
+// capability is absent.
+std::string format(const char* name, int first, int second = 0);
+
+}  // namespace platform::terminfo
