@@ -13,6 +13,7 @@ constexpr int pageColumns = TextScreen::columns;
 constexpr uint32_t boldBit = 1u << 16, blinkBit = 1u << 17, reverseBit = 1u << 18,
                    underlineBit = 1u << 19;
 constexpr uint32_t flagBits = boldBit | blinkBit | reverseBit | underlineBit;
+constexpr uint32_t noLook = ~0u;
 
 constexpr uint32_t pack(uint8_t glyph, int fg, int bg, uint32_t flags) {
   return glyph | (static_cast<uint32_t>(fg & 0x0F) << 8) | (static_cast<uint32_t>(bg & 0x07) << 12) |
@@ -24,6 +25,8 @@ constexpr int bgOf(uint32_t look) { return static_cast<int>((look >> 12) & 0x07)
 
 // Runs of blanks at least this long are erased rather than written.
 constexpr int eraseRunMinimum = 8;
+// Unchanged cells at most this many between changes are written again.
+constexpr int shortGap = 3;
 
 }  // namespace
 
@@ -63,6 +66,7 @@ uint32_t TerminalOutput::lookOf(TextScreen::Cell cell) const {
     fg = 0;
     flags = 0;
   }
+  if (blank_[ch]) ch = ' ';  // a blank is a blank, whatever its byte
   return pack(ch, fg, bg, flags);
 }
 
@@ -87,7 +91,27 @@ void TerminalOutput::moveTo(int row, int column, std::string& out) {
   cursorColumn_ = column;
 }
 
-void TerminalOutput::setPen(uint32_t look, std::string& out) {
+void TerminalOutput::setPen(uint32_t look, std::string& out, uint32_t next) {
+  // A blank takes any foreground, brightness and blinking: the pen keeps
+  // what it has, or takes on what the text after the blank needs, so that
+  // a text with blanks in it is one run of characters.
+  if (blank_[glyphOf(look)] && !(look & flagBits)) {
+    const bool changes = !penValid_ || (pen_ & (reverseBit | underlineBit)) ||
+                         (codes_.colour && bgOf(pen_) != bgOf(look));
+    if (changes && next != noLook && !(next & (reverseBit | underlineBit)) &&
+        bgOf(next) == bgOf(look)) {
+      setPen(next, out);
+      return;
+    }
+  }
+  if (penValid_ && blank_[glyphOf(look)] && !(look & flagBits) &&
+      !(pen_ & (reverseBit | underlineBit))) {
+    if (codes_.colour && bgOf(pen_) != bgOf(look)) {
+      out += codes_.background[bgOf(look)];
+      pen_ = (pen_ & ~(0x07u << 12)) | (look & (0x07u << 12));
+    }
+    return;
+  }
   const uint32_t flags = look & flagBits;
   const bool fresh = !penValid_ || (pen_ & flagBits & ~flags) != 0;
   if (fresh) {
@@ -136,8 +160,15 @@ void TerminalOutput::draw(const TextScreen& page, const RowFit& fit, int rows, i
     for (int col = 0; col < pageColumns;) {
       const uint32_t look = want[col];
       if (shownValid_ && look == shownRow[col]) {
-        ++col;
-        continue;
+        // A short gap between changes is written again: cheaper than
+        // moving the cursor over it, and a text keeps its blanks.
+        int next = col + 1;
+        while (next < pageColumns && next - col <= shortGap && want[next] == shownRow[next]) ++next;
+        const bool cursorHere = cursorRow_ == row && cursorColumn_ == col;
+        if (!cursorHere || next >= pageColumns || next - col > shortGap) {
+          col = next;
+          continue;
+        }
       }
       // A run of the same blank to be drawn is erased in one code.
       if (codes_.eraseRuns && blank_[glyphOf(look)] && !(look & flagBits)) {
@@ -158,7 +189,14 @@ void TerminalOutput::draw(const TextScreen& page, const RowFit& fit, int rows, i
         continue;
       }
       moveTo(row, col, out);
-      setPen(look, out);
+      // For a blank, the look of the text that follows it.
+      uint32_t next = noLook;
+      if (blank_[glyphOf(look)]) {
+        int i = col + 1;
+        while (i < pageColumns && want[i] == look) ++i;
+        if (i < pageColumns && !blank_[glyphOf(want[i])]) next = want[i];
+      }
+      setPen(look, out, next);
       putGlyph(glyphOf(look), out);
       shownRow[col] = look;
       ++col;

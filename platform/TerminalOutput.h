@@ -62,7 +62,8 @@ class TerminalOutput {
 
  private:
   void moveTo(int row, int column, std::string& out);
-  void setPen(uint32_t look, std::string& out);
+  // `next`: the look of the text after a blank, ~0 when none.
+  void setPen(uint32_t look, std::string& out, uint32_t next = ~0u);
   void putGlyph(uint8_t glyph, std::string& out);
 
   TerminalCodes codes_;

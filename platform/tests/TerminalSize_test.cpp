@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,13 @@ using namespace std::chrono_literals;
 // A child that ends early fails its test instead of ending the suite.
 const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
+
+// Whether the bytes hold a window size request of any size (a cursor
+// placement on row 8 starts the same way).
+bool hasSizeRequest(const std::string& bytes) {
+  static const std::regex request("\x1b\\[8;[0-9]+;[0-9]+t");
+  return std::regex_search(bytes, request);
+}
 
 std::string sizeRequest(int rows, int columns) {
   return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
@@ -62,7 +70,7 @@ TEST(TerminalSize, AskedToGrowToThePageAndGivenItsSizeBack) {
     PtyChild child({{"TERM", c.term}}, consoleUntilGo, c.width, c.height);
     ASSERT_EQ(child.channel().next(), "ready") << c.name;
     if (c.asked.empty()) {
-      EXPECT_EQ(child.output().find("\x1b[8;"), std::string::npos) << c.name;
+      EXPECT_FALSE(hasSizeRequest(child.output())) << c.name;
     } else {
       EXPECT_TRUE(child.outputHas(c.asked)) << c.name;
     }
@@ -73,7 +81,7 @@ TEST(TerminalSize, AskedToGrowToThePageAndGivenItsSizeBack) {
     EXPECT_EQ(WEXITSTATUS(child.wait()), 0) << c.name;
     const std::string handBack = child.finalOutput().substr(drawn);
     if (c.givenBack.empty())
-      EXPECT_EQ(handBack.find("\x1b[8;"), std::string::npos) << c.name;
+      EXPECT_FALSE(hasSizeRequest(handBack)) << c.name;
     else
       EXPECT_NE(handBack.find(c.givenBack), std::string::npos) << c.name;
   }
@@ -186,7 +194,7 @@ TEST(TerminalSize, TerminalThatTellsNoSizeGetsTheRequest) {
   ASSERT_EQ(child.channel().next(), "ready");
   EXPECT_TRUE(child.outputHas("Please enlarge the terminal"));
   EXPECT_TRUE(child.outputHas("0 columns by 0 rows"));
-  EXPECT_EQ(child.output().find("\x1b[8;"), std::string::npos);  // nothing to give back
+  EXPECT_FALSE(hasSizeRequest(child.output()));  // nothing to give back
   child.channel().say("go");
   EXPECT_EQ(WEXITSTATUS(child.wait()), 0);
 }
