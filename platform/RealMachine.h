@@ -7,9 +7,8 @@
 namespace platform {
 
 // The real machine: this terminal (drawn with the codes of its terminfo
-// description), the host clock, PRN on
-// ZARVEK_PRN, child processes on the host. One per program run. Sets up the
-// terminal on construction (alternate screen, keypad, mouse when asked) and
+// description), the host clock, PRN on ZARVEK_PRN, child processes on the
+// host. One per program run. Sets up the terminal on construction (alternate screen, keypad, mouse when asked) and
 // hands it back as found on destruction, on exit() and on fatal signals.
 // Ctrl-C, Ctrl-\ and Ctrl-Z never end or stop the program.
 //
