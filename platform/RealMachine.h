@@ -8,8 +8,9 @@ namespace platform {
 
 // The real machine: this terminal (drawn with the codes of its terminfo
 // description), the host clock, PRN on ZARVEK_PRN, child processes on the
-// host. One per program run. Sets up the terminal on construction (alternate screen, keypad, mouse when asked) and
-// hands it back as found on destruction, on exit() and on fatal signals.
+// host. One per program run. Sets up the terminal on construction
+// (alternate screen, keypad, mouse when asked) and hands it back as found on
+// destruction, on exit() and on fatal signals.
 // Ctrl-C, Ctrl-\ and Ctrl-Z never end or stop the program.
 //
 // Without a terminal it can use (see TerminalConsole), nothing is set up:
