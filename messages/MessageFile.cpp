@@ -211,6 +211,16 @@ std::vector<std::string> listMessageFiles(shell::Shell& s) {
   return s.dos().findNames(s.settings.dataPath("MESS*.*"));
 }
 
+std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s) {
+  return s.dos().findFiles(s.settings.dataPath("MESS*.*"));
+}
+
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file) {
+  std::optional<std::string> bytes = s.dos().readFoundFile(file, readLimit);
+  if (!bytes) return StoredMessage{};
+  return parseMessageFile(*bytes);
+}
+
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
   // a copy already gone is deleted; a disk error was asked about.
   (void)s.dos().remove(messageFileName(s.settings, recipient, sequence));

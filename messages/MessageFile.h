@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Dos.h"
 #include "screen/TextEditor.h"
 #include "shell/Shell.h"
 
@@ -97,6 +98,12 @@ int countWaitingMessages(shell::Shell& s);
 
 // The names "%c:%sMESS*.*" finds (mask 0x16), in search order.
 std::vector<std::string> listMessageFiles(shell::Shell& s);
+
+// The same files, each with the host file it stands for, and the reading of
+// one of them as readMessageFile reads it by name: the status screen goes
+// through every copy of the store, and a copy costs one open and one read.
+std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s);
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file);
 
 // Removes a copy; a missing file is no error and reports nothing.
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);

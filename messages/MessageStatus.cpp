@@ -39,10 +39,11 @@ class Status {
     std::vector<Entry> page;  // the page table: entry k is page[k - 1]
     // Each file is read when its turn comes, so that a copy its recipient
     // deleted in the meantime is left out.
-    for (const std::string& name : listMessageFiles(s_)) {
+    for (const platform::FoundFile& file : findMessageFiles(s_)) {
+      const std::string& name = file.name;
       const std::optional<int> recipient = recipientOfFileName(name);
       if (!recipient) continue;
-      const StoredMessage m = readMessageFile(s_, name);
+      const StoredMessage m = readFoundMessageFile(s_, file);
       if (m.sender != me_) continue;  // another operator's, or not readable
       if (m.lineCount == 0) continue;  // holds no text: no message
       if (page.size() == statusPageEntries) {

@@ -53,16 +53,11 @@ struct NamedEntry {
 // Returns 0 or the errno of the failure.
 int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
   out.clear();
-  DIR* d = opendir(dir.c_str());
-  if (!d) return errno;
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == ".." || host::isTemporaryName(n)) continue;  // a whole-file write in progress or killed
-    names.emplace_back(n);
-  }
-  closedir(d);
+  if (int e = host::forEachName(dir, [&](std::string_view n) {
+        if (!host::isTemporaryName(n)) names.emplace_back(n);  // a whole-file write in progress or killed
+      }))
+    return e;
   std::sort(names.begin(), names.end());
   out.reserve(names.size());
   std::unordered_set<std::string> claimed;
@@ -113,16 +108,15 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
   if (valid && want.find('~') == std::string::npos) {
     // No alias can be meant: the name is the first host name that differs
     // only in case, which needs no sorted listing with aliases.
-    DIR* d = opendir(dir.c_str());
-    if (!d) return errno;
     bool found = false;
-    while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, want.c_str()) == 0 && (!found || host > e->d_name) && !host::isTemporaryName(e->d_name)) {
-        host = e->d_name;
-        found = true;
-      }
-    }
-    closedir(d);
+    if (int e = host::forEachName(dir, [&](std::string_view n) {
+          if (n.size() == want.size() && strncasecmp(n.data(), want.data(), n.size()) == 0 &&
+              (!found || host > n) && !host::isTemporaryName(n)) {
+            host = n;
+            found = true;
+          }
+        }))
+      return e;
     return found ? 0 : ENOENT;
   }
   std::vector<NamedEntry> entries;
@@ -152,7 +146,7 @@ bool isDanglingLink(const std::string& path) {
 // the descriptor, openFailed with errno from open(2), or notRegularFile for
 // anything else (closed again).
 constexpr int openFailed = -1, notRegularFile = -2;
-int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0) {
+int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0, off_t* size = nullptr) {
   int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   if (fd < 0) return openFailed;
   struct stat st;
@@ -160,8 +154,30 @@ int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0) {
     ::close(fd);
     return notRegularFile;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // F_SETFL changes only the status flags, of which `flags` holds the ones wanted.
+  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size) *size = st.st_size;
   return fd;
+}
+
+// At most limit bytes of an open file that held `size` bytes when it was
+// opened; nothing on a read error. The size saves the read that would only
+// find the end: a file that grew since is read on to its end.
+std::optional<std::string> readWhole(File& f, off_t size, size_t limit) {
+  std::string data;
+  const size_t expected = std::min(static_cast<size_t>(std::max<off_t>(size, 0)), limit);
+  data.resize(std::min(expected + 1, limit));  // one byte more tells a grown file at once
+  size_t got = 0;
+  while (got < limit) {
+    if (got == data.size()) data.resize(std::min(limit, std::max<size_t>(data.size() * 2, 65536)));
+    const long n = f.read(data.data() + got, data.size() - got);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    if (got >= expected && got < data.size()) break;  // all it held, and a short read: its end
+  }
+  data.resize(got);
+  return data;
 }
 
 // Whether a folder is shared by the accounts of one group (setgid, as the
@@ -628,17 +644,9 @@ bool Dos::rename(std::string_view from, std::string_view to) {
 }
 
 std::optional<std::string> Dos::readFile(std::string_view dosPath, size_t limit) {
-  File f = open(dosPath, Access::read);
-  if (!f.isOpen()) return std::nullopt;
-  std::string data;
-  char buf[65536];
-  while (data.size() < limit) {
-    long n = f.read(buf, std::min(sizeof buf, limit - data.size()));
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  return data;
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, false, r) || !r.exists || r.root) return std::nullopt;
+  return readFoundFile(FoundFile{r.dosNames.back(), r.hostPath, r.drive}, limit);
 }
 
 bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
@@ -798,15 +806,9 @@ std::function<int(const std::string&)>& publishLinkHook() {
 // The host names of a folder that are valid 8.3 names matching an FCB
 // pattern; 0 or the errno of the failure.
 int matchingPlainNames(const std::string& dir, const std::string& want, std::vector<std::string>& out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return errno;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n.size() > 12 || !plainNameMatches(want, n)) continue;
-    if (dostext::isValid83(n)) out.emplace_back(n);  // "." and ".." are no valid names
-  }
-  closedir(d);
-  return 0;
+  return host::forEachName(dir, [&](std::string_view n) {
+    if (n.size() <= 12 && plainNameMatches(want, n) && dostext::isValid83(n)) out.emplace_back(n);
+  });
 }
 
 }  // namespace
@@ -893,52 +895,66 @@ Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std
 
 std::vector<std::string> Dos::findNames(std::string_view pattern) {
   std::vector<std::string> out;
+  for (FoundFile& f : findFiles(pattern)) out.push_back(std::move(f.name));
+  return out;
+}
+
+std::vector<FoundFile> Dos::findFiles(std::string_view pattern) {
+  std::vector<FoundFile> out;
   if (pattern.find('\0') != std::string_view::npos) return out;
   std::string_view dirPart, namePart;
   splitPattern(pattern, dirPart, namePart);
   if (namePart.empty()) return out;
   Resolved r;
   if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return out;
+  const std::string& dir = r.hostPath;
   const std::string want = fcbForm(namePart);
+  auto found = [&](std::string name, std::string hostPath) {
+    out.push_back(FoundFile{std::move(name), std::move(hostPath), r.drive});
+  };
+  auto dots = [&](const char* name) {
+    if (!r.root && fcbMatches(want, fcbForm(name))) found(name, std::string(name) == "." ? dir : dir.substr(0, dir.rfind('/')));
+  };
+  dots(".");
+  dots("..");
   // Every alias holds a "~" in its name part: a pattern whose name part is
   // spelt out without one ("MESS05.*") can match none, so no sorted listing
   // with aliases is needed, only the names that show as themselves.
   if (want.substr(0, 8).find_first_of("?~") == std::string::npos) {
     std::vector<std::string> hostNames;
-    if (int e = matchingPlainNames(r.hostPath, want, hostNames)) {
-      failWith(r.drive, false, e, "search", r.hostPath);
-      return out;
+    if (int e = matchingPlainNames(dir, want, hostNames)) {
+      failWith(r.drive, false, e, "search", dir);
+      return {};
     }
     std::sort(hostNames.begin(), hostNames.end());
     std::unordered_set<std::string> claimed;
-    for (const std::string& host : hostNames) {
+    for (std::string& host : hostNames) {
       if (isSessionFileName(host)) continue;
       std::string dos = dostext::upperCased(host);
-      if (claimed.insert(dos).second) out.push_back(std::move(dos));
+      if (claimed.insert(dos).second) found(std::move(dos), joinHost(dir, host));
     }
-    if (!r.root)
-      for (const char* dots : {"..", "."})
-        if (fcbMatches(want, fcbForm(dots))) out.insert(out.begin(), dots);
-    for (const std::string& name : sessionCopiesIn(r.hostPath))
-      if (fcbMatches(want, fcbForm(name))) out.push_back(name);
-    return out;
+  } else {
+    std::vector<NamedEntry> entries;
+    if (int e = listDirectory(dir, entries)) {
+      failWith(r.drive, false, e, "search", dir);
+      return {};
+    }
+    for (NamedEntry& e : entries)
+      if (!isSessionFileName(e.host) && fcbMatches(want, fcbForm(e.dos)))
+        found(std::move(e.dos), joinHost(dir, e.host));
   }
-  std::vector<NamedEntry> entries;
-  if (int e = listDirectory(r.hostPath, entries)) {
-    failWith(r.drive, false, e, "search", r.hostPath);
-    return out;
-  }
-  auto consider = [&](const std::string& dosName) {
-    if (fcbMatches(want, fcbForm(dosName))) out.push_back(dosName);
-  };
-  if (!r.root) {
-    consider(".");
-    consider("..");
-  }
-  for (const NamedEntry& e : entries)
-    if (!isSessionFileName(e.host) && !host::isTemporaryName(e.host)) consider(e.dos);
-  for (const std::string& name : sessionCopiesIn(r.hostPath)) consider(name);
+  for (const std::string& name : sessionCopiesIn(dir))
+    if (fcbMatches(want, fcbForm(name))) found(name, sessionCopyPath(dir, name));
   return out;
+}
+
+std::optional<std::string> Dos::readFoundFile(const FoundFile& file, size_t limit) {
+  off_t size = 0;
+  const int fd = openRegularFile(file.hostPath, O_RDONLY, 0, &size);
+  if (fd == openFailed) failWith(file.drive, false, errno, "open", file.hostPath);
+  if (fd < 0) return std::nullopt;
+  File f(fd, this, file.drive);
+  return readWhole(f, size, limit);
 }
 
 }  // namespace platform

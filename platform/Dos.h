@@ -30,6 +30,14 @@ struct FindData {
   std::string hostPath;     // the host file it stands for
 };
 
+// A file a search found by name alone: the DOS name it shows under and the
+// host file it stands for, which can be read without resolving the name again.
+struct FoundFile {
+  std::string name;
+  std::string hostPath;
+  char drive = 'C';
+};
+
 // State of a find first / find next sequence.
 struct FindState {
   std::vector<FindData> matches;
@@ -180,6 +188,12 @@ class Dos {
   // folder of thousands of files or a network mount. Temporary files of
   // whole-file writes are never found.
   std::vector<std::string> findNames(std::string_view pattern);
+  // The same search, each name with the host file it stands for.
+  std::vector<FoundFile> findFiles(std::string_view pattern);
+  // readFile of a file a search found, by its host path: one open and one
+  // read for a small file, for readers that go through thousands of them.
+  [[nodiscard]] std::optional<std::string> readFoundFile(const FoundFile& file,
+                                                         size_t limit = 64 << 20);
 
   // Directory search with DOS wildcards (* and ?, 8.3 rules) and an attribute
   // mask: files with hidden, system or directory attributes are found only when

@@ -88,6 +88,32 @@ bool parseTemporaryName(std::string_view name, TemporaryName& out) {
 
 }  // namespace
 
+int forEachName(const std::string& folder, const std::function<void(std::string_view)>& each) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  // Twice readdir's 32 KiB: fewer calls on a big folder, each of which is a
+  // round trip over some mounts; on the stack, so that `each` may list too.
+  alignas(dirent64) char buffer[64 * 1024];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const std::string_view name(e->d_name);
+      if (name != "." && name != "..") each(name);
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = writeSome(fd, bytes.data(), bytes.size());

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,15 @@ namespace platform::host {
 // write. False with errno set when it cannot (ENOSPC for a write that took
 // nothing). Not for signal handlers: those keep their own loop.
 bool writeAll(int fd, std::string_view bytes);
+
+// ---------------------------------------------------------------- folders
+// Calls `each` with every name of a folder but "." and "..", in the order the
+// file system gives them, from one pass of large directory reads: no entry is
+// looked at, nothing is allocated per name, and a name is valid only during
+// its call. A folder of thousands of files costs what the kernel's reading of
+// it costs. 0, or the errno of a failure (of the open, or of a read part-way,
+// after the names before it were given).
+int forEachName(const std::string& folder, const std::function<void(std::string_view)>& each);
 
 // ---------------------------------------------------------------- ownership
 // One data directory serves several host accounts of one host group (the
