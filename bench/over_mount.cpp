@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/FolderPeers.h"
 #include "messages/MessageFile.h"
 #include "platform/Headless.h"
 #include "screen/Colours.h"
@@ -27,11 +28,7 @@ void measure(const char* label, const std::string& root, int rounds) {
   s.session.currentMenu = "MAIN";
   const std::string folder = root + "/C/MENUDIR";
   size_t names = 0;
-  const double readUs = harness::microsecondsPer(rounds, [&] {
-    names = 0;
-    for (auto it = std::filesystem::directory_iterator(folder); it != std::filesystem::directory_iterator(); ++it)
-      ++names;
-  });
+  const double readUs = harness::microsecondsPer(rounds, [&] { names = bench::namesReadAlone(folder) - 2; });
   int count = 0;
   const double countUs = harness::microsecondsPer(rounds, [&] { count = messages::countWaitingMessages(s); });
   const double menuUs = harness::microsecondsPer(rounds, [&] {

@@ -119,6 +119,12 @@ StoredMessage parseMessageFile(std::string_view bytes) {
   return m;
 }
 
+int parseMessageSender(std::string_view bytes) {
+  platform::TextReader in(bytes);
+  std::string line;
+  return readWholeLine(in, line) ? senderOf(line) : -1;
+}
+
 WriteResult writeMessageCopy(shell::Shell& s, const MessageText& text,
                              std::string_view recipientLine, int recipient, int sender) {
   WriteResult result;
@@ -200,7 +206,7 @@ StoredMessage readMessageCopy(shell::Shell& s, int recipient, int sequence) {
 
 int countWaitingMessages(shell::Shell& s, int operatorNumber) {
   const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
-  return static_cast<int>(s.dos().findNames(s.settings.dataPath(pattern)).size());
+  return static_cast<int>(s.dos().countNames(s.settings.dataPath(pattern)));
 }
 
 int countWaitingMessages(shell::Shell& s) {
@@ -215,10 +221,12 @@ std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s) {
   return s.dos().findFiles(s.settings.dataPath("MESS*.*"));
 }
 
-StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file) {
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender) {
   std::optional<std::string> bytes = s.dos().readFoundFile(file, readLimit);
   if (!bytes) return StoredMessage{};
-  return parseMessageFile(*bytes);
+  StoredMessage other;
+  other.sender = parseMessageSender(*bytes);
+  return other.sender == sender ? parseMessageFile(*bytes) : other;
 }
 
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {

@@ -57,6 +57,8 @@ std::string formatMessageFile(const MessageText& text, std::string_view recipien
 // recipient line cut to 64, then up to 10 lines cut to 72. Never fails; bytes
 // that hold no text line give lineCount 0.
 StoredMessage parseMessageFile(std::string_view bytes);
+// The sender parseMessageFile finds, from the header line alone.
+int parseMessageSender(std::string_view bytes);
 
 // The text has no line that is not empty.
 bool isEmptyText(const MessageText& text);
@@ -102,8 +104,10 @@ std::vector<std::string> listMessageFiles(shell::Shell& s);
 // The same files, each with the host file it stands for, and the reading of
 // one of them as readMessageFile reads it by name: the status screen goes
 // through every copy of the store, and a copy costs one open and one read.
+// A copy of another sender is not read past its header: its lineCount is 0
+// and only its sender is set.
 std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s);
-StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file);
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender);
 
 // Removes a copy; a missing file is no error and reports nothing.
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);

@@ -43,7 +43,7 @@ class Status {
       const std::string& name = file.name;
       const std::optional<int> recipient = recipientOfFileName(name);
       if (!recipient) continue;
-      const StoredMessage m = readFoundMessageFile(s_, file);
+      const StoredMessage m = readFoundMessageFile(s_, file, me_);
       if (m.sender != me_) continue;  // another operator's, or not readable
       if (m.lineCount == 0) continue;  // holds no text: no message
       if (page.size() == statusPageEntries) {

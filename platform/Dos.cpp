@@ -60,13 +60,25 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
     return e;
   std::sort(names.begin(), names.end());
   out.reserve(names.size());
+  // A valid name in capitals always shows as itself: no name before it in
+  // byte order differs from it only in case. So only the names with small
+  // letters and the aliases need a set of their own; a folder of capitals,
+  // as this system makes them, needs none.
   std::unordered_set<std::string> claimed;
+  auto isClaimed = [&](const std::string& dos) {
+    return claimed.count(dos) != 0 || (std::binary_search(names.begin(), names.end(), dos) && dostext::isValid83(dos));
+  };
   std::vector<size_t> pending;
   for (size_t i = 0; i < names.size(); ++i) {
     out.push_back(NamedEntry{names[i], {}});
     if (dostext::isValid83(names[i])) {
       std::string dos = dostext::upperCased(names[i]);
-      if (claimed.insert(dos).second) {
+      if (dos == names[i]) {
+        out.back().dos = std::move(dos);
+        continue;
+      }
+      if (!isClaimed(dos)) {
+        claimed.insert(dos);
         out.back().dos = std::move(dos);
         continue;
       }
@@ -84,7 +96,8 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
       size_t keep = suffix.size() >= 8 ? 0 : std::min(stem.base.size(), 8 - suffix.size());
       std::string alias = stem.base.substr(0, keep) + suffix;
       if (!stem.ext.empty()) alias += "." + stem.ext;
-      if (claimed.insert(alias).second) {
+      if (!isClaimed(alias)) {
+        claimed.insert(alias);
         out[i].dos = std::move(alias);
         break;
       }
@@ -144,19 +157,24 @@ bool isDanglingLink(const std::string& path) {
 // Opens a host file that must be a regular file. O_NONBLOCK keeps a FIFO from
 // hanging the open; it is cleared once the file is known to be one. Returns
 // the descriptor, openFailed with errno from open(2), or notRegularFile for
-// anything else (closed again).
+// anything else (closed again). With `size`, the file is to be read whole and
+// gets its size; it keeps O_NONBLOCK, which does nothing to reads of a regular
+// file, saving a call on each of the thousands a folder of messages holds.
 constexpr int openFailed = -1, notRegularFile = -2;
-int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0, off_t* size = nullptr) {
-  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+int openRegularFile(const std::string& hostPath, int flags, off_t* size = nullptr) {
+  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return openFailed;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return notRegularFile;
   }
+  if (size) {
+    *size = st.st_size;
+    return fd;
+  }
   // F_SETFL changes only the status flags, of which `flags` holds the ones wanted.
   fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (size) *size = st.st_size;
   return fd;
 }
 
@@ -895,25 +913,40 @@ Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std
 
 std::vector<std::string> Dos::findNames(std::string_view pattern) {
   std::vector<std::string> out;
-  for (FoundFile& f : findFiles(pattern)) out.push_back(std::move(f.name));
+  search(pattern, Detail::names, [&](std::string name, std::string) { out.push_back(std::move(name)); });
   return out;
 }
 
 std::vector<FoundFile> Dos::findFiles(std::string_view pattern) {
   std::vector<FoundFile> out;
-  if (pattern.find('\0') != std::string_view::npos) return out;
+  char drive = currentDrive_;
+  search(pattern, Detail::hostPaths, [&](std::string name, std::string hostPath) {
+    out.push_back(FoundFile{std::move(name), std::move(hostPath), drive});
+  }, &drive);
+  return out;
+}
+
+size_t Dos::countNames(std::string_view pattern) {
+  size_t n = 0;
+  search(pattern, Detail::count, [&](std::string, std::string) { ++n; });
+  return n;
+}
+
+void Dos::search(std::string_view pattern, Detail detail,
+                 const std::function<void(std::string name, std::string hostPath)>& found, char* drive) {
+  if (pattern.find('\0') != std::string_view::npos) return;
   std::string_view dirPart, namePart;
   splitPattern(pattern, dirPart, namePart);
-  if (namePart.empty()) return out;
+  if (namePart.empty()) return;
   Resolved r;
-  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return out;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return;
+  if (drive) *drive = r.drive;
   const std::string& dir = r.hostPath;
   const std::string want = fcbForm(namePart);
-  auto found = [&](std::string name, std::string hostPath) {
-    out.push_back(FoundFile{std::move(name), std::move(hostPath), r.drive});
-  };
+  auto hostPathOf = [&](const std::string& host) { return detail == Detail::hostPaths ? joinHost(dir, host) : std::string(); };
   auto dots = [&](const char* name) {
-    if (!r.root && fcbMatches(want, fcbForm(name))) found(name, std::string(name) == "." ? dir : dir.substr(0, dir.rfind('/')));
+    if (r.root || !fcbMatches(want, fcbForm(name))) return;
+    found(name, detail != Detail::hostPaths ? std::string() : std::string(name) == "." ? dir : dir.substr(0, dir.rfind('/')));
   };
   dots(".");
   dots("..");
@@ -924,33 +957,42 @@ std::vector<FoundFile> Dos::findFiles(std::string_view pattern) {
     std::vector<std::string> hostNames;
     if (int e = matchingPlainNames(dir, want, hostNames)) {
       failWith(r.drive, false, e, "search", dir);
-      return {};
+      return;
     }
-    std::sort(hostNames.begin(), hostNames.end());
+    // The first of several names that differ only in case shows; one in
+    // capitals comes first in byte order. A count needs no order, and a
+    // folder without small letters in its names no set.
+    bool smallLetters = false;
+    for (const std::string& host : hostNames)
+      smallLetters = smallLetters || dostext::upperCased(host) != host;
+    if (detail != Detail::count) std::sort(hostNames.begin(), hostNames.end());
     std::unordered_set<std::string> claimed;
     for (std::string& host : hostNames) {
       if (isSessionFileName(host)) continue;
       std::string dos = dostext::upperCased(host);
-      if (claimed.insert(dos).second) found(std::move(dos), joinHost(dir, host));
+      if (smallLetters && !claimed.insert(dos).second) continue;
+      std::string path = hostPathOf(host);
+      found(std::move(dos), std::move(path));
     }
   } else {
     std::vector<NamedEntry> entries;
     if (int e = listDirectory(dir, entries)) {
       failWith(r.drive, false, e, "search", dir);
-      return {};
+      return;
     }
     for (NamedEntry& e : entries)
-      if (!isSessionFileName(e.host) && fcbMatches(want, fcbForm(e.dos)))
-        found(std::move(e.dos), joinHost(dir, e.host));
+      if (!isSessionFileName(e.host) && fcbMatches(want, fcbForm(e.dos))) {
+        std::string path = hostPathOf(e.host);
+        found(std::move(e.dos), std::move(path));
+      }
   }
   for (const std::string& name : sessionCopiesIn(dir))
-    if (fcbMatches(want, fcbForm(name))) found(name, sessionCopyPath(dir, name));
-  return out;
+    if (fcbMatches(want, fcbForm(name))) found(std::string(name), detail == Detail::hostPaths ? sessionCopyPath(dir, name) : std::string());
 }
 
 std::optional<std::string> Dos::readFoundFile(const FoundFile& file, size_t limit) {
   off_t size = 0;
-  const int fd = openRegularFile(file.hostPath, O_RDONLY, 0, &size);
+  const int fd = openRegularFile(file.hostPath, O_RDONLY, &size);
   if (fd == openFailed) failWith(file.drive, false, errno, "open", file.hostPath);
   if (fd < 0) return std::nullopt;
   File f(fd, this, file.drive);

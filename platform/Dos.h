@@ -190,6 +190,8 @@ class Dos {
   std::vector<std::string> findNames(std::string_view pattern);
   // The same search, each name with the host file it stands for.
   std::vector<FoundFile> findFiles(std::string_view pattern);
+  // How many names the same search finds.
+  size_t countNames(std::string_view pattern);
   // readFile of a file a search found, by its host path: one open and one
   // read for a small file, for readers that go through thousands of them.
   [[nodiscard]] std::optional<std::string> readFoundFile(const FoundFile& file,
@@ -247,6 +249,12 @@ class Dos {
   enum class Intent { look, create };
   bool resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out);
   bool prepareForCreate(const Resolved& r);
+  // The search of findNames, giving each name found (with its host file when
+  // asked) in search order; a count takes them in any order.
+  enum class Detail { count, names, hostPaths };
+  void search(std::string_view pattern, Detail detail,
+              const std::function<void(std::string name, std::string hostPath)>& found,
+              char* drive = nullptr);
   bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
   std::optional<std::string> checkSessionFolder(const std::string& hostDir, bool create);
   std::string sessionCopyPath(const std::string& hostDir, std::string_view name) const;
