@@ -180,7 +180,8 @@ int openRegularFile(const std::string& hostPath, int flags, off_t* size = nullpt
 
 // At most limit bytes of an open file that held `size` bytes when it was
 // opened; nothing on a read error. The size saves the read that would only
-// find the end: a file that grew since is read on to its end.
+// find the end; a file that grew since, or whose size a mount reported stale,
+// is read on until a read finds its end.
 std::optional<std::string> readWhole(File& f, off_t size, size_t limit) {
   std::string data;
   const size_t expected = std::min(static_cast<size_t>(std::max<off_t>(size, 0)), limit);
@@ -192,7 +193,7 @@ std::optional<std::string> readWhole(File& f, off_t size, size_t limit) {
     if (n < 0) return std::nullopt;
     if (n == 0) break;
     got += static_cast<size_t>(n);
-    if (got >= expected && got < data.size()) break;  // all it held, and a short read: its end
+    if (got == expected && got < data.size()) break;  // all it held, and a short read: its end
   }
   data.resize(got);
   return data;

@@ -54,7 +54,7 @@ class FolderSearch : public ::testing::Test {
 
   // Names of foreign case and form, twins that differ only in case, names
   // that are no 8.3 names, a folder, a link, a temporary of a whole-file
-  // write and a shared MENU.LOG that this session's copy stands in for.
+  // write, a shared MENU.LOG and this session's own MTMP.BAT.
   void putAwkwardNames() {
     for (const char* n : {"MESS05.000", "mess05.001", "Mess05.Abc", "MESS05.002", "mess05.002", "MESS05",
                           "MESS05.1", "MESS05.00", "MESS05.0001", "MESS05 long name.txt", "MESS5.000",
@@ -64,6 +64,7 @@ class FolderSearch : public ::testing::Test {
     put(".zvtmp-0badf00d-1-0123456789abcdef", "05 6-15-1993  9:30:00 am\r\nhalf a copy\r\n");
     fs::create_directory(dir() / "MESS05.DIR");
     fs::create_symlink("MESS05.000", dir() / "MESS05.SYM");
+    ASSERT_TRUE(dos_->replaceFile("C:\\MENUDIR\\MTMP.BAT", "this session's\r\n"));
   }
 
   platformtest::TempRoot root_{"zarvek-search"};
@@ -76,7 +77,7 @@ TEST_F(FolderSearch, EverySearchFindsWhatLookingAtEachEntryFinds) {
   putAwkwardNames();
   for (const char* pattern : {"C:\\MENUDIR\\MESS05.*", "C:\\MENUDIR\\MESS*.*", "C:\\MENUDIR\\MESS12.*",
                               "C:\\MENUDIR\\mess05.???", "C:\\MENUDIR\\*.*", "C:\\MENUDIR\\MESS05~1.*",
-                              "C:\\MENUDIR\\MENU.LOG", "C:\\MENUDIR\\MESS99.*", "C:\\MENUDIR\\MESS05"}) {
+                              "C:\\MENUDIR\\MENU.LOG", "C:\\MENUDIR\\MTMP.*", "C:\\MENUDIR\\MESS99.*", "C:\\MENUDIR\\MESS05"}) {
     SCOPED_TRACE(pattern);
     const std::vector<std::string> expected = findFirstNext(pattern);
     EXPECT_EQ(dos_->findNames(pattern), expected);
@@ -109,6 +110,7 @@ TEST_F(FolderSearch, TheWholeListingShowsEachNameOnceUnderItsAlias) {
   const std::vector<std::pair<std::string, std::string>> expected = {
       {".", "MENUDIR"},
       {"..", "C"},
+      {"SESSIO~1", ".session"},
       {"MESS05", "MESS05"},
       {"MESS05~1.TXT", "MESS05 long name.txt"},
       {"MESS05.00", "MESS05.00"},
@@ -128,6 +130,7 @@ TEST_F(FolderSearch, TheWholeListingShowsEachNameOnceUnderItsAlias) {
       {"MESS05~1.002", "mess05.002"},
       {"MESS12~1.003", "mess12.003"},
       {"OTHER.TXT", "other.txt"},
+      {"MTMP.BAT", "MTMP.BAT"},  // this session's, after the folder's names
   };
   std::vector<std::pair<std::string, std::string>> listed;
   for (const FoundFile& f : dos_->findFiles("C:\\MENUDIR\\*.*"))
