@@ -987,6 +987,9 @@ void Dos::search(std::string_view pattern, Detail detail,
         found(std::move(e.dos), std::move(path));
       }
   }
+  // Only a pattern that can match one looks into the session folder: over a
+  // mount, each look is a round trip that a count of messages need not make.
+  if (!fcbMatches(want, fcbForm("MENU.LOG")) && !fcbMatches(want, fcbForm("MTMP.BAT"))) return;
   for (const std::string& name : sessionCopiesIn(dir))
     if (fcbMatches(want, fcbForm(name))) found(std::string(name), detail == Detail::hostPaths ? sessionCopyPath(dir, name) : std::string());
 }
