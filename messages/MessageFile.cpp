@@ -221,12 +221,26 @@ std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s) {
   return s.dos().findFiles(s.settings.dataPath("MESS*.*"));
 }
 
-StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender) {
-  std::optional<std::string> bytes = s.dos().readFoundFile(file, readLimit);
+namespace {
+StoredMessage messageFrom(const std::optional<std::string>& bytes, int sender) {
   if (!bytes) return StoredMessage{};
   StoredMessage other;
   other.sender = parseMessageSender(*bytes);
   return other.sender == sender ? parseMessageFile(*bytes) : other;
+}
+}  // namespace
+
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender) {
+  return messageFrom(s.dos().readFoundFile(file, readLimit), sender);
+}
+
+std::vector<StoredMessage> readFoundMessageFiles(shell::Shell& s, const std::vector<platform::FoundFile>& files,
+                                                 int sender) {
+  std::vector<StoredMessage> out;
+  out.reserve(files.size());
+  for (const std::optional<std::string>& bytes : s.dos().readFoundFiles(files, readLimit))
+    out.push_back(messageFrom(bytes, sender));
+  return out;
 }
 
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {

@@ -108,6 +108,9 @@ std::vector<std::string> listMessageFiles(shell::Shell& s);
 // and only its sender is set.
 std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s);
 StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender);
+// The same for many files, read side by side.
+std::vector<StoredMessage> readFoundMessageFiles(shell::Shell& s, const std::vector<platform::FoundFile>& files,
+                                                 int sender);
 
 // Removes a copy; a missing file is no error and reports nothing.
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);

@@ -157,11 +157,9 @@ bool isDanglingLink(const std::string& path) {
 // Opens a host file that must be a regular file. O_NONBLOCK keeps a FIFO from
 // hanging the open; it is cleared once the file is known to be one. Returns
 // the descriptor, openFailed with errno from open(2), or notRegularFile for
-// anything else (closed again). With `size`, the file is to be read whole and
-// gets its size; it keeps O_NONBLOCK, which does nothing to reads of a regular
-// file, saving a call on each of the thousands a folder of messages holds.
+// anything else (closed again).
 constexpr int openFailed = -1, notRegularFile = -2;
-int openRegularFile(const std::string& hostPath, int flags, off_t* size = nullptr) {
+int openRegularFile(const std::string& hostPath, int flags) {
   int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return openFailed;
   struct stat st;
@@ -169,34 +167,9 @@ int openRegularFile(const std::string& hostPath, int flags, off_t* size = nullpt
     ::close(fd);
     return notRegularFile;
   }
-  if (size) {
-    *size = st.st_size;
-    return fd;
-  }
   // F_SETFL changes only the status flags, of which `flags` holds the ones wanted.
   fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
-}
-
-// At most limit bytes of an open file that held `size` bytes when it was
-// opened; nothing on a read error. The size saves the read that would only
-// find the end; a file that grew since, or whose size a mount reported stale,
-// is read on until a read finds its end.
-std::optional<std::string> readWhole(File& f, off_t size, size_t limit) {
-  std::string data;
-  const size_t expected = std::min(static_cast<size_t>(std::max<off_t>(size, 0)), limit);
-  data.resize(std::min(expected + 1, limit));  // one byte more tells a grown file at once
-  size_t got = 0;
-  while (got < limit) {
-    if (got == data.size()) data.resize(std::min(limit, std::max<size_t>(data.size() * 2, 65536)));
-    const long n = f.read(data.data() + got, data.size() - got);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-    if (got == expected && got < data.size()) break;  // all it held, and a short read: its end
-  }
-  data.resize(got);
-  return data;
 }
 
 // Whether a folder is shared by the accounts of one group (setgid, as the
@@ -995,12 +968,31 @@ void Dos::search(std::string_view pattern, Detail detail,
 }
 
 std::optional<std::string> Dos::readFoundFile(const FoundFile& file, size_t limit) {
-  off_t size = 0;
-  const int fd = openRegularFile(file.hostPath, O_RDONLY, &size);
-  if (fd == openFailed) failWith(file.drive, false, errno, "open", file.hostPath);
-  if (fd < 0) return std::nullopt;
-  File f(fd, this, file.drive);
-  return readWhole(f, size, limit);
+  return taken(file, host::readRegularFile(file.hostPath, limit));
+}
+
+std::vector<std::optional<std::string>> Dos::readFoundFiles(const std::vector<FoundFile>& files, size_t limit) {
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const FoundFile& f : files) paths.push_back(f.hostPath);
+  std::vector<host::WholeRead> reads = host::readRegularFiles(paths, limit);
+  std::vector<std::optional<std::string>> out;
+  out.reserve(files.size());
+  for (size_t k = 0; k < files.size(); ++k) out.push_back(taken(files[k], std::move(reads[k])));
+  return out;
+}
+
+std::optional<std::string> Dos::taken(const FoundFile& file, host::WholeRead&& read) {
+  using Outcome = host::WholeRead::Outcome;
+  switch (read.outcome) {
+    case Outcome::read: return std::move(read.bytes);
+    case Outcome::notRegular: return std::nullopt;
+    case Outcome::openFailed: failWith(file.drive, false, read.error, "open", file.hostPath); return std::nullopt;
+    case Outcome::readFailed:
+      if (isDiskErrno(read.error)) raiseDiskError(file.drive, false, std::string("read: ") + std::strerror(read.error));
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -13,6 +13,10 @@
 
 namespace platform {
 
+namespace host {
+struct WholeRead;
+}
+
 // DOS file attributes.
 namespace attr {
 inline constexpr uint8_t readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08,
@@ -196,6 +200,11 @@ class Dos {
   // read for a small file, for readers that go through thousands of them.
   [[nodiscard]] std::optional<std::string> readFoundFile(const FoundFile& file,
                                                          size_t limit = 64 << 20);
+  // readFoundFile of each of many files, the reads made side by side (a mount
+  // serves many at once, where one after another each waits a round trip);
+  // their failures are reported in the order of `files`.
+  std::vector<std::optional<std::string>> readFoundFiles(const std::vector<FoundFile>& files,
+                                                         size_t limit = 64 << 20);
 
   // Directory search with DOS wildcards (* and ?, 8.3 rules) and an attribute
   // mask: files with hidden, system or directory attributes are found only when
@@ -249,6 +258,8 @@ class Dos {
   enum class Intent { look, create };
   bool resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out);
   bool prepareForCreate(const Resolved& r);
+  // The bytes of a whole read, its failure reported as a read of that file reports it.
+  std::optional<std::string> taken(const FoundFile& file, host::WholeRead&& read);
   // The search of findNames, giving each name found (with its host file when
   // asked) in search order; a count takes them in any order.
   enum class Detail { count, names, hostPaths };

@@ -96,6 +96,50 @@ TEST_F(StatusScreenCopies, DeletesTheCopyItShowedUnderAForeignName) {
   EXPECT_TRUE(hostExists("mess05.002"));
 }
 
+// The copies are read ahead, side by side: what the operator's recipients
+// did while he dealt with a page still shows on the next one.
+TEST_F(StatusScreenCopies, APageShowsTheCopiesAsTheyAreWhenItsTurnComes) {
+  for (int k = 0; k < 40; ++k) {
+    putMessage(name(5, k), 3, {"copy " + std::to_string(k)});
+    putMessage(name(7, k), 0, {"from BOSS"});  // read ahead too, never shown
+  }
+  Snap first, second;
+  hm.call(take(first));
+  hm.call([&](platform::HeadlessMachine&) {
+    // At another terminal, while the first page waits: CARL deletes one copy
+    // and its number takes a new message from ANN.
+    fs::remove(hostFile(name(5, 20)));
+    fs::remove(hostFile(name(5, 25)));
+    putMessage(name(5, 25), 3, {"sent again meanwhile"});
+  });
+  enter();
+  hm.call(take(second));
+  enter();
+  enter();
+  ASSERT_TRUE(status());
+  ASSERT_TRUE(first.taken && second.taken);
+  EXPECT_EQ(first.textAt(4, 3, 76), entryRow(1, "CARL", "copy 0"));
+  EXPECT_EQ(first.textAt(20, 3, 76), entryRow(17, "CARL", "copy 16"));
+  // 17 to 19, 21 to 24, the new 25, then 26 on.
+  std::vector<std::string> shown;
+  for (int k = 17; k < 40; ++k)
+    if (k != 20) shown.push_back(k == 25 ? "sent again meanwhile" : "copy " + std::to_string(k));
+  for (size_t r = 0; r < 17; ++r)
+    EXPECT_EQ(second.textAt(4 + static_cast<int>(r), 3, 76), entryRow(static_cast<int>(r) + 1, "CARL", shown[r])) << r;
+}
+
+TEST_F(StatusScreenCopies, TheLastCopiesOfABigStoreAreShown) {
+  for (int k = 0; k < 1500; ++k) putMessage(name(k % 60, k / 60), 0, {"from BOSS"});
+  for (int k = 0; k < 3; ++k) putMessage(name(63, k), 3, {"last " + std::to_string(k)});
+  Snap page;
+  hm.call(take(page));
+  enter();
+  ASSERT_TRUE(status());
+  ASSERT_TRUE(page.taken);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(page.rowHas(4 + k, "last " + std::to_string(k))) << k;
+  EXPECT_EQ(page.textAt(7, 3, 4), "    ");
+}
+
 TEST_F(StatusScreenCopies, TheCountIsTheNumberOfNamesItsSearchFinds) {
   putAwkwardCopies();
   struct Case {

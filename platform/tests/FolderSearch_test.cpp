@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -187,6 +189,22 @@ TEST_F(FolderSearch, WhatIsNoFileOrIsGoneReadsAsNothing) {
     EXPECT_FALSE(dos_->readFoundFile(f).has_value());  // a FIFO does not hang the read
   }
   EXPECT_TRUE(errors_.empty());  // a copy gone is no disk error
+}
+
+TEST_F(FolderSearch, ManyFilesReadSideBySideReadAsEachAlone) {
+  putAwkwardNames();
+  ASSERT_EQ(mkfifo((dir() / "MESS01.PIP").c_str(), 0600), 0);
+  for (int k = 0; k < 300; ++k) put("MESS02." + std::to_string(100 + k), std::string(static_cast<size_t>(k * 37), 'a' + k % 26));
+  const std::vector<FoundFile> found = dos_->findFiles("C:\\MENUDIR\\*.*");
+  ASSERT_GT(found.size(), 300u);
+  std::vector<std::optional<std::string>> alone;
+  for (const FoundFile& f : found) alone.push_back(dos_->readFoundFile(f, 5000));
+  EXPECT_EQ(dos_->readFoundFiles(found, 5000), alone);
+  fs::remove(dir() / "MESS02.150");  // gone since the search: nothing, and no disk error
+  const std::vector<std::optional<std::string>> after = dos_->readFoundFiles(found);
+  for (size_t k = 0; k < found.size(); ++k)
+    EXPECT_EQ(after[k].has_value(), found[k].name == "MESS02.150" ? false : alone[k].has_value()) << found[k].name;
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST(HostFolderNames, EveryNameOfABigFolderComesOnceWithoutTheDots) {
