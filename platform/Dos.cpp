@@ -968,7 +968,7 @@ void Dos::search(std::string_view pattern, Detail detail,
 }
 
 std::optional<std::string> Dos::readFoundFile(const FoundFile& file, size_t limit) {
-  return taken(file, host::readRegularFile(file.hostPath, limit));
+  return reportedRead(file, host::readRegularFile(file.hostPath, limit));
 }
 
 std::vector<std::optional<std::string>> Dos::readFoundFiles(const std::vector<FoundFile>& files, size_t limit) {
@@ -978,11 +978,11 @@ std::vector<std::optional<std::string>> Dos::readFoundFiles(const std::vector<Fo
   std::vector<host::WholeRead> reads = host::readRegularFiles(paths, limit);
   std::vector<std::optional<std::string>> out;
   out.reserve(files.size());
-  for (size_t k = 0; k < files.size(); ++k) out.push_back(taken(files[k], std::move(reads[k])));
+  for (size_t k = 0; k < files.size(); ++k) out.push_back(reportedRead(files[k], std::move(reads[k])));
   return out;
 }
 
-std::optional<std::string> Dos::taken(const FoundFile& file, host::WholeRead&& read) {
+std::optional<std::string> Dos::reportedRead(const FoundFile& file, host::WholeRead&& read) {
   using Outcome = host::WholeRead::Outcome;
   switch (read.outcome) {
     case Outcome::read: return std::move(read.bytes);

@@ -259,7 +259,7 @@ class Dos {
   bool resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out);
   bool prepareForCreate(const Resolved& r);
   // The bytes of a whole read, its failure reported as a read of that file reports it.
-  std::optional<std::string> taken(const FoundFile& file, host::WholeRead&& read);
+  std::optional<std::string> reportedRead(const FoundFile& file, host::WholeRead&& read);
   // The search of findNames, giving each name found (with its host file when
   // asked) in search order; a count takes them in any order.
   enum class Detail { count, names, hostPaths };
