@@ -16,6 +16,7 @@
 
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
+#include "platform/tests/HostAccounts.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -205,6 +206,34 @@ TEST_F(FolderSearch, ManyFilesReadSideBySideReadAsEachAlone) {
   for (size_t k = 0; k < found.size(); ++k)
     EXPECT_EQ(after[k].has_value(), found[k].name == "MESS02.150" ? false : alone[k].has_value()) << found[k].name;
   EXPECT_TRUE(errors_.empty());
+}
+
+// Copies another account may not read: the reads side by side fail as the
+// reads one by one fail, each reported once, in the order of the files.
+TEST_F(FolderSearch, FilesThatCannotBeReadAreReportedInOrder) {
+  REQUIRE_ROOT_FOR_ACCOUNTS();
+  for (int k = 0; k < 60; ++k) {
+    const fs::path p = dir() / ("MESS03." + std::to_string(100 + k));
+    writeHost(p, "03 text " + std::to_string(k) + "\r\n");
+    ASSERT_EQ(chmod(p.c_str(), k % 6 == 0 ? 0600 : 0644), 0);
+  }
+  for (const fs::path& p : {root_.path(), root_ / "C", dir()}) ASSERT_EQ(chmod(p.c_str(), 0755), 0);
+  const bool same = platformtest::asAccount(61234, 61234, [&] {
+    CriticalErrorHook hook;
+    std::vector<std::string> errors;
+    hook.install([&](const CriticalError& e) { errors.push_back(e.detail); });
+    Dos dos(Dos::Options{root_.string(), {}, "other"}, hook);
+    const std::vector<FoundFile> found = dos.findFiles("C:\\MENUDIR\\MESS03.*");
+    std::vector<std::optional<std::string>> alone;
+    for (const FoundFile& f : found) alone.push_back(dos.readFoundFile(f));
+    const std::vector<std::string> errorsAlone = errors;
+    errors.clear();
+    const std::vector<std::optional<std::string>> together = dos.readFoundFiles(found);
+    size_t unread = 0;
+    for (const std::optional<std::string>& r : alone) unread += !r.has_value();
+    return found.size() == 60 && together == alone && errors == errorsAlone && unread == 10 && errors.size() == 10;
+  });
+  EXPECT_TRUE(same);
 }
 
 TEST(HostFolderNames, EveryNameOfABigFolderComesOnceWithoutTheDots) {
