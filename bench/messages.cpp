@@ -12,6 +12,7 @@
 #include "bench/FolderPeers.h"
 
 #include "messages/MessageFile.h"
+#include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
 #include "platform/Headless.h"
 #include "screen/Colours.h"
@@ -95,6 +96,19 @@ int main() {
               "peer, each copy opened and read alone: %.1f us\n",
               statusUs, filesUs);
   std::printf("figure: status_screen %.1f %.1f\n", statusUs, filesUs);
+
+  // The reader of an operator with one copy, number 050, among them: each
+  // free number before it once cost a read of the whole folder.
+  s.session.operatorNumber = 0;
+  for (int i = 0; i < 100; ++i)
+    if (i != 50) (void)m.dos().remove(messages::messageFileName(s.settings, 0, i));
+  const double readerUs = harness::microsecondsPer(10, [&] {
+    m.key(platform::scan::esc, 27);  // S)top at the first message
+    m.run([&] { messages::readMessages(s, false, groups); });
+  });
+  s.session.operatorNumber = 5;
+  std::printf("reader to its first message, the operator's one copy (050) among %d files: %.1f us\n",
+              6400 - 99, readerUs);
 
   double writeUs = harness::microsecondsPer(20, [&] {
     messages::WriteResult r = messages::writeMessageCopy(s, text, everyone, 9, 0);

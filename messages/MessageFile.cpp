@@ -230,6 +230,11 @@ StoredMessage messageFrom(const std::optional<std::string>& bytes, int sender) {
 }
 }  // namespace
 
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file) {
+  std::optional<std::string> bytes = s.dos().readFoundFile(file, readLimit);
+  return bytes ? parseMessageFile(*bytes) : StoredMessage{};
+}
+
 StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender) {
   return messageFrom(s.dos().readFoundFile(file, readLimit), sender);
 }
@@ -241,6 +246,15 @@ std::vector<StoredMessage> readFoundMessageFiles(shell::Shell& s, const std::vec
   for (const std::optional<std::string>& bytes : s.dos().readFoundFiles(files, readLimit))
     out.push_back(messageFrom(bytes, sender));
   return out;
+}
+
+std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& s, int recipient) {
+  std::vector<std::optional<platform::FoundFile>> copies(highestSequence + 1);
+  const std::string pattern = screen::formatted("MESS%02d.???", recipient);
+  for (platform::FoundFile& f : s.dos().findFiles(s.settings.dataPath(pattern)))
+    if (const std::optional<MessageName> n = parseMessageFileName(f.name); n && n->recipient == recipient)
+      copies[static_cast<size_t>(n->sequence)] = std::move(f);
+  return copies;
 }
 
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {

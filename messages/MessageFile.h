@@ -104,13 +104,20 @@ std::vector<std::string> listMessageFiles(shell::Shell& s);
 // The same files, each with the host file it stands for, and the reading of
 // one of them as readMessageFile reads it by name: the status screen goes
 // through every copy of the store, and a copy costs one open and one read.
-// A copy of another sender is not read past its header: its lineCount is 0
-// and only its sender is set.
 std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s);
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file);
+// The same, but a copy of another sender is not read past its header: its
+// lineCount is 0 and only its sender is set.
 StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender);
 // The same for many files, read side by side.
 std::vector<StoredMessage> readFoundMessageFiles(shell::Shell& s, const std::vector<platform::FoundFile>& files,
                                                  int sender);
+
+// A recipient's copies by number (MESSnn.000 to .999), from one search of
+// the directory's names: a number the search did not find holds nothing, so
+// that reading them in turn costs one read of the folder, not one for each
+// number that is free.
+std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& s, int recipient);
 
 // Removes a copy; a missing file is no error and reports nothing.
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);
