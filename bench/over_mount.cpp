@@ -1,8 +1,9 @@
 // Figures of one data directory read through a network mount (a local sshfs
 // mount to a local sshd, as root) beside the same folder read directly: the
 // waiting-message count of an operator with 451 messages, the menu drawn with
-// it, and the folder's names read alone. Without root, sshfs or FUSE it says
-// why and measures nothing.
+// it, and the folder's names read alone; the status screen of an operator who
+// sent none of them, which must open each, beside the files read alone.
+// Without root, sshfs or FUSE it says why and measures nothing.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "bench/FolderPeers.h"
 #include "messages/MessageFile.h"
+#include "messages/MessageStatus.h"
 #include "platform/Headless.h"
 #include "screen/Colours.h"
 #include "shell/MenuScreen.h"
@@ -27,11 +30,7 @@ void measure(const char* label, const std::string& root, int rounds) {
   s.session.currentMenu = "MAIN";
   const std::string folder = root + "/C/MENUDIR";
   size_t names = 0;
-  const double readUs = harness::microsecondsPer(rounds, [&] {
-    names = 0;
-    for (auto it = std::filesystem::directory_iterator(folder); it != std::filesystem::directory_iterator(); ++it)
-      ++names;
-  });
+  const double readUs = harness::microsecondsPer(rounds, [&] { names = bench::namesReadAlone(folder) - 2; });
   int count = 0;
   const double countUs = harness::microsecondsPer(rounds, [&] { count = messages::countWaitingMessages(s); });
   const double menuUs = harness::microsecondsPer(rounds, [&] {
@@ -41,6 +40,16 @@ void measure(const char* label, const std::string& root, int rounds) {
   std::printf("%-16s count of operator 05 (%3d): %9.1f us   menu drawn with it: %9.1f us   "
               "peer, the folder's %zu names read alone: %9.1f us\n",
               label, count, countUs, menuUs, names, readUs);
+  const messages::RecipientGroups groups;
+  s.session.operatorNumber = 7;
+  const int screens = rounds < 10 ? 3 : 10;
+  const double statusUs = harness::microsecondsPer(screens, [&] {
+    m.key(platform::scan::enter, 13);
+    m.run([&] { messages::messageStatus(s, groups); });
+  });
+  const double filesUs = harness::microsecondsPer(screens, [&] { (void)bench::filesReadAlone(folder); });
+  std::printf("%-16s status screen, none his: %9.1f us   peer, each copy opened and read alone: %9.1f us\n",
+              label, statusUs, filesUs);
 }
 
 }  // namespace

@@ -119,6 +119,12 @@ StoredMessage parseMessageFile(std::string_view bytes) {
   return m;
 }
 
+int parseMessageSender(std::string_view bytes) {
+  platform::TextReader in(bytes);
+  std::string line;
+  return readWholeLine(in, line) ? senderOf(line) : -1;
+}
+
 WriteResult writeMessageCopy(shell::Shell& s, const MessageText& text,
                              std::string_view recipientLine, int recipient, int sender) {
   WriteResult result;
@@ -200,7 +206,7 @@ StoredMessage readMessageCopy(shell::Shell& s, int recipient, int sequence) {
 
 int countWaitingMessages(shell::Shell& s, int operatorNumber) {
   const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
-  return static_cast<int>(s.dos().findNames(s.settings.dataPath(pattern)).size());
+  return static_cast<int>(s.dos().countNames(s.settings.dataPath(pattern)));
 }
 
 int countWaitingMessages(shell::Shell& s) {
@@ -209,6 +215,46 @@ int countWaitingMessages(shell::Shell& s) {
 
 std::vector<std::string> listMessageFiles(shell::Shell& s) {
   return s.dos().findNames(s.settings.dataPath("MESS*.*"));
+}
+
+std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s) {
+  return s.dos().findFiles(s.settings.dataPath("MESS*.*"));
+}
+
+namespace {
+StoredMessage messageFrom(const std::optional<std::string>& bytes, int sender) {
+  if (!bytes) return StoredMessage{};
+  StoredMessage other;
+  other.sender = parseMessageSender(*bytes);
+  return other.sender == sender ? parseMessageFile(*bytes) : other;
+}
+}  // namespace
+
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file) {
+  std::optional<std::string> bytes = s.dos().readFoundFile(file, readLimit);
+  return bytes ? parseMessageFile(*bytes) : StoredMessage{};
+}
+
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender) {
+  return messageFrom(s.dos().readFoundFile(file, readLimit), sender);
+}
+
+std::vector<StoredMessage> readFoundMessageFiles(shell::Shell& s, const std::vector<platform::FoundFile>& files,
+                                                 int sender) {
+  std::vector<StoredMessage> out;
+  out.reserve(files.size());
+  for (const std::optional<std::string>& bytes : s.dos().readFoundFiles(files, readLimit))
+    out.push_back(messageFrom(bytes, sender));
+  return out;
+}
+
+std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& s, int recipient) {
+  std::vector<std::optional<platform::FoundFile>> copies(highestSequence + 1);
+  const std::string pattern = screen::formatted("MESS%02d.???", recipient);
+  for (platform::FoundFile& f : s.dos().findFiles(s.settings.dataPath(pattern)))
+    if (const std::optional<MessageName> n = parseMessageFileName(f.name); n && n->recipient == recipient)
+      copies[static_cast<size_t>(n->sequence)] = std::move(f);
+  return copies;
 }
 
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {

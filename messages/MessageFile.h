@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Dos.h"
 #include "screen/TextEditor.h"
 #include "shell/Shell.h"
 
@@ -56,6 +57,8 @@ std::string formatMessageFile(const MessageText& text, std::string_view recipien
 // recipient line cut to 64, then up to 10 lines cut to 72. Never fails; bytes
 // that hold no text line give lineCount 0.
 StoredMessage parseMessageFile(std::string_view bytes);
+// The sender parseMessageFile finds, from the header line alone.
+int parseMessageSender(std::string_view bytes);
 
 // The text has no line that is not empty.
 bool isEmptyText(const MessageText& text);
@@ -97,6 +100,24 @@ int countWaitingMessages(shell::Shell& s);
 
 // The names "%c:%sMESS*.*" finds (mask 0x16), in search order.
 std::vector<std::string> listMessageFiles(shell::Shell& s);
+
+// The same files, each with the host file it stands for, and the reading of
+// one of them as readMessageFile reads it by name: the status screen goes
+// through every copy of the store, and a copy costs one open and one read.
+std::vector<platform::FoundFile> findMessageFiles(shell::Shell& s);
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file);
+// The same, but a copy of another sender is not read past its header: its
+// lineCount is 0 and only its sender is set.
+StoredMessage readFoundMessageFile(shell::Shell& s, const platform::FoundFile& file, int sender);
+// The same for many files, read side by side.
+std::vector<StoredMessage> readFoundMessageFiles(shell::Shell& s, const std::vector<platform::FoundFile>& files,
+                                                 int sender);
+
+// A recipient's copies by number (MESSnn.000 to .999), from one search of
+// the directory's names: a number the search did not find holds nothing, so
+// that reading them in turn costs one read of the folder, not one for each
+// number that is free.
+std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& s, int recipient);
 
 // Removes a copy; a missing file is no error and reports nothing.
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);

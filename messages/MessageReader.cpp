@@ -38,9 +38,14 @@ class Reader {
       : s_(s), printAll_(printAll), groups_(groups), me_(s.session.operatorNumber) {}
 
   void run() {
+    // The numbers are taken from one search of the folder's names, made
+    // again after each message the operator dealt with, so that a copy sent
+    // meanwhile is read in its turn; a free number costs no look at the disk.
+    std::vector<std::optional<platform::FoundFile>> copies = findMessageCopies(s_, me_);
     int n = 0;
     while (n <= lastReadSequence) {
-      StoredMessage m = readMessageCopy(s_, me_, n);
+      const std::optional<platform::FoundFile>& copy = copies[static_cast<size_t>(n)];
+      StoredMessage m = copy ? readFoundMessageFile(s_, *copy) : StoredMessage{};
       if (m.lineCount == 0) {
         ++n;
         continue;
@@ -48,6 +53,7 @@ class Reader {
       const Next next = act(printAll_ ? 'P' : askKey(m), n, m);
       if (next == Next::stop) break;
       if (next == Next::nextMessage) ++n;
+      copies = findMessageCopies(s_, me_);
     }
     finish();
     screen::showCursor(s_.ui, false);

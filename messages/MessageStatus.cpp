@@ -1,5 +1,6 @@
 #include "messages/MessageStatus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +19,7 @@ constexpr const char* actionLine = "D)elete  E)dit  ENTER)Continue:";
 constexpr int white = 15;
 constexpr int firstRow = 4;
 constexpr size_t firstLineLimit = 39;
+constexpr size_t firstBatch = 32, lastBatch = 1024;  // copies read side by side
 
 struct Heading {
   const char* text;
@@ -37,24 +39,36 @@ class Status {
   void run() {
     drawHeading();
     std::vector<Entry> page;  // the page table: entry k is page[k - 1]
-    // Each file is read when its turn comes, so that a copy its recipient
-    // deleted in the meantime is left out.
-    for (const std::string& name : listMessageFiles(s_)) {
-      const std::optional<int> recipient = recipientOfFileName(name);
-      if (!recipient) continue;
-      const StoredMessage m = readMessageFile(s_, name);
-      if (m.sender != me_) continue;  // another operator's, or not readable
-      if (m.lineCount == 0) continue;  // holds no text: no message
-      if (page.size() == statusPageEntries) {
-        pageActions(page);
-        drawHeading();
-        page.clear();
+    std::vector<platform::FoundFile> files;
+    for (platform::FoundFile& f : findMessageFiles(s_))
+      if (recipientOfFileName(f.name)) files.push_back(std::move(f));
+    // The copies are read a batch at a time, side by side, just before their
+    // turn; once the operator has dealt with a page, what was read ahead is
+    // read again, so that a copy its recipient deleted in the meantime is left
+    // out. Batches start small after each page, so that a run of the
+    // operator's own copies is not read ahead far in vain.
+    size_t next = 0, batchSize = firstBatch;
+    while (next < files.size()) {
+      const size_t end = std::min(files.size(), next + batchSize);
+      const std::vector<platform::FoundFile> batch(files.begin() + static_cast<std::ptrdiff_t>(next),
+                                                   files.begin() + static_cast<std::ptrdiff_t>(end));
+      const std::vector<StoredMessage> read = readFoundMessageFiles(s_, batch, me_);
+      bool waited = false;
+      size_t k = 0;
+      for (; k < batch.size() && !waited; ++k) {
+        const StoredMessage& m = read[k];
+        if (m.sender != me_) continue;   // another operator's, or not readable
+        if (m.lineCount == 0) continue;  // holds no text: no message
+        if (page.size() == statusPageEntries) {
+          pageActions(page);
+          drawHeading();
+          page.clear();
+          waited = true;
+        }
+        show(page, batch[k].name, m);
       }
-      page.push_back(Entry{name, m});
-      const int number = static_cast<int>(page.size());
-      const std::string first = m.text.line(0).substr(0, firstLineLimit);
-      screen::writeAt(s_.ui, statusLine(number, shownOperatorName(s_, *recipient), m.dateTime, first),
-                      number + firstRow - 1, 3, s_.ui.colours.plainText);
+      next += k;
+      batchSize = waited ? firstBatch : std::min(batchSize * 2, lastBatch);
     }
     pageActions(page);
     screen::showCursor(s_.ui, false);
@@ -72,6 +86,15 @@ class Status {
     std::string name;  // empty once withdrawn on this page
     StoredMessage shown;
   };
+
+  // Adds a copy to the page and shows its line.
+  void show(std::vector<Entry>& page, const std::string& name, const StoredMessage& m) {
+    page.push_back(Entry{name, m});
+    const int number = static_cast<int>(page.size());
+    const std::string first = m.text.line(0).substr(0, firstLineLimit);
+    screen::writeAt(s_.ui, statusLine(number, shownOperatorName(s_, *recipientOfFileName(name)), m.dateTime, first),
+                    number + firstRow - 1, 3, s_.ui.colours.plainText);
+  }
 
   void pageActions(std::vector<Entry>& page) {
     const int n = static_cast<int>(page.size());

@@ -53,25 +53,32 @@ struct NamedEntry {
 // Returns 0 or the errno of the failure.
 int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
   out.clear();
-  DIR* d = opendir(dir.c_str());
-  if (!d) return errno;
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == ".." || host::isTemporaryName(n)) continue;  // a whole-file write in progress or killed
-    names.emplace_back(n);
-  }
-  closedir(d);
+  if (int e = host::forEachName(dir, [&](std::string_view n) {
+        if (!host::isTemporaryName(n)) names.emplace_back(n);  // a whole-file write in progress or killed
+      }))
+    return e;
   std::sort(names.begin(), names.end());
   out.reserve(names.size());
+  // A valid name in capitals always shows as itself: no name before it in
+  // byte order differs from it only in case. So only the names with small
+  // letters and the aliases need a set of their own; a folder of capitals,
+  // as this system makes them, needs none.
   std::unordered_set<std::string> claimed;
+  auto isClaimed = [&](const std::string& dos) {
+    return claimed.count(dos) != 0 || (std::binary_search(names.begin(), names.end(), dos) && dostext::isValid83(dos));
+  };
   std::vector<size_t> pending;
   for (size_t i = 0; i < names.size(); ++i) {
     out.push_back(NamedEntry{names[i], {}});
     if (dostext::isValid83(names[i])) {
       std::string dos = dostext::upperCased(names[i]);
-      if (claimed.insert(dos).second) {
+      if (dos == names[i]) {
+        out.back().dos = std::move(dos);
+        continue;
+      }
+      if (!isClaimed(dos)) {
+        claimed.insert(dos);
         out.back().dos = std::move(dos);
         continue;
       }
@@ -89,7 +96,8 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
       size_t keep = suffix.size() >= 8 ? 0 : std::min(stem.base.size(), 8 - suffix.size());
       std::string alias = stem.base.substr(0, keep) + suffix;
       if (!stem.ext.empty()) alias += "." + stem.ext;
-      if (claimed.insert(alias).second) {
+      if (!isClaimed(alias)) {
+        claimed.insert(alias);
         out[i].dos = std::move(alias);
         break;
       }
@@ -113,16 +121,15 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
   if (valid && want.find('~') == std::string::npos) {
     // No alias can be meant: the name is the first host name that differs
     // only in case, which needs no sorted listing with aliases.
-    DIR* d = opendir(dir.c_str());
-    if (!d) return errno;
     bool found = false;
-    while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, want.c_str()) == 0 && (!found || host > e->d_name) && !host::isTemporaryName(e->d_name)) {
-        host = e->d_name;
-        found = true;
-      }
-    }
-    closedir(d);
+    if (int e = host::forEachName(dir, [&](std::string_view n) {
+          if (n.size() == want.size() && strncasecmp(n.data(), want.data(), n.size()) == 0 &&
+              (!found || host > n) && !host::isTemporaryName(n)) {
+            host = n;
+            found = true;
+          }
+        }))
+      return e;
     return found ? 0 : ENOENT;
   }
   std::vector<NamedEntry> entries;
@@ -152,15 +159,16 @@ bool isDanglingLink(const std::string& path) {
 // the descriptor, openFailed with errno from open(2), or notRegularFile for
 // anything else (closed again).
 constexpr int openFailed = -1, notRegularFile = -2;
-int openRegularFile(const std::string& hostPath, int flags, mode_t mode = 0) {
-  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+int openRegularFile(const std::string& hostPath, int flags) {
+  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return openFailed;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return notRegularFile;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // F_SETFL changes only the status flags, of which `flags` holds the ones wanted.
+  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
@@ -628,17 +636,9 @@ bool Dos::rename(std::string_view from, std::string_view to) {
 }
 
 std::optional<std::string> Dos::readFile(std::string_view dosPath, size_t limit) {
-  File f = open(dosPath, Access::read);
-  if (!f.isOpen()) return std::nullopt;
-  std::string data;
-  char buf[65536];
-  while (data.size() < limit) {
-    long n = f.read(buf, std::min(sizeof buf, limit - data.size()));
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  return data;
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, false, r) || !r.exists || r.root) return std::nullopt;
+  return readFoundFile(FoundFile{r.dosNames.back(), r.hostPath, r.drive}, limit);
 }
 
 bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
@@ -798,15 +798,9 @@ std::function<int(const std::string&)>& publishLinkHook() {
 // The host names of a folder that are valid 8.3 names matching an FCB
 // pattern; 0 or the errno of the failure.
 int matchingPlainNames(const std::string& dir, const std::string& want, std::vector<std::string>& out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return errno;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n.size() > 12 || !plainNameMatches(want, n)) continue;
-    if (dostext::isValid83(n)) out.emplace_back(n);  // "." and ".." are no valid names
-  }
-  closedir(d);
-  return 0;
+  return host::forEachName(dir, [&](std::string_view n) {
+    if (n.size() <= 12 && plainNameMatches(want, n) && dostext::isValid83(n)) out.emplace_back(n);
+  });
 }
 
 }  // namespace
@@ -893,52 +887,112 @@ Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std
 
 std::vector<std::string> Dos::findNames(std::string_view pattern) {
   std::vector<std::string> out;
-  if (pattern.find('\0') != std::string_view::npos) return out;
+  search(pattern, Detail::names, [&](std::string name, std::string) { out.push_back(std::move(name)); });
+  return out;
+}
+
+std::vector<FoundFile> Dos::findFiles(std::string_view pattern) {
+  std::vector<FoundFile> out;
+  char drive = currentDrive_;
+  search(pattern, Detail::hostPaths, [&](std::string name, std::string hostPath) {
+    out.push_back(FoundFile{std::move(name), std::move(hostPath), drive});
+  }, &drive);
+  return out;
+}
+
+size_t Dos::countNames(std::string_view pattern) {
+  size_t n = 0;
+  search(pattern, Detail::count, [&](std::string, std::string) { ++n; });
+  return n;
+}
+
+void Dos::search(std::string_view pattern, Detail detail,
+                 const std::function<void(std::string name, std::string hostPath)>& found, char* drive) {
+  if (pattern.find('\0') != std::string_view::npos) return;
   std::string_view dirPart, namePart;
   splitPattern(pattern, dirPart, namePart);
-  if (namePart.empty()) return out;
+  if (namePart.empty()) return;
   Resolved r;
-  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return out;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return;
+  if (drive) *drive = r.drive;
+  const std::string& dir = r.hostPath;
   const std::string want = fcbForm(namePart);
+  auto hostPathOf = [&](const std::string& host) { return detail == Detail::hostPaths ? joinHost(dir, host) : std::string(); };
+  auto dots = [&](const char* name) {
+    if (r.root || !fcbMatches(want, fcbForm(name))) return;
+    found(name, detail != Detail::hostPaths ? std::string() : std::string(name) == "." ? dir : dir.substr(0, dir.rfind('/')));
+  };
+  dots(".");
+  dots("..");
   // Every alias holds a "~" in its name part: a pattern whose name part is
   // spelt out without one ("MESS05.*") can match none, so no sorted listing
   // with aliases is needed, only the names that show as themselves.
   if (want.substr(0, 8).find_first_of("?~") == std::string::npos) {
     std::vector<std::string> hostNames;
-    if (int e = matchingPlainNames(r.hostPath, want, hostNames)) {
-      failWith(r.drive, false, e, "search", r.hostPath);
-      return out;
+    if (int e = matchingPlainNames(dir, want, hostNames)) {
+      failWith(r.drive, false, e, "search", dir);
+      return;
     }
-    std::sort(hostNames.begin(), hostNames.end());
+    // The first of several names that differ only in case shows; one in
+    // capitals comes first in byte order. A count needs no order, and a
+    // folder without small letters in its names no set.
+    bool smallLetters = false;
+    for (const std::string& host : hostNames)
+      smallLetters = smallLetters || dostext::upperCased(host) != host;
+    if (detail != Detail::count) std::sort(hostNames.begin(), hostNames.end());
     std::unordered_set<std::string> claimed;
-    for (const std::string& host : hostNames) {
+    for (std::string& host : hostNames) {
       if (isSessionFileName(host)) continue;
       std::string dos = dostext::upperCased(host);
-      if (claimed.insert(dos).second) out.push_back(std::move(dos));
+      if (smallLetters && !claimed.insert(dos).second) continue;
+      std::string path = hostPathOf(host);
+      found(std::move(dos), std::move(path));
     }
-    if (!r.root)
-      for (const char* dots : {"..", "."})
-        if (fcbMatches(want, fcbForm(dots))) out.insert(out.begin(), dots);
-    for (const std::string& name : sessionCopiesIn(r.hostPath))
-      if (fcbMatches(want, fcbForm(name))) out.push_back(name);
-    return out;
+  } else {
+    std::vector<NamedEntry> entries;
+    if (int e = listDirectory(dir, entries)) {
+      failWith(r.drive, false, e, "search", dir);
+      return;
+    }
+    for (NamedEntry& e : entries)
+      if (!isSessionFileName(e.host) && fcbMatches(want, fcbForm(e.dos))) {
+        std::string path = hostPathOf(e.host);
+        found(std::move(e.dos), std::move(path));
+      }
   }
-  std::vector<NamedEntry> entries;
-  if (int e = listDirectory(r.hostPath, entries)) {
-    failWith(r.drive, false, e, "search", r.hostPath);
-    return out;
-  }
-  auto consider = [&](const std::string& dosName) {
-    if (fcbMatches(want, fcbForm(dosName))) out.push_back(dosName);
-  };
-  if (!r.root) {
-    consider(".");
-    consider("..");
-  }
-  for (const NamedEntry& e : entries)
-    if (!isSessionFileName(e.host) && !host::isTemporaryName(e.host)) consider(e.dos);
-  for (const std::string& name : sessionCopiesIn(r.hostPath)) consider(name);
+  // Only a pattern that can match one looks into the session folder: over a
+  // mount, each look is a round trip that a count of messages need not make.
+  if (!fcbMatches(want, fcbForm("MENU.LOG")) && !fcbMatches(want, fcbForm("MTMP.BAT"))) return;
+  for (const std::string& name : sessionCopiesIn(dir))
+    if (fcbMatches(want, fcbForm(name))) found(std::string(name), detail == Detail::hostPaths ? sessionCopyPath(dir, name) : std::string());
+}
+
+std::optional<std::string> Dos::readFoundFile(const FoundFile& file, size_t limit) {
+  return reportedRead(file, host::readRegularFile(file.hostPath, limit));
+}
+
+std::vector<std::optional<std::string>> Dos::readFoundFiles(const std::vector<FoundFile>& files, size_t limit) {
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const FoundFile& f : files) paths.push_back(f.hostPath);
+  std::vector<host::WholeRead> reads = host::readRegularFiles(paths, limit);
+  std::vector<std::optional<std::string>> out;
+  out.reserve(files.size());
+  for (size_t k = 0; k < files.size(); ++k) out.push_back(reportedRead(files[k], std::move(reads[k])));
   return out;
+}
+
+std::optional<std::string> Dos::reportedRead(const FoundFile& file, host::WholeRead&& read) {
+  using Outcome = host::WholeRead::Outcome;
+  switch (read.outcome) {
+    case Outcome::read: return std::move(read.bytes);
+    case Outcome::notRegular: return std::nullopt;
+    case Outcome::openFailed: failWith(file.drive, false, read.error, "open", file.hostPath); return std::nullopt;
+    case Outcome::readFailed:
+      if (isDiskErrno(read.error)) raiseDiskError(file.drive, false, std::string("read: ") + std::strerror(read.error));
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -13,6 +13,10 @@
 
 namespace platform {
 
+namespace host {
+struct WholeRead;
+}
+
 // DOS file attributes.
 namespace attr {
 inline constexpr uint8_t readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08,
@@ -28,6 +32,14 @@ struct FindData {
   uint16_t dosDate = 0;     // (year-1980)<<9 | month<<5 | day
   uint16_t dosTime = 0;     // hour<<11 | minute<<5 | seconds/2
   std::string hostPath;     // the host file it stands for
+};
+
+// A file a search found by name alone: the DOS name it shows under and the
+// host file it stands for, which can be read without resolving the name again.
+struct FoundFile {
+  std::string name;
+  std::string hostPath;
+  char drive = 'C';
 };
 
 // State of a find first / find next sequence.
@@ -180,6 +192,19 @@ class Dos {
   // folder of thousands of files or a network mount. Temporary files of
   // whole-file writes are never found.
   std::vector<std::string> findNames(std::string_view pattern);
+  // The same search, each name with the host file it stands for.
+  std::vector<FoundFile> findFiles(std::string_view pattern);
+  // How many names the same search finds.
+  size_t countNames(std::string_view pattern);
+  // readFile of a file a search found, by its host path: one open and one
+  // read for a small file, for readers that go through thousands of them.
+  [[nodiscard]] std::optional<std::string> readFoundFile(const FoundFile& file,
+                                                         size_t limit = 64 << 20);
+  // readFoundFile of each of many files, the reads made side by side (a mount
+  // serves many at once, where one after another each waits a round trip);
+  // their failures are reported in the order of `files`.
+  std::vector<std::optional<std::string>> readFoundFiles(const std::vector<FoundFile>& files,
+                                                         size_t limit = 64 << 20);
 
   // Directory search with DOS wildcards (* and ?, 8.3 rules) and an attribute
   // mask: files with hidden, system or directory attributes are found only when
@@ -233,6 +258,14 @@ class Dos {
   enum class Intent { look, create };
   bool resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out);
   bool prepareForCreate(const Resolved& r);
+  // The bytes of a whole read, its failure reported as a read of that file reports it.
+  std::optional<std::string> reportedRead(const FoundFile& file, host::WholeRead&& read);
+  // The search of findNames, giving each name found (with its host file when
+  // asked) in search order; a count takes them in any order.
+  enum class Detail { count, names, hostPaths };
+  void search(std::string_view pattern, Detail detail,
+              const std::function<void(std::string name, std::string hostPath)>& found,
+              char* drive = nullptr);
   bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
   std::optional<std::string> checkSessionFolder(const std::string& hostDir, bool create);
   std::string sessionCopyPath(const std::string& hostDir, std::string_view name) const;

@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace platform::host {
 
@@ -87,6 +92,107 @@ bool parseTemporaryName(std::string_view name, TemporaryName& out) {
 }
 
 }  // namespace
+
+int forEachName(const std::string& folder, const std::function<void(std::string_view)>& each) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  // Twice readdir's 32 KiB: fewer calls on a big folder, each of which is a
+  // round trip over some mounts; on the stack, so that `each` may list too.
+  alignas(dirent64) char buffer[64 * 1024];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const std::string_view name(e->d_name);
+      if (name != "." && name != "..") each(name);
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
+WholeRead readRegularFile(const std::string& path, size_t limit) {
+  WholeRead r;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    r.error = errno;
+    return r;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    r.outcome = WholeRead::Outcome::notRegular;
+    return r;
+  }
+  // O_NONBLOCK stays: it does nothing to reads of a regular file, and clearing
+  // it would cost a call on each of the thousands of files a folder holds.
+  const size_t expected = std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), limit);
+  std::string& data = r.bytes;
+  data.resize(std::min(expected + 1, limit));  // one byte more tells a grown file at once
+  size_t got = 0;
+  r.outcome = WholeRead::Outcome::read;
+  while (got < limit) {
+    if (got == data.size()) data.resize(std::min(limit, std::max<size_t>(data.size() * 2, 65536)));
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.outcome = WholeRead::Outcome::readFailed;
+      r.error = errno;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    // All it held when opened, and a short read: its end. A file that grew,
+    // or whose size a mount reported stale, is read on until a read finds it.
+    if (got == expected && got < data.size()) break;
+  }
+  ::close(fd);
+  data.resize(r.outcome == WholeRead::Outcome::read ? got : 0);
+  return r;
+}
+
+std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, size_t limit) {
+  std::vector<WholeRead> out(paths.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < paths.size();) {
+      try {
+        out[k] = readRegularFile(paths[k], limit);
+      } catch (const std::bad_alloc&) {
+        out[k] = WholeRead{WholeRead::Outcome::readFailed, ENOMEM, {}};  // on a thread, it has nowhere to go
+      }
+    }
+  };
+  // Enough to keep a mount's round trips overlapping; a few files need none.
+  const size_t threads = std::min<size_t>(6, paths.size() / 16);
+  std::vector<std::thread> pool;
+  if (threads > 1) {
+    // The threads start with every signal blocked: the program's handlers
+    // run on the thread that waits for keys, as they always do.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    for (size_t t = 0; t < threads; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the ones there and this one do it
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  return out;
+}
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -1,8 +1,10 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::host {
 
@@ -10,6 +12,30 @@ namespace platform::host {
 // write. False with errno set when it cannot (ENOSPC for a write that took
 // nothing). Not for signal handlers: those keep their own loop.
 bool writeAll(int fd, std::string_view bytes);
+
+// ---------------------------------------------------------------- folders
+// Calls `each` with every name of a folder but "." and "..", in the order the
+// file system gives them, from one pass of large directory reads: no entry is
+// looked at, nothing is allocated per name, and a name is valid only during
+// its call. A folder of thousands of files costs what the kernel's reading of
+// it costs. 0, or the errno of a failure (of the open, or of a read part-way,
+// after the names before it were given).
+int forEachName(const std::string& folder, const std::function<void(std::string_view)>& each);
+
+// -------------------------------------------------------------- whole reads
+// What reading a file whole gave.
+struct WholeRead {
+  enum class Outcome { read, openFailed, notRegular, readFailed } outcome = Outcome::openFailed;
+  int error = 0;      // the errno of a failed open or read
+  std::string bytes;  // at most the limit, when read
+};
+// Reads at most `limit` bytes of a regular file (reached through links, as
+// reads may be); O_NONBLOCK keeps a FIFO from hanging the open. The size the
+// open sees saves the read that would only find the end of a small file.
+WholeRead readRegularFile(const std::string& path, size_t limit);
+// readRegularFile of each path, on a few threads side by side, in the order
+// of `paths`. The threads touch nothing but their files and take no signal.
+std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, size_t limit);
 
 // ---------------------------------------------------------------- ownership
 // One data directory serves several host accounts of one host group (the
