@@ -805,9 +805,13 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     for (std::string& a : hostArguments(splitArguments(tail))) argv.push_back(std::move(a));
   }
 
-  host::ChildStateFile stateFile(dos_);
+  if (!stateFile_) {
+    stateFile_ = std::make_unique<host::ChildStateFile>(dos_);
+  } else {
+    stateFile_->prepare(dos_);
+  }
   host::SpawnOptions spawn;
-  spawn.environment = childEnvironment(stateFile.path());
+  spawn.environment = childEnvironment(stateFile_->path());
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -823,7 +827,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     status = waitChild(pid);
     restoreTerminal();
   }
-  stateFile.takeBack(dos_);
+  stateFile_->takeBack(dos_);
   return status;
 }
 

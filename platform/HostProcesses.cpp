@@ -215,7 +215,9 @@ bool ChildStateFile::isStateFileName(std::string_view name) {
   return true;
 }
 
-ChildStateFile::ChildStateFile(Dos& dos) {
+ChildStateFile::ChildStateFile(Dos& dos) { make(dos); }
+
+void ChildStateFile::make(Dos& dos) {
   std::optional<std::string> folder = dos.privateFolder();
   if (!folder) return;
   sweepStateFiles(*folder);
@@ -232,27 +234,49 @@ ChildStateFile::ChildStateFile(Dos& dos) {
   liveStateFiles().insert(path_);
 }
 
-ChildStateFile::~ChildStateFile() {
+void ChildStateFile::drop() {
   if (path_.empty()) return;
   unlink(path_.c_str());
   liveStateFiles().erase(path_);
+  path_.clear();
+}
+
+ChildStateFile::~ChildStateFile() { drop(); }
+
+void ChildStateFile::prepare(Dos& dos) {
+  if (!path_.empty()) {
+    struct stat st;
+    if (lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
+      if (st.st_size == 0) return;
+      int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
+    }
+    drop();
+  }
+  make(dos);
 }
 
 void ChildStateFile::takeBack(Dos& dos) {
   if (path_.empty()) return;
-  int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in >= 0) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
-      text.append(buf, static_cast<size_t>(n));
-    close(in);
-    if (!text.empty()) dos.takeStateFromChild(text);
+  int in = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (in < 0) {
+    drop();  // taken away or replaced by the child: made again for the next one
+    return;
   }
-  unlink(path_.c_str());
-  liveStateFiles().erase(path_);
-  path_.clear();
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
+    text.append(buf, static_cast<size_t>(n));
+  // Emptied in place: a file made and removed for every child costs the run
+  // cycle an inode each time.
+  bool emptied = text.empty() || ftruncate(in, 0) == 0;
+  close(in);
+  if (!text.empty()) dos.takeStateFromChild(text);
+  if (!emptied) drop();
 }
 
 }  // namespace host
@@ -314,11 +338,15 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   auto file = programFile(dosProgram);
   if (!file) return -1;
 
-  host::ChildStateFile stateFile(dos_);
+  if (!stateFile_) {
+    stateFile_ = std::make_unique<host::ChildStateFile>(dos_);
+  } else {
+    stateFile_->prepare(dos_);
+  }
   std::vector<std::string> argv{*file};
   argv.insert(argv.end(), args.begin(), args.end());
   host::SpawnOptions options;
-  options.environment = childEnvironment(stateFile.path());
+  options.environment = childEnvironment(stateFile_->path());
   options.workingDirectory = hostWorkingDirectory();
   options.inChild = inChild;
 
@@ -326,7 +354,7 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   pid_t pid = host::spawn(*file, argv, options);
   int status = pid < 0 ? -1 : host::waitFor(pid);
   if (afterRun) afterRun();
-  stateFile.takeBack(dos_);
+  stateFile_->takeBack(dos_);
   return status;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 namespace platform {
 
 class Dos;
+namespace host {
+class ChildStateFile;
+}
 
 // Child programs on the host: fork and execve of the host file that a DOS
 // path names, never through /bin/sh. The child gets the machine (ZARVEK_ROOT,
@@ -48,6 +52,7 @@ class HostProcesses : public Processes {
   std::vector<std::string> childEnvironment(const std::string& stateFile) const;
   std::string hostWorkingDirectory();
   Dos& dos_;
+  std::unique_ptr<host::ChildStateFile> stateFile_;  // made with the first child
 };
 
 // Process helpers shared with the printer.
@@ -78,8 +83,12 @@ std::string ownExecutable();
 // ZARVEK_STATE_RETURN): made empty and owner-only in this session's own folder
 // (Dos::privateFolder), where it cannot pile up: it is removed with this
 // object, at exit (a hang-up's included), and files of runs that ended
-// otherwise are removed by the next one. path() is empty when the folder
-// cannot be used; the child still runs then, and its drive changes are lost.
+// otherwise are removed by the next one. One object serves every child a
+// program starts (the command processor starts two in each item cycle), so
+// that a run makes and removes no file: takeBack empties it for the next
+// child and prepare makes it again when a child took it away. path() is empty
+// when the folder cannot be used; the child still runs then, and its drive
+// changes are lost.
 class ChildStateFile {
  public:
   explicit ChildStateFile(Dos& dos);
@@ -88,12 +97,19 @@ class ChildStateFile {
   ChildStateFile& operator=(const ChildStateFile&) = delete;
 
   const std::string& path() const { return path_; }
-  // Hands what the child left (the first 64 KiB) to the machine and removes the file.
+  // Before a child starts: the file is there, empty, and ours (made again
+  // when it is gone, emptied when something wrote to it since takeBack).
+  void prepare(Dos& dos);
+  // Hands what the child left (the first 64 KiB) to the machine and empties
+  // the file; one that cannot be emptied is removed (path() then empty), so
+  // that no later child is taken to have left the same.
   void takeBack(Dos& dos);
   // Whether a host file name in a session folder is a state file.
   static bool isStateFileName(std::string_view name);
 
  private:
+  void make(Dos& dos);
+  void drop();
   std::string path_;
 };
 
