@@ -805,13 +805,16 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     for (std::string& a : hostArguments(splitArguments(tail))) argv.push_back(std::move(a));
   }
 
-  if (!stateFile_) {
-    stateFile_ = std::make_unique<host::ChildStateFile>(dos_);
+  std::unique_ptr<host::ChildStateFile>& stateFile = stateFiles_[nextStateFile_];
+  std::unique_ptr<host::ChildStateFile>& lastStateFile = stateFiles_[1 - nextStateFile_];
+  nextStateFile_ = 1 - nextStateFile_;
+  if (!stateFile) {
+    stateFile = std::make_unique<host::ChildStateFile>(dos_);
   } else {
-    stateFile_->prepare(dos_);
+    stateFile->prepare(dos_);
   }
   host::SpawnOptions spawn;
-  spawn.environment = childEnvironment(stateFile_->path());
+  spawn.environment = childEnvironment(stateFile->path());
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -824,10 +827,11 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     complain(io, badCommand);
     status = errorLevel_;
   } else {
+    if (lastStateFile) lastStateFile->empty();  // while the child runs: it uses the other file
     status = waitChild(pid);
     restoreTerminal();
   }
-  stateFile_->takeBack(dos_);
+  stateFile->takeBack(dos_);
   return status;
 }
 

@@ -247,21 +247,19 @@ void ChildStateFile::prepare(Dos& dos) {
   if (!path_.empty()) {
     struct stat st;
     if (lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
-      if (st.st_size == 0) return;
-      int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-      if (fd >= 0) {
-        close(fd);
-        return;
-      }
+      holdsReport_ = st.st_size != 0;
+      empty();
+      if (!path_.empty()) return;
+    } else {
+      drop();
     }
-    drop();
   }
   make(dos);
 }
 
 void ChildStateFile::takeBack(Dos& dos) {
   if (path_.empty()) return;
-  int in = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
   if (in < 0) {
     drop();  // taken away or replaced by the child: made again for the next one
     return;
@@ -271,12 +269,20 @@ void ChildStateFile::takeBack(Dos& dos) {
   ssize_t n;
   while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
     text.append(buf, static_cast<size_t>(n));
-  // Emptied in place: a file made and removed for every child costs the run
-  // cycle an inode each time.
-  bool emptied = text.empty() || ftruncate(in, 0) == 0;
   close(in);
+  holdsReport_ = !text.empty();
   if (!text.empty()) dos.takeStateFromChild(text);
-  if (!emptied) drop();
+}
+
+void ChildStateFile::empty() {
+  if (path_.empty() || !holdsReport_) return;
+  int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) {
+    drop();
+  } else {
+    close(fd);
+  }
+  holdsReport_ = false;
 }
 
 }  // namespace host
@@ -355,6 +361,7 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   int status = pid < 0 ? -1 : host::waitFor(pid);
   if (afterRun) afterRun();
   stateFile_->takeBack(dos_);
+  stateFile_->empty();
   return status;
 }
 

@@ -83,12 +83,14 @@ std::string ownExecutable();
 // ZARVEK_STATE_RETURN): made empty and owner-only in this session's own folder
 // (Dos::privateFolder), where it cannot pile up: it is removed with this
 // object, at exit (a hang-up's included), and files of runs that ended
-// otherwise are removed by the next one. One object serves every child a
-// program starts (the command processor starts two in each item cycle), so
-// that a run makes and removes no file: takeBack empties it for the next
-// child and prepare makes it again when a child took it away. path() is empty
-// when the folder cannot be used; the child still runs then, and its drive
-// changes are lost.
+// otherwise are removed by the next one. One object serves child after child
+// (the command processor starts two in each item cycle), so that a run makes
+// and removes no file: takeBack reads it, empty makes it empty again, and
+// prepare makes sure before a child starts that it is there, empty and ours.
+// Emptying a file just written costs a local file system as much as removing
+// it, so the command processor keeps two and empties the one the last child
+// used while the next child runs. path() is empty when the folder cannot be
+// used; the child still runs then, and its drive changes are lost.
 class ChildStateFile {
  public:
   explicit ChildStateFile(Dos& dos);
@@ -97,13 +99,16 @@ class ChildStateFile {
   ChildStateFile& operator=(const ChildStateFile&) = delete;
 
   const std::string& path() const { return path_; }
-  // Before a child starts: the file is there, empty, and ours (made again
-  // when it is gone, emptied when something wrote to it since takeBack).
+  // Before a child starts: made again when it is gone (a child may remove it
+  // or put something else there), emptied when it holds anything.
   void prepare(Dos& dos);
-  // Hands what the child left (the first 64 KiB) to the machine and empties
-  // the file; one that cannot be emptied is removed (path() then empty), so
-  // that no later child is taken to have left the same.
+  // Hands what the child left (the first 64 KiB) to the machine. A file that
+  // is no longer this one (a link put in its place) is not read but dropped.
   void takeBack(Dos& dos);
+  // Empties the file when takeBack found something in it; one that cannot be
+  // emptied is removed (path() then empty), so that no later child is taken
+  // to have left the same.
+  void empty();
   // Whether a host file name in a session folder is a state file.
   static bool isStateFileName(std::string_view name);
 
@@ -111,6 +116,7 @@ class ChildStateFile {
   void make(Dos& dos);
   void drop();
   std::string path_;
+  bool holdsReport_ = false;
 };
 
 }  // namespace host
