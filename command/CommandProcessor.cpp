@@ -20,6 +20,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/Dos.h"
+#include "platform/DosText.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 #include "platform/Printer.h"
@@ -844,9 +845,21 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
     return host;
   };
   std::string ext = extensionOf(dosName);
+  // One listing of the folder tells which of NAME.COM, NAME.EXE, NAME.BAT and
+  // NAME are there, where each looked up in turn would list it once a miss.
+  // Only for a plain 8.3 name (no alias, no long name): those name no other file.
+  std::optional<std::vector<std::string>> present;
+  const std::string base = fileNameOf(dosName);
+  if (ext.empty() && !base.empty() && dostext::isValid83(base) &&
+      base.find_first_of("~?*") == std::string::npos)
+    present = dos_.findNames(dosName + ".*");
+  auto mayBeThere = [&](const std::string& name) {
+    return !present || std::find(present->begin(), present->end(), name) != present->end();
+  };
   if (ext.empty()) {
     for (std::string_view e : {".COM", ".EXE", ".BAT"}) {
       std::string candidate = dosName + std::string(e);
+      if (!mayBeThere(base + std::string(e))) continue;
       if (std::optional<std::string> host = hostFileOf(candidate)) {
         Program p{e == ".BAT" ? Program::Kind::batch : Program::Kind::system,
                   dos_.fullDosPath(candidate), *host};
@@ -854,6 +867,7 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
       }
     }
   }
+  if (ext.empty() && !mayBeThere(base)) return std::nullopt;
   std::optional<std::string> host = hostFileOf(dosName);
   if (!host) return std::nullopt;
   if (ext == "BAT") return Program{Program::Kind::batch, dos_.fullDosPath(dosName), *host};
@@ -892,8 +906,8 @@ std::optional<CommandProcessor::Program> CommandProcessor::findProgram(std::stri
     std::string dir = hostSearchPath_.substr(i, j - i);
     i = j + 1;
     if (dir.empty() || dir[0] != '/') continue;  // never the working directory by accident
-    for (const std::string& candidate : {dir + "/" + n, dir + "/" + lower})
-      if (isExecutableFile(candidate)) return Program{Program::Kind::host, {}, candidate};
+    if (isExecutableFile(dir + "/" + n)) return Program{Program::Kind::host, {}, dir + "/" + n};
+    if (lower != n && isExecutableFile(dir + "/" + lower)) return Program{Program::Kind::host, {}, dir + "/" + lower};
   }
   return std::nullopt;
 }
