@@ -243,7 +243,10 @@ CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), optio
   if (consoleIsTerminal_) utf8Terminal_ = localeIsUtf8();
 }
 
-CommandProcessor::~CommandProcessor() { delete savedTerminal_; }
+CommandProcessor::~CommandProcessor() {
+  dos_.tidySessionFiles();
+  delete savedTerminal_;
+}
 
 // --------------------------------------------------------------- environment
 
@@ -452,9 +455,10 @@ void CommandProcessor::runBatches(size_t floor) {
 }
 
 void CommandProcessor::batchEnded(const Batch& batch) {
-  // a stale MTMP.BAT is only tidied; a disk error was asked about.
+  // A stale MTMP.BAT is only tidied; a disk error was asked about. It is gone
+  // as a name at once; the file itself is freed while the next child runs.
   if (fileNameOf(batch.dosPath) == mtmpName && dos_.exists(batch.dosPath))
-    (void)dos_.remove(batch.dosPath);
+    (void)dos_.removeSoon(batch.dosPath);
 }
 
 void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
@@ -828,7 +832,10 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     complain(io, badCommand);
     status = errorLevel_;
   } else {
-    if (lastStateFile) lastStateFile->empty();  // while the child runs: it uses the other file
+    // While the child runs: it uses the other state file, and what is freed
+    // here was this processor's alone.
+    if (lastStateFile) lastStateFile->empty();
+    dos_.tidySessionFiles();
     status = waitChild(pid);
     restoreTerminal();
   }

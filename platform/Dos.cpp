@@ -599,6 +599,24 @@ bool Dos::remove(std::string_view dosPath) {
   return true;
 }
 
+bool Dos::removeSoon(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, true, r) || !r.exists || r.root) return false;
+  struct stat st;
+  if (r.session && lstat(r.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string aside = host::temporaryPath(folder);
+      if (host::renameNoReplace(r.hostPath, aside)) {
+        replacedSessionFiles_.push_back(aside);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  return remove(dosPath);
+}
+
 bool Dos::makeDirectory(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return false;

@@ -159,6 +159,11 @@ class Dos {
   // write. What a run leaves untidied carries its process id and is removed
   // by the next run's tidy, as a killed writer's is.
   void tidySessionFiles();
+  // Removes a file at once as a DOS name: a session file is renamed to a
+  // hidden temporary name, and tidySessionFiles frees it (a program that
+  // waits for a child calls it while the child runs). False when nothing
+  // was removed.
+  [[nodiscard]] bool removeSoon(std::string_view dosPath);
   // Removes the temporary files that killed writers left in a DOS directory
   // (as replaceFile does before it writes); the count removed. For writers of
   // their own that name temporaries with host::createTemporary.

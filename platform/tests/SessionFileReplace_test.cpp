@@ -120,4 +120,25 @@ TEST_F(SessionFileReplace, ASharedFileIsStillSyncedAndRenamedWithNothingLeftBehi
     EXPECT_FALSE(platform::host::isTemporaryName(e.path().filename().string())) << e.path();
 }
 
+TEST_F(SessionFileReplace, ASessionFileRemovedSoonIsGoneAsANameAtOnceAndFreedAtTheTidy) {
+  const std::string mtmp = "C:\\MENUDIR\\MTMP.BAT";
+  ASSERT_TRUE(dos_->replaceFile(mtmp, "ECHO OFF\r\nCLS\r\nC:\\MENU\r\n"));
+  ASSERT_TRUE(dos_->removeSoon(mtmp));
+  EXPECT_FALSE(dos_->exists(mtmp));
+  EXPECT_FALSE(dos_->readFile(mtmp));
+  EXPECT_EQ(sessionFiles().second, std::vector<std::string>{});
+  EXPECT_EQ(sessionFiles().first.size(), 1u);
+  // A new one may be written meanwhile; the tidy frees only the old one.
+  ASSERT_TRUE(dos_->replaceFile(mtmp, "ECHO OFF\r\n"));
+  dos_->tidySessionFiles();
+  EXPECT_TRUE(sessionFiles().first.empty());
+  EXPECT_EQ(dos_->readFile(mtmp), "ECHO OFF\r\n");
+  // A file that is not there is not removed; a shared file goes at once.
+  ASSERT_TRUE(dos_->removeSoon(mtmp));
+  EXPECT_FALSE(dos_->removeSoon(mtmp));
+  ASSERT_TRUE(dos_->replaceFile("C:\\MENUDIR\\MAIN.MNU", "x"));
+  EXPECT_TRUE(dos_->removeSoon("C:\\MENUDIR\\MAIN.MNU"));
+  EXPECT_FALSE(fs::exists(root_ / "C" / "MENUDIR" / "MAIN.MNU"));
+}
+
 }  // namespace
