@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,70 @@ void resetSignals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+namespace {
+
+// What the child of spawnSharingMemory needs; it runs in this process's
+// memory, on a stack of its own, while this process waits for its exec.
+struct SharedSpawn {
+  const char* file;
+  char* const* argv;
+  char* const* envp;
+  const SpawnOptions* options;
+  int error = 0;  // the child's errno when it could not exec
+};
+
+// Only system calls here: the memory is the parent's.
+int sharedSpawnChild(void* data) {
+  auto* job = static_cast<SharedSpawn*>(data);
+  const SpawnOptions& o = *job->options;
+  auto place = [](int fd, int target) {
+    if (fd < 0) return 0;
+    if (fd == target) return fcntl(target, F_SETFD, 0);  // keep it open across the exec
+    return dup2(fd, target) < 0 ? -1 : 0;
+  };
+  int e = 0;
+  if (place(o.stdinFd, 0) != 0 || place(o.stdoutFd, 1) != 0 || place(o.stderrFd, 2) != 0) e = errno;
+  if (e == 0 && !o.workingDirectory.empty() && chdir(o.workingDirectory.c_str()) != 0) e = errno;
+  if (e == 0) {
+    resetSignals();  // every disposition to the default, then nothing blocked
+    execve(job->file, job->argv, job->envp);
+    e = errno;
+  }
+  job->error = e;
+  _exit(127);
+}
+
+// fork and exec without copying this process's memory first (the command
+// processor starts two children in every item cycle): the child shares it
+// until its exec, as vfork's does, with every signal blocked until it has
+// set them all to their defaults, so no handler of ours runs in it.
+pid_t spawnSharingMemory(const std::string& file, char* const* argv, char* const* envp,
+                         const SpawnOptions& options) {
+  constexpr size_t stackSize = 256 * 1024;
+  void* stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -1;
+  SharedSpawn job{file.c_str(), argv, envp, &options};
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t pid = clone(sharedSpawnChild, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+  int e = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  munmap(stack, stackSize);
+  if (pid < 0) {
+    errno = e;
+    return -1;
+  }
+  if (job.error != 0) {
+    waitFor(pid);
+    errno = job.error;
+    return -1;
+  }
+  return pid;
+}
+
+}  // namespace
+
 pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const SpawnOptions& options) {
   // Everything the child needs is built before the fork.
   std::vector<char*> args;
@@ -48,6 +114,8 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const
   for (const std::string& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
   char* const* envp = options.environment.empty() ? environ : env.data();
+
+  if (!options.inChild) return spawnSharingMemory(file, args.data(), envp, options);
 
   int report[2];  // the exec's errno comes back through it; closed by a successful exec
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
