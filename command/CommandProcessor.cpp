@@ -853,8 +853,8 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
   };
   std::string ext = extensionOf(dosName);
   // One listing of the folder tells which of NAME.COM, NAME.EXE, NAME.BAT and
-  // NAME are there, where each looked up in turn would list it once a miss.
-  // Only for a plain 8.3 name (no alias, no long name): those name no other file.
+  // NAME are there; looking each up in turn lists the folder again for every
+  // miss. Only for a plain 8.3 name: an alias or a long name is looked up as ever.
   std::optional<std::vector<std::string>> present;
   const std::string base = fileNameOf(dosName);
   if (ext.empty() && !base.empty() && dostext::isValid83(base) &&
