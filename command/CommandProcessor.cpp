@@ -20,6 +20,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/Dos.h"
+#include "platform/DosText.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 #include "platform/Printer.h"
@@ -242,7 +243,10 @@ CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), optio
   if (consoleIsTerminal_) utf8Terminal_ = localeIsUtf8();
 }
 
-CommandProcessor::~CommandProcessor() { delete savedTerminal_; }
+CommandProcessor::~CommandProcessor() {
+  dos_.tidySessionFiles();
+  delete savedTerminal_;
+}
 
 // --------------------------------------------------------------- environment
 
@@ -451,9 +455,10 @@ void CommandProcessor::runBatches(size_t floor) {
 }
 
 void CommandProcessor::batchEnded(const Batch& batch) {
-  // a stale MTMP.BAT is only tidied; a disk error was asked about.
+  // A stale MTMP.BAT is only tidied; a disk error was asked about. It is gone
+  // as a name at once; the file itself is freed while the next child runs.
   if (fileNameOf(batch.dosPath) == mtmpName && dos_.exists(batch.dosPath))
-    (void)dos_.remove(batch.dosPath);
+    (void)dos_.removeSoon(batch.dosPath);
 }
 
 void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
@@ -805,9 +810,16 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     for (std::string& a : hostArguments(splitArguments(tail))) argv.push_back(std::move(a));
   }
 
-  host::ChildStateFile stateFile(dos_);
+  std::unique_ptr<host::ChildStateFile>& stateFile = stateFiles_[nextStateFile_];
+  std::unique_ptr<host::ChildStateFile>& lastStateFile = stateFiles_[1 - nextStateFile_];
+  nextStateFile_ = 1 - nextStateFile_;
+  if (!stateFile) {
+    stateFile = std::make_unique<host::ChildStateFile>(dos_);
+  } else {
+    stateFile->prepare(dos_);
+  }
   host::SpawnOptions spawn;
-  spawn.environment = childEnvironment(stateFile.path());
+  spawn.environment = childEnvironment(stateFile->path());
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -820,10 +832,14 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     complain(io, badCommand);
     status = errorLevel_;
   } else {
+    // While the child runs: it uses the other state file, and what is freed
+    // here was this processor's alone.
+    if (lastStateFile) lastStateFile->empty();
+    dos_.tidySessionFiles();
     status = waitChild(pid);
     restoreTerminal();
   }
-  stateFile.takeBack(dos_);
+  stateFile->takeBack(dos_);
   return status;
 }
 
@@ -836,9 +852,21 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
     return host;
   };
   std::string ext = extensionOf(dosName);
+  // One listing of the folder tells which of NAME.COM, NAME.EXE, NAME.BAT and
+  // NAME are there; looking each up in turn lists the folder again for every
+  // miss. Only for a plain 8.3 name: an alias or a long name is looked up as ever.
+  std::optional<std::vector<std::string>> present;
+  const std::string base = fileNameOf(dosName);
+  if (ext.empty() && !base.empty() && dostext::isValid83(base) &&
+      base.find_first_of("~?*") == std::string::npos)
+    present = dos_.findNames(dosName + ".*");
+  auto mayBeThere = [&](const std::string& name) {
+    return !present || std::find(present->begin(), present->end(), name) != present->end();
+  };
   if (ext.empty()) {
     for (std::string_view e : {".COM", ".EXE", ".BAT"}) {
       std::string candidate = dosName + std::string(e);
+      if (!mayBeThere(base + std::string(e))) continue;
       if (std::optional<std::string> host = hostFileOf(candidate)) {
         Program p{e == ".BAT" ? Program::Kind::batch : Program::Kind::system,
                   dos_.fullDosPath(candidate), *host};
@@ -846,6 +874,7 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
       }
     }
   }
+  if (ext.empty() && !mayBeThere(base)) return std::nullopt;
   std::optional<std::string> host = hostFileOf(dosName);
   if (!host) return std::nullopt;
   if (ext == "BAT") return Program{Program::Kind::batch, dos_.fullDosPath(dosName), *host};
@@ -884,8 +913,8 @@ std::optional<CommandProcessor::Program> CommandProcessor::findProgram(std::stri
     std::string dir = hostSearchPath_.substr(i, j - i);
     i = j + 1;
     if (dir.empty() || dir[0] != '/') continue;  // never the working directory by accident
-    for (const std::string& candidate : {dir + "/" + n, dir + "/" + lower})
-      if (isExecutableFile(candidate)) return Program{Program::Kind::host, {}, candidate};
+    if (isExecutableFile(dir + "/" + n)) return Program{Program::Kind::host, {}, dir + "/" + n};
+    if (lower != n && isExecutableFile(dir + "/" + lower)) return Program{Program::Kind::host, {}, dir + "/" + lower};
   }
   return std::nullopt;
 }

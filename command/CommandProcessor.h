@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 
 namespace platform {
 class Dos;
+namespace host {
+class ChildStateFile;
+}
 }
 
 namespace command {
@@ -196,6 +200,10 @@ class CommandProcessor {
   int exitStatus_ = 0;
   int errorLevel_ = 0;
   size_t batchLinesRun_ = 0;
+  // Where children leave their drive and directories: two files, each child
+  // the other one, so that the last child's is emptied while the next one runs.
+  std::unique_ptr<platform::host::ChildStateFile> stateFiles_[2];
+  int nextStateFile_ = 0;
   std::string menuDirectory_;  // where the last MTMP.BAT ran from ("C:\MENUDIR\")
   size_t menuRuns_ = 0;        // MTMP.BAT files started
   bool bootPrompt_ = false;    // the prompt of a boot: a menu chain that ends unasked leaves it

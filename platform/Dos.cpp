@@ -147,6 +147,16 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
   return ENOENT;
 }
 
+bool renameExchangeUnsupportedForTests = false;
+
+// Swaps two names at once (the target then names the new file, the temporary
+// name the old one); false, with nothing changed, where the file system
+// cannot (a network mount) or the target went away meanwhile.
+bool swapNames(const std::string& temp, const std::string& target) {
+  if (renameExchangeUnsupportedForTests) return false;
+  return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 // A symbolic link to nothing: creating through it would make a file wherever
 // it points, perhaps outside the drive.
 bool isDanglingLink(const std::string& path) {
@@ -597,6 +607,24 @@ bool Dos::remove(std::string_view dosPath) {
   return true;
 }
 
+bool Dos::removeSoon(std::string_view dosPath) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::look, true, r) || !r.exists || r.root) return false;
+  struct stat st;
+  if (r.session && lstat(r.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string aside = host::temporaryPath(folder);
+      if (host::renameNoReplace(r.hostPath, aside)) {
+        replacedSessionFiles_.push_back(aside);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  return remove(dosPath);
+}
+
 bool Dos::makeDirectory(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return false;
@@ -653,7 +681,16 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
   }
   if (!prepareForCreate(r)) return false;
   std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
-  host::sweepTemporaries(folder);
+  // A session file is this terminal's passing state, which a crash of the
+  // host ends anyway: it is replaced whole, but not synced, which would cost
+  // the run cycle milliseconds for each of its writes; its folder is swept
+  // by tidySessionFiles.
+  const bool durable = !isSessionFileName(r.dosNames.back());
+  if (durable) {
+    host::sweepTemporaries(folder);
+  } else {
+    untidySessionFolders_.insert(folder);
+  }
   mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(r.dosNames.back(), Permissions::shared, r.hostPath);
   std::string temp;
   int fd = host::createTemporary(folder, mode, temp);
@@ -664,15 +701,15 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
     }
     fchmod(fd, mode);  // chown clears setuid and setgid bits
   }
-  // A session file (MENU.LOG, MTMP.BAT, ...) is this terminal's passing state,
-  // which a crash of the host ends anyway: it is replaced whole, but not synced,
-  // which would cost the run cycle milliseconds for each of its three writes.
-  const bool durable = !isSessionFileName(r.dosNames.back());
   bool ok = host::writeAll(fd, bytes) && (!durable || fsync(fd) == 0);
   int e = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     e = errno;
+  }
+  if (ok && !durable && hadOld && swapNames(temp, r.hostPath)) {
+    replacedSessionFiles_.push_back(temp);  // the old copy, now under the temporary name
+    return true;
   }
   if (ok && ::rename(temp.c_str(), r.hostPath.c_str()) != 0) {
     ok = false;
@@ -688,6 +725,15 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
     ::close(dfd);
   }
   return true;
+}
+
+void pretendRenameExchangeUnsupportedForTests(bool on) { renameExchangeUnsupportedForTests = on; }
+
+void Dos::tidySessionFiles() {
+  for (const std::string& old : replacedSessionFiles_) unlink(old.c_str());
+  replacedSessionFiles_.clear();
+  for (const std::string& folder : untidySessionFolders_) host::sweepTemporaries(folder);
+  untidySessionFolders_.clear();
 }
 
 int Dos::sweepTemporaries(std::string_view dosDirectory) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,20 @@ class Dos {
   // that folder are removed first. A symbolic link there is not replaced. On
   // failure the old file is left as it was and the result is false.
   [[nodiscard]] bool replaceFile(std::string_view dosPath, std::string_view bytes);
+  // A session file (isSessionFileName) is replaced whole but not synced, and
+  // swapped in where the file system can (the name then names the new file at
+  // once and the old one lives on under a hidden temporary name): the old one
+  // and what killed writers left in its folder are removed by
+  // tidySessionFiles, which the shell calls once its screen is up, since
+  // freeing a file just written costs a local file system more than the whole
+  // write. What a run leaves untidied carries its process id and is removed
+  // by the next run's tidy, as a killed writer's is.
+  void tidySessionFiles();
+  // Removes a file at once as a DOS name: a session file is renamed to a
+  // hidden temporary name, and tidySessionFiles frees it (a program that
+  // waits for a child calls it while the child runs). False when nothing
+  // was removed.
+  [[nodiscard]] bool removeSoon(std::string_view dosPath);
   // Removes the temporary files that killed writers left in a DOS directory
   // (as replaceFile does before it writes); the count removed. For writers of
   // their own that name temporaries with host::createTemporary.
@@ -277,7 +292,12 @@ class Dos {
   char currentDrive_ = 'C';
   std::string bootId_;
   std::map<char, std::string> currentDirs_;  // DOS form, "\X\Y"
+  std::vector<std::string> replacedSessionFiles_;  // old copies, under temporary names
+  std::set<std::string> untidySessionFolders_;     // not swept since a session file was replaced
 };
+
+// Test hook: replaceFile behaves as on a file system that cannot swap two names.
+void pretendRenameExchangeUnsupportedForTests(bool on);
 
 // Test hook: called with the host path before publishNew links its temporary
 // file there; a nonzero result makes that link fail with this errno (the hook

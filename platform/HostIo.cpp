@@ -302,15 +302,18 @@ bool isTemporaryName(std::string_view hostName) {
   return parseTemporaryName(hostName, parts);
 }
 
-int createTemporary(const std::string& folder, mode_t mode, std::string& path) {
+std::string temporaryPath(const std::string& folder) {
   static std::mt19937_64 rng{std::random_device{}()};
-  std::string prefix = folder;
-  if (prefix.empty() || prefix.back() != '/') prefix += '/';
-  prefix += std::string(kTemporaryPrefix) + hostTag() + "-" + std::to_string(getpid()) + "-";
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  return path + std::string(kTemporaryPrefix) + hostTag() + "-" + std::to_string(getpid()) + "-" + suffix;
+}
+
+int createTemporary(const std::string& folder, mode_t mode, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-    path = prefix + suffix;
+    path = temporaryPath(folder);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
     if (fd >= 0) {
       fchmod(fd, mode);

@@ -74,6 +74,8 @@ bool appendWhole(int fd, std::string_view bytes, std::string_view freshLine = "\
 // in the folder of the file they replace, so a writer killed before its rename
 // leaves a name that the next writer of that folder recognises and removes.
 bool isTemporaryName(std::string_view hostName);
+// A fresh temporary name in a folder (nothing is made there).
+std::string temporaryPath(const std::string& folder);
 // Makes a new temporary file in a folder with exactly `mode`; sets path.
 // Returns the descriptor or -1 with errno.
 int createTemporary(const std::string& folder, mode_t mode, std::string& path);

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,70 @@ void resetSignals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+namespace {
+
+// What the child of spawnSharingMemory needs; it runs in this process's
+// memory, on a stack of its own, while this process waits for its exec.
+struct SharedSpawn {
+  const char* file;
+  char* const* argv;
+  char* const* envp;
+  const SpawnOptions* options;
+  int error = 0;  // the child's errno when it could not exec
+};
+
+// Only system calls here: the memory is the parent's.
+int sharedSpawnChild(void* data) {
+  auto* job = static_cast<SharedSpawn*>(data);
+  const SpawnOptions& o = *job->options;
+  auto place = [](int fd, int target) {
+    if (fd < 0) return 0;
+    if (fd == target) return fcntl(target, F_SETFD, 0);  // keep it open across the exec
+    return dup2(fd, target) < 0 ? -1 : 0;
+  };
+  int e = 0;
+  if (place(o.stdinFd, 0) != 0 || place(o.stdoutFd, 1) != 0 || place(o.stderrFd, 2) != 0) e = errno;
+  if (e == 0 && !o.workingDirectory.empty() && chdir(o.workingDirectory.c_str()) != 0) e = errno;
+  if (e == 0) {
+    resetSignals();  // every disposition to the default, then nothing blocked
+    execve(job->file, job->argv, job->envp);
+    e = errno;
+  }
+  job->error = e;
+  _exit(127);
+}
+
+// fork and exec without copying this process's memory first (the command
+// processor starts two children in every item cycle): the child shares it
+// until its exec, as vfork's does, with every signal blocked until it has
+// set them all to their defaults, so no handler of ours runs in it.
+pid_t spawnSharingMemory(const std::string& file, char* const* argv, char* const* envp,
+                         const SpawnOptions& options) {
+  constexpr size_t stackSize = 256 * 1024;
+  void* stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -1;
+  SharedSpawn job{file.c_str(), argv, envp, &options};
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t pid = clone(sharedSpawnChild, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+  int e = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  munmap(stack, stackSize);
+  if (pid < 0) {
+    errno = e;
+    return -1;
+  }
+  if (job.error != 0) {
+    waitFor(pid);
+    errno = job.error;
+    return -1;
+  }
+  return pid;
+}
+
+}  // namespace
+
 pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const SpawnOptions& options) {
   // Everything the child needs is built before the fork.
   std::vector<char*> args;
@@ -48,6 +114,8 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const
   for (const std::string& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
   char* const* envp = options.environment.empty() ? environ : env.data();
+
+  if (!options.inChild) return spawnSharingMemory(file, args.data(), envp, options);
 
   int report[2];  // the exec's errno comes back through it; closed by a successful exec
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -215,7 +283,9 @@ bool ChildStateFile::isStateFileName(std::string_view name) {
   return true;
 }
 
-ChildStateFile::ChildStateFile(Dos& dos) {
+ChildStateFile::ChildStateFile(Dos& dos) { make(dos); }
+
+void ChildStateFile::make(Dos& dos) {
   std::optional<std::string> folder = dos.privateFolder();
   if (!folder) return;
   sweepStateFiles(*folder);
@@ -232,27 +302,55 @@ ChildStateFile::ChildStateFile(Dos& dos) {
   liveStateFiles().insert(path_);
 }
 
-ChildStateFile::~ChildStateFile() {
+void ChildStateFile::drop() {
   if (path_.empty()) return;
   unlink(path_.c_str());
   liveStateFiles().erase(path_);
+  path_.clear();
+}
+
+ChildStateFile::~ChildStateFile() { drop(); }
+
+void ChildStateFile::prepare(Dos& dos) {
+  if (!path_.empty()) {
+    struct stat st;
+    if (lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
+      holdsReport_ = st.st_size != 0;
+      empty();
+      if (!path_.empty()) return;
+    } else {
+      drop();
+    }
+  }
+  make(dos);
 }
 
 void ChildStateFile::takeBack(Dos& dos) {
   if (path_.empty()) return;
-  int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in >= 0) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
-      text.append(buf, static_cast<size_t>(n));
-    close(in);
-    if (!text.empty()) dos.takeStateFromChild(text);
+  int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (in < 0) {
+    drop();  // taken away or replaced by the child: made again for the next one
+    return;
   }
-  unlink(path_.c_str());
-  liveStateFiles().erase(path_);
-  path_.clear();
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while (text.size() < (1 << 16) && (n = ::read(in, buf, sizeof buf)) > 0)
+    text.append(buf, static_cast<size_t>(n));
+  close(in);
+  holdsReport_ = !text.empty();
+  if (!text.empty()) dos.takeStateFromChild(text);
+}
+
+void ChildStateFile::empty() {
+  if (path_.empty() || !holdsReport_) return;
+  int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) {
+    drop();
+  } else {
+    close(fd);
+  }
+  holdsReport_ = false;
 }
 
 }  // namespace host
@@ -314,11 +412,15 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   auto file = programFile(dosProgram);
   if (!file) return -1;
 
-  host::ChildStateFile stateFile(dos_);
+  if (!stateFile_) {
+    stateFile_ = std::make_unique<host::ChildStateFile>(dos_);
+  } else {
+    stateFile_->prepare(dos_);
+  }
   std::vector<std::string> argv{*file};
   argv.insert(argv.end(), args.begin(), args.end());
   host::SpawnOptions options;
-  options.environment = childEnvironment(stateFile.path());
+  options.environment = childEnvironment(stateFile_->path());
   options.workingDirectory = hostWorkingDirectory();
   options.inChild = inChild;
 
@@ -326,7 +428,8 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   pid_t pid = host::spawn(*file, argv, options);
   int status = pid < 0 ? -1 : host::waitFor(pid);
   if (afterRun) afterRun();
-  stateFile.takeBack(dos_);
+  stateFile_->takeBack(dos_);
+  stateFile_->empty();
   return status;
 }
 

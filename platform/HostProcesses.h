@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 namespace platform {
 
 class Dos;
+namespace host {
+class ChildStateFile;
+}
 
 // Child programs on the host: fork and execve of the host file that a DOS
 // path names, never through /bin/sh. The child gets the machine (ZARVEK_ROOT,
@@ -48,6 +52,7 @@ class HostProcesses : public Processes {
   std::vector<std::string> childEnvironment(const std::string& stateFile) const;
   std::string hostWorkingDirectory();
   Dos& dos_;
+  std::unique_ptr<host::ChildStateFile> stateFile_;  // made with the first child
 };
 
 // Process helpers shared with the printer.
@@ -78,8 +83,14 @@ std::string ownExecutable();
 // ZARVEK_STATE_RETURN): made empty and owner-only in this session's own folder
 // (Dos::privateFolder), where it cannot pile up: it is removed with this
 // object, at exit (a hang-up's included), and files of runs that ended
-// otherwise are removed by the next one. path() is empty when the folder
-// cannot be used; the child still runs then, and its drive changes are lost.
+// otherwise are removed by the next one. One object serves child after child
+// (the command processor starts two in each item cycle), so that a run makes
+// and removes no file: takeBack reads it, empty makes it empty again, and
+// prepare makes sure before a child starts that it is there, empty and ours.
+// Emptying a file just written costs a local file system as much as removing
+// it, so the command processor keeps two and empties the one the last child
+// used while the next child runs. path() is empty when the folder cannot be
+// used; the child still runs then, and its drive changes are lost.
 class ChildStateFile {
  public:
   explicit ChildStateFile(Dos& dos);
@@ -88,13 +99,24 @@ class ChildStateFile {
   ChildStateFile& operator=(const ChildStateFile&) = delete;
 
   const std::string& path() const { return path_; }
-  // Hands what the child left (the first 64 KiB) to the machine and removes the file.
+  // Before a child starts: made again when it is gone (a child may remove it
+  // or put something else there), emptied when it holds anything.
+  void prepare(Dos& dos);
+  // Hands what the child left (the first 64 KiB) to the machine. A file that
+  // is no longer this one (a link put in its place) is not read but dropped.
   void takeBack(Dos& dos);
+  // Empties the file when takeBack found something in it; one that cannot be
+  // emptied is removed (path() then empty), so that no later child is taken
+  // to have left the same.
+  void empty();
   // Whether a host file name in a session folder is a state file.
   static bool isStateFileName(std::string_view name);
 
  private:
+  void make(Dos& dos);
+  void drop();
   std::string path_;
+  bool holdsReport_ = false;
 };
 
 }  // namespace host

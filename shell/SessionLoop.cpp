@@ -194,6 +194,10 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
         if (k.scan != 0 || k.ch == platform::character::enter) break;
         if (console.keyWaiting()) break;
         if (now.minute == ss.logoffMinute) break;
+        // The menu is on the screen (keyWaiting brought it up to date): what
+        // replacing the session files left behind goes now, out of the run
+        // cycle's way.
+        s.dos().tidySessionFiles();
         // Nothing here changes before the next second but by input.
         console.waitInput(ClockTick::msToNextSecond(now));
       }

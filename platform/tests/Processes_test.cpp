@@ -89,7 +89,8 @@ TEST_F(ProcessesTest, DriveStateGoesToTheChildAndComesBack) {
   EXPECT_EQ(dos_->currentDirectory('D'), "\\INSTALL");
   EXPECT_EQ(dos_->currentDirectory('C'), "\\MENUDIR");
 
-  // A host program that says nothing leaves the state as it was, and no state file behind.
+  // A host program that says nothing leaves the state as it was, and no state
+  // file behind but the one kept, empty, for the next child until the end.
   fs::path tmp = root_ / "tmp";
   fs::create_directory(tmp);
   {
@@ -101,6 +102,11 @@ TEST_F(ProcessesTest, DriveStateGoesToTheChildAndComesBack) {
   // The state file lives in this session's own folder, never in TMPDIR.
   EXPECT_EQ(readHost(root_ / "D" / "INSTALL" / "tmp.txt"), "");
   EXPECT_EQ(readHost(root_ / "D" / "INSTALL" / "state.txt").rfind((root_ / ".session" / "pts-9" / "zvstate-").string(), 0), 0u);
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(root_ / ".session" / "pts-9")) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(fs::file_size(kept[0]), 0u);
+  processes_.reset();
   EXPECT_TRUE(fs::is_empty(root_ / ".session" / "pts-9"));
 }
 
