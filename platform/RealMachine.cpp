@@ -24,8 +24,8 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   // from its parent (the drive state it hands on) and starts nothing.
   m.console = std::make_unique<TerminalConsole>(TerminalConsole::Options{options.mouse});
   if (!m.console->failure().empty()) return;
+  // Its constructor takes the drive state the parent handed down.
   m.dos = std::make_unique<Dos>(Dos::optionsFromEnvironment(), m.hook);
-  m.dos->adoptEnvironmentState();
   m.printer = std::make_unique<HostPrinter>(
       HostPrinter::targetFromEnvironment(m.dos->options().root), m.hook);
   m.processes = std::make_unique<HostProcesses>(*m.dos);
