@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -495,7 +496,18 @@ std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const
   path = stripTrailingSlashes(path);
   char best = 0;
   std::string bestFolder;
+  // The drive folders in the root, from one listing of it rather than a look
+  // at each of the 26 names (a letter in either case: the root may be on a
+  // file system that ignores case); a drive given a folder of its own is
+  // looked at.
+  std::array<bool, 26> inRoot{};
+  const bool listed = host::forEachName(options_.root, [&](std::string_view name) {
+    if (name.size() != 1) return;
+    const char letter = dostext::asciiUpper(name[0]);
+    if (letter >= 'A' && letter <= 'Z') inRoot[static_cast<size_t>(letter - 'A')] = true;
+  }) == 0;
   for (char d = 'A'; d <= 'Z'; ++d) {
+    if (listed && !inRoot[static_cast<size_t>(d - 'A')] && !options_.driveDirs.count(d)) continue;
     auto folder = driveFolder(d);
     if (!folder || !isDirectory(*folder)) continue;
     std::string f = *folder;
