@@ -789,19 +789,8 @@ bool Dos::isProgram(const FindData& entry) const {
 bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& state, FindData& out) {
   state = FindState{};
   if (pattern.find('\0') != std::string_view::npos) return false;
-  size_t sep = std::string_view::npos;
-  for (size_t i = 0; i < pattern.size(); ++i)
-    if (isSeparator(pattern[i])) sep = i;
   std::string_view dirPart, namePart;
-  if (sep != std::string_view::npos) {
-    dirPart = pattern.substr(0, sep + 1);
-    namePart = pattern.substr(sep + 1);
-  } else if (pattern.size() >= 2 && pattern[1] == ':') {
-    dirPart = pattern.substr(0, 2);
-    namePart = pattern.substr(2);
-  } else {
-    namePart = pattern;
-  }
+  splitPattern(pattern, dirPart, namePart);
   if (namePart.empty()) return false;
   Resolved r;
   if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return false;

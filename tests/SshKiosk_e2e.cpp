@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
+#include "tests/support/LocalPorts.h"
 #include "tests/support/Machine.h"
 #include "tests/support/TmuxTest.h"
 
@@ -34,34 +35,10 @@ namespace fs = std::filesystem;
 using harness::Ran;
 using harness::shellWord;
 using harness::Stderr;
+using harness::connectTo;
+using harness::freePort;
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
-
-int freePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = -1;
-  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    port = ntohs(a.sin_port);
-  if (s >= 0) close(s);
-  return port;
-}
-
-// A connection to the local port, or -1.
-int connectTo(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
-  if (s >= 0) close(s);
-  return -1;
-}
 
 // What a connection to the port says within `wait`.
 std::string firstWords(int port, std::chrono::milliseconds wait) {
@@ -261,8 +238,8 @@ TEST_F(SshKiosk, AnInteractiveLoginReachesTheLogInScreenAndRunsAnItem) {
   ASSERT_TRUE(pane.waitForText("Leave A Mark")) << pane.screen();
 }
 
-// Disabled until the menu ends its session on a hang-up: today the next login
-// on the same pseudo-terminal number resumes the dropped operator.
+// The next login may get the same pseudo-terminal number: it must not resume
+// the operator whose connection dropped.
 TEST_F(SshKiosk, AConnectionDroppedAtTheMenuLeavesNoSessionTheNextLoginResumes) {
   startSshd(kKioskBlock);
   prepareMachine();
