@@ -168,7 +168,6 @@ bool windowSize(int fd, int& rows, int& columns) {
 }  // namespace
 
 struct TerminalConsole::Terminal {
-  bool loaded = false;  // the terminal's description is read
   int inFd = STDIN_FILENO, outFd = STDOUT_FILENO;
   std::string termName;
   struct termios found {};
@@ -187,8 +186,7 @@ struct TerminalConsole::Terminal {
   TerminalCodes codes;
   std::unique_ptr<TerminalOutput> output;
   std::string enterPage, leavePage;  // the alternate screen, where there is one
-  uint64_t shownGeneration = 0;
-  bool shownValid = false;
+  uint64_t shownGeneration = 0;  // of the page last drawn, while the output holds it
   bool enlargeShown = false;
   std::string resetBytes;  // what a fatal signal writes
 
@@ -246,11 +244,11 @@ bool TerminalConsole::readDescription() {
     failure_ = "needs to know the terminal type: set TERM (such as TERM=xterm-256color).";
     return false;
   }
-  c.loaded = terminfo::load(c.termName, c.outFd);
+  bool loaded = terminfo::load(c.termName, c.outFd);
   // A member of the xterm family whose description is not installed here
   // speaks xterm's codes; any other unknown type is not guessed at.
-  if (!c.loaded && xtermFamily(c.termName)) c.loaded = terminfo::load("xterm-256color", c.outFd);
-  if (!c.loaded) {
+  if (!loaded && xtermFamily(c.termName)) loaded = terminfo::load("xterm-256color", c.outFd);
+  if (!loaded) {
     failure_ = "does not know the terminal type \"" + c.termName +
                "\"; set TERM to one this host knows (such as xterm-256color or vt100).";
     return false;
@@ -259,7 +257,6 @@ bool TerminalConsole::readDescription() {
     failure_ = "cannot draw on the terminal type \"" + c.termName +
                "\": it cannot place the cursor; set TERM to the terminal's own type.";
     terminfo::unload();
-    c.loaded = false;
     return false;
   }
   terminalSignals::install();
@@ -470,7 +467,6 @@ void TerminalConsole::handleSignals() {
   if (resized || continued) {
     takeSize();
     c.output->forget();
-    c.shownValid = false;
     c.enlargeShown = false;
   }
 }
@@ -496,7 +492,6 @@ void TerminalConsole::drawEnlargeRequest() {
   Terminal& c = *terminal_;
   if (c.enlargeShown) return;
   c.enlargeShown = true;
-  c.shownValid = false;
   c.output->forget();
   char sizeLine[96];
   std::snprintf(sizeLine, sizeof sizeLine, "This terminal is %d columns by %d rows.", c.columns,
@@ -526,8 +521,7 @@ void TerminalConsole::draw(bool everything) {
     c.enlargeShown = false;
     everything = true;
   }
-  if (!c.shownValid) everything = true;
-  if (!everything && screen_.generation() == c.shownGeneration) return;
+  if (!everything && c.output->drawn() && screen_.generation() == c.shownGeneration) return;
   const RowFit fit = fitRows(screen_, c.rows, c.fit.leftOut);
   if (fit.leftOut != c.fit.leftOut) everything = true;  // the rows below it move
   c.fit = fit;
@@ -535,7 +529,6 @@ void TerminalConsole::draw(bool everything) {
   std::string out;
   c.output->draw(screen_, fit, c.rows, c.columns, everything, out);
   c.write(out);
-  c.shownValid = true;
   c.shownGeneration = screen_.generation();
 }
 
@@ -756,8 +749,7 @@ void TerminalConsole::resume() {
   suspended_ = false;
   armHandBack();
   if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.page);
-  c.write(c.enterPage);
-  c.shownValid = false;
+  c.write(c.enterPage);  // the output forgot the page when it was left
   c.enlargeShown = false;
   writeModes(true);
   takeSize();  // the size may have changed while the child ran
@@ -787,8 +779,7 @@ void TerminalConsole::restore() {
   terminalSignals::disarm();
   giveSizeBack();
   if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.found);
-  if (c.loaded) terminfo::unload();
-  c.loaded = false;
+  terminfo::unload();
   if (traceFd_ >= 0) ::close(traceFd_);
   traceFd_ = -1;
 }

@@ -53,6 +53,8 @@ class TerminalOutput {
   // The terminal shows something else now (a child ran, a request to
   // enlarge, a resize): the next draw is whole, attributes set afresh.
   void forget();
+  // Whether the terminal shows what the last draw wrote (no forget since).
+  bool drawn() const { return shownValid_; }
   // Attributes off and, where the cursor was hidden, shown: before the
   // terminal goes to somebody else.
   void release(std::string& out);
