@@ -320,6 +320,24 @@ TEST(TerminalOutput, WritesNothingForAnUnchangedLookAndOneRunForText) {
   out.draw(page, all, 25, 80, false, bytes);
   EXPECT_NE(bytes.find(text), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find("\x1b[4", bytes.find("Please")), std::string::npos) << bytes;
+
+  // Words written on a cleared row, the blank between them unchanged: it is
+  // written again rather than jumped over.
+  bytes.clear();
+  const std::string words = "SELECT ONE:";
+  for (size_t i = 0; i < words.size(); ++i)
+    if (words[i] != ' ') page.put(20, 27 + static_cast<int>(i), static_cast<uint8_t>(words[i]), 0x07);
+  out.draw(page, all, 25, 80, false, bytes);
+  EXPECT_NE(bytes.find(words), std::string::npos) << bytes;
+
+  // A blank that opens a title on a new background takes the title's
+  // colours with it: no attribute between the blank and the text.
+  bytes.clear();
+  const std::string title = " EDIT: Main ";
+  for (size_t i = 0; i < title.size(); ++i)
+    page.put(1, 30 + static_cast<int>(i), static_cast<uint8_t>(title[i]), 0x6F);
+  out.draw(page, all, 25, 80, false, bytes);
+  EXPECT_NE(bytes.find(title), std::string::npos) << bytes;
 }
 
 TEST(TerminalOutput, ARowLeftOutIsNotDrawnAndTheRowsBelowMoveUp) {
