@@ -11,8 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isMenu(const Snap& s) { return s.row(24).find("Press F10 key for Help-Menu") != std::string::npos; }
-
 class BuilderTypeAhead : public ShellTest {
  public:
   admin::MenuItemEditorState state;  // the real builder: no hook

@@ -11,9 +11,6 @@ using namespace std::string_literals;
 namespace shelltest {
 namespace {
 
-bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
-bool isMenu(const Snap& s) { return s.rowHas(24, "Press F10 key for Help-Menu"); }
-
 class DamagedMenuFiles : public ShellTest {
  public:
   DamagedMenuFiles() { hm.setIdleLimit(20LL * 60 * 1000); }

@@ -8,9 +8,6 @@
 namespace shelltest {
 namespace {
 
-bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
-bool isMenu(const Snap& s) { return s.row(24).find("Press F10 key for Help-Menu") != std::string::npos; }
-
 class FirstUse : public ShellTest {
  public:
   FirstUse() { hm.setIdleLimit(10LL * 60 * 1000); }

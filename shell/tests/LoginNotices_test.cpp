@@ -13,8 +13,6 @@ namespace {
 
 using State = shell::OperatorFileState;
 
-bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
-
 TEST(LoginNotice, EachStateOfTheTableGetsItsOwnLineWithinTheFrame) {
   struct Case {
     const char* name;

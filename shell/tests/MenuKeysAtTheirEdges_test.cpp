@@ -10,9 +10,6 @@
 namespace shelltest {
 namespace {
 
-bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
-bool isMenu(const Snap& s) { return s.rowHas(24, "Press F10 key for Help-Menu"); }
-
 class MenuKeyEdges : public ShellTest {
  public:
   MenuKeyEdges() { hm.setIdleLimit(20LL * 60 * 1000); }

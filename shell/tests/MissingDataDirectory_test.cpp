@@ -12,20 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
-bool isMenu(const Snap& s) { return s.row(24).find("Press F10 key for Help-Menu") != std::string::npos; }
-
-// Every name under a host folder, as "sub/name", sorted.
-std::vector<std::string> treeOf(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored))
-    names.push_back(fs::relative(it->path(), folder).string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class MissingDataDirectory : public ShellTest {
  public:
   MissingDataDirectory() {

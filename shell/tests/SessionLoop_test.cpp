@@ -7,13 +7,6 @@
 namespace shelltest {
 namespace {
 
-bool isLoginScreen(const Snap& s) {
-  for (int r = 1; r <= 25; ++r)
-    if (s.row(r).find("Please enter your password for access") != std::string::npos) return true;
-  return false;
-}
-bool isMenu(const Snap& s) { return s.row(24).find("Press F10 key for Help-Menu") != std::string::npos; }
-
 class SessionLoop : public ShellTest {
  public:
   SessionLoop() { hm.setIdleLimit(10LL * 60 * 1000); }

@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 using platformtest::resultOf;
 using platformtest::startOnHost;
 
-bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
-bool isMenu(const Snap& s) { return s.row(24).find("Press F10 key for Help-Menu") != std::string::npos; }
-
 constexpr const char* kMissing = "DATA DIRECTORY C:\\MENUDIR\\ CANNOT BE FOUND - NOBODY CAN LOG IN";
 
 class SeveralHosts : public ShellTest {
@@ -47,15 +44,6 @@ class SeveralHosts : public ShellTest {
   std::vector<std::string> sessionFolders() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dataDir() + "/.session")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::vector<std::string> treeOf(const std::string& folder) const {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored))
-      names.push_back(fs::relative(it->path(), folder).string());
     std::sort(names.begin(), names.end());
     return names;
   }

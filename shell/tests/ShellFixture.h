@@ -173,6 +173,21 @@ struct Snap {
   }
 };
 
+// The two screens most runs wait for.
+inline bool isLoginScreen(const Snap& s) { return s.pageHas("Please enter your password for access"); }
+inline bool isMenu(const Snap& s) { return s.rowHas(24, "Press F10 key for Help-Menu"); }
+
+// Every name under a host folder, as "sub/name", sorted.
+inline std::vector<std::string> treeOf(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+    names.push_back(std::filesystem::relative(it->path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Takes the page into `into` when the script reaches it.
 inline std::function<void(HeadlessMachine&)> take(Snap& into) {
   return [&into](HeadlessMachine& m) {
