@@ -15,6 +15,7 @@
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/MachineTest.h"
+#include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -34,12 +35,7 @@ class BreakKeysAtTheMenu : public harness::MachineInTmux {
     harness::Ran made = make();
     ASSERT_EQ(made.status, 0) << made.out;
     // A key password, asked once: a password prompt later means a new start.
-    std::string bytes(shell::operatorFileSize, '\0');
-    shell::OperatorRecord key;
-    key.password = "KEY";
-    key.name = "Boss";
-    bytes.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key, platform::DateTime{1993, 1, 2}));
-    std::ofstream(drive('C') + "/MENUDIR/MENU.DAT", std::ios::binary) << bytes;
+    harness::writeOperators(drive('C') + "/MENUDIR", {{0, "KEY", "Boss"}});
 
     fs::create_directories(drive('C') + "/BIN");
     program("SLOW", "echo started >> \"$1\"; sleep 3; echo finished >> \"$1\"\n");

@@ -19,6 +19,7 @@
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/MachineTest.h"
+#include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -36,17 +37,7 @@ class GateMachine : public harness::MachineInTmux {
     if (IsSkipped() || HasFatalFailure()) return;
     harness::Ran made = make();
     ASSERT_EQ(made.status, 0) << made.out;
-    std::string bytes(shell::operatorFileSize, '\0');
-    auto put = [&](int k, const std::string& password, const std::string& name) {
-      shell::OperatorRecord r;
-      r.password = password;
-      r.name = name;
-      bytes.replace(static_cast<size_t>(k) * shell::operatorRecordSize, shell::operatorRecordSize,
-                    shell::encodeOperatorRecord(r, platform::DateTime{1993, 1, 2}));
-    };
-    put(0, "KEY", "Boss");
-    put(1, "ANN", "Ann");
-    std::ofstream(drive('C') + "/MENUDIR/MENU.DAT", std::ios::binary) << bytes;
+    harness::writeOperators(drive('C') + "/MENUDIR", {{0, "KEY", "Boss"}, {1, "ANN", "Ann"}});
 
     fs::create_directories(drive('C') + "/BIN");
     program("SLOW", "echo started > " + drive('C') + "/SLOW.TXT\nsleep 60\n");

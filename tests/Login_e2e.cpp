@@ -14,30 +14,19 @@
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/MachineTest.h"
+#include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using harness::writeOperators;
 using harness::fileBytes;
 
 class LoginMachine : public harness::MachineInTmux {
  protected:
   LoginMachine() : MachineInTmux("login", std::chrono::seconds(10)) {}
 
-  // MENU.DAT in `folder` with these operators (number, password, name).
-  static void writeOperators(const std::string& folder,
-                             const std::vector<std::tuple<int, std::string, std::string>>& ops) {
-    std::string bytes(shell::operatorFileSize, '\0');
-    for (const auto& [k, password, name] : ops) {
-      shell::OperatorRecord r;
-      r.password = password;
-      r.name = name;
-      bytes.replace(k * shell::operatorRecordSize, shell::operatorRecordSize,
-                    shell::encodeOperatorRecord(r, platform::DateTime{1993, 1, 2}));
-    }
-    std::ofstream(folder + "/MENU.DAT", std::ios::binary) << bytes;
-  }
   static void writeMenu(const std::string& folder) {
     shell::MenuPage page;
     page.items[0] = shell::MenuItem{'A', "Say Hello", std::string(64, 'X'), {"ECHO hello"}};

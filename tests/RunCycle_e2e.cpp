@@ -16,6 +16,7 @@
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/MachineTest.h"
+#include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -32,15 +33,7 @@ class RunCycleMachine : public harness::MachineInTmux {
   RunCycleMachine() : MachineInTmux("cycle", std::chrono::seconds(10)) {}
 
   // A key password, so that a password is asked once at the start.
-  void keyPassword() {
-    std::string bytes(shell::operatorFileSize, '\0');
-    shell::OperatorRecord key;
-    key.password = "KEY";
-    key.name = "Boss";
-    bytes.replace(0, shell::operatorRecordSize,
-                  shell::encodeOperatorRecord(key, platform::DateTime{1993, 1, 2}));
-    std::ofstream(drive('C') + "/MENUDIR/MENU.DAT", std::ios::binary) << bytes;
-  }
+  void keyPassword() { harness::writeOperators(drive('C') + "/MENUDIR", {{0, "KEY", "Boss"}}); }
 };
 
 TEST_F(RunCycleMachine, TheMachineHoldsWhatInstallWrites) {

@@ -27,6 +27,7 @@
 #include "shell/OperatorFile.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/Machine.h"
+#include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -194,12 +195,7 @@ class SshKiosk : public ::testing::Test {
                             {}, Stderr::Merged);
     ASSERT_EQ(made.status, 0) << made.out;
     const std::string data = machine + "/C/MENUDIR";
-    std::string bytes(shell::operatorFileSize, '\0');
-    shell::OperatorRecord key;
-    key.password = "KEY";
-    key.name = "Boss";
-    bytes.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key, platform::DateTime{1993, 1, 2}));
-    std::ofstream(data + "/MENU.DAT", std::ios::binary) << bytes;
+    harness::writeOperators(data, {{0, "KEY", "Boss"}});
     shell::MenuPage page;
     page.items[0] = shell::MenuItem{'A', "Leave A Mark", std::string(64, 'X'), {"touch C:\\MENUDIR\\MARK.TXT"}};
     std::ofstream(data + "/MAIN.MNU", std::ios::binary) << shell::encodeMenuPage(page);

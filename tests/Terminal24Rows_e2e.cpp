@@ -19,6 +19,7 @@
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/Machine.h"
+#include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -112,17 +113,9 @@ class TwoSizes : public ::testing::Test {
     }
   }
 
-  // A key password (and operator 01's), so that the log-in screen comes first.
+  // A key password, so that the log-in screen comes first.
   void passwords() {
-    for (auto& m : machines) {
-      std::string bytes(shell::operatorFileSize, '\0');
-      shell::OperatorRecord key;
-      key.password = "KEY";
-      key.name = "Boss";
-      bytes.replace(0, shell::operatorRecordSize,
-                    shell::encodeOperatorRecord(key, platform::DateTime{1993, 1, 2}));
-      std::ofstream(m->drive('C') + "/MENUDIR/MENU.DAT", std::ios::binary) << bytes;
-    }
+    for (auto& m : machines) harness::writeOperators(m->drive('C') + "/MENUDIR", {{0, "KEY", "Boss"}});
   }
 
   void keys(const std::vector<std::string>& k) {
