@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/DosSearch.h"
 #include "platform/tests/ScopedEnv.h"
 #include "platform/tests/TempRoot.h"
 #include <iterator>
@@ -47,11 +48,7 @@ class DosTest : public ::testing::Test {
   void TearDown() override { dos_.reset(); }
   fs::path c() const { return root_ / "C"; }
   std::vector<std::string> find(std::string_view pattern, uint8_t mask) {
-    std::vector<std::string> names;
-    FindState st;
-    FindData d;
-    for (bool ok = dos_->findFirst(pattern, mask, st, d); ok; ok = dos_->findNext(st, d)) names.push_back(d.name);
-    return names;
+    return platformtest::searchNames(*dos_, pattern, mask);
   }
   FindData findOne(std::string_view pattern, uint8_t mask = 0x16) {
     FindState st;
@@ -665,14 +662,11 @@ class DosEdges : public ::testing::Test {
   }
   fs::path c() const { return root_ / "C"; }
   std::set<std::string> find(std::string_view pattern, uint8_t mask) {
-    std::set<std::string> names;
-    FindState st;
-    FindData d;
-    for (bool ok = dos_->findFirst(pattern, mask, st, d); ok; ok = dos_->findNext(st, d)) names.insert(d.name);
-    return names;
+    const std::vector<std::string> names = platformtest::searchNames(*dos_, pattern, mask);
+    return {names.begin(), names.end()};
   }
 
-  platformtest::TempRoot root_{"zarvek-dos-strength"};
+  platformtest::TempRoot root_{"zarvek-dos-edges"};
   CriticalErrorHook hook_;
   int errors_ = 0;
   std::unique_ptr<Dos> dos_;

@@ -16,6 +16,7 @@
 
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
+#include "platform/tests/DosSearch.h"
 #include "platform/tests/HostAccounts.h"
 #include "platform/tests/TempRoot.h"
 
@@ -23,8 +24,6 @@ namespace fs = std::filesystem;
 using platform::CriticalError;
 using platform::CriticalErrorHook;
 using platform::Dos;
-using platform::FindData;
-using platform::FindState;
 using platform::FoundFile;
 using platformtest::writeHost;
 
@@ -43,11 +42,7 @@ class FolderSearch : public ::testing::Test {
   // What DOS's find first / find next with mask 0x16 gives: it looks at
   // every entry, the way the store's searches must not, and must agree.
   std::vector<std::string> findFirstNext(const std::string& pattern) {
-    std::vector<std::string> names;
-    FindState st;
-    FindData d;
-    for (bool ok = dos_->findFirst(pattern, 0x16, st, d); ok; ok = dos_->findNext(st, d)) names.push_back(d.name);
-    return names;
+    return platformtest::searchNames(*dos_, pattern, 0x16);
   }
   static std::vector<std::string> namesOf(const std::vector<FoundFile>& files) {
     std::vector<std::string> names;

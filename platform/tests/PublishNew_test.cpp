@@ -16,14 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/Dos.h"
+#include "platform/tests/DosSearch.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
 using platform::CriticalError;
 using platform::CriticalErrorHook;
 using platform::Dos;
-using platform::FindData;
-using platform::FindState;
 using Outcome = platform::Dos::Published::Outcome;
 using platformtest::readHost;
 using platformtest::writeHost;
@@ -50,11 +49,7 @@ class PublishNew : public ::testing::Test {
     return names;
   }
   std::vector<std::string> find(std::string_view pattern, uint8_t mask) {
-    std::vector<std::string> names;
-    FindState st;
-    FindData d;
-    for (bool ok = dos_->findFirst(pattern, mask, st, d); ok; ok = dos_->findNext(st, d)) names.push_back(d.name);
-    return names;
+    return platformtest::searchNames(*dos_, pattern, mask);
   }
 
   platformtest::TempRoot root_{"zarvek-publish"};

@@ -22,6 +22,7 @@
 
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
+#include "platform/tests/DosSearch.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -175,12 +176,7 @@ TEST_F(WholeOrNothing, ATemporaryLeftByAKilledWriterIsNeverShownAndGoesWithTheNe
   ASSERT_EQ(utimes((m / ".zvtmp-0badf00d-13-fedcba9876543210").c_str(), old), 0);
 
   // Never listed, never counted, never found by name.
-  std::vector<std::string> shown;
-  platform::FindState st;
-  platform::FindData d;
-  for (bool ok = dos_->findFirst("C:\\MENUDIR\\*.*", 0xFF, st, d); ok; ok = dos_->findNext(st, d))
-    shown.push_back(d.name);
-  EXPECT_EQ(shown, (std::vector<std::string>{".", "..", "SALES.MNU"}));
+  EXPECT_EQ(platformtest::searchNames(*dos_, "C:\\MENUDIR\\*.*", 0xFF), (std::vector<std::string>{".", "..", "SALES.MNU"}));
 
   ASSERT_TRUE(dos_->replaceFile("C:\\MENUDIR\\SALES.MNU", "menu 2"));
   auto names = hostNames(m);
