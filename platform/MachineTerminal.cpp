@@ -1,14 +1,11 @@
-// The terminal check of the machine's start, apart from the rest: <term.h>
-// defines many short macros.
+// The terminal check of the machine's start.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "platform/MachineRoot.h"
-
-#include <curses.h>
-#include <term.h>
+#include "platform/Terminfo.h"
 
 namespace platform::machine {
 
@@ -17,14 +14,13 @@ std::string terminalProblem() {
   if (isatty(1) != 1) return "standard output is not a terminal";
   const char* type = std::getenv("TERM");
   if (!type || !*type) return "TERM is not set";
-  int error = 0;
-  if (setupterm(type, 1, &error) != OK) {
+  if (!terminfo::load(type, 1)) {
     // The name may come from the far end of a connection: shown only as plain text.
     std::string shown;
     for (const char* c = type; *c && shown.size() < 64; ++c) shown += *c > ' ' && *c < 127 ? *c : '?';
     return "the terminal type " + shown + " (TERM) is not known here";
   }
-  del_curterm(cur_term);
+  terminfo::unload();
   return "";
 }
 
