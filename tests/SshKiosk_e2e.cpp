@@ -212,6 +212,17 @@ class SshKiosk : public ::testing::Test {
     ASSERT_EQ(pane.start(line + "; echo \"SSH ENDED $?\"; sleep 60").status, 0);
   }
 
+  // The kiosk served, a login over it, the key operator at the menu.
+  void atTheMenuOverSsh() {
+    startSshd(kKioskBlock);
+    prepareMachine();
+    login();
+    ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen() << slurp(dir + "/sshd.log");
+    pane.literal("KEY");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitForText("Leave A Mark")) << pane.screen();
+  }
+
   // Drops the connection as a network failure would: the client dies.
   void dropConnection() {
     pane.stop();
@@ -221,13 +232,7 @@ class SshKiosk : public ::testing::Test {
 };
 
 TEST_F(SshKiosk, AnInteractiveLoginReachesTheLogInScreenAndRunsAnItem) {
-  startSshd(kKioskBlock);
-  prepareMachine();
-  login();
-  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen() << slurp(dir + "/sshd.log");
-  pane.literal("KEY");
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.waitForText("Leave A Mark")) << pane.screen();
+  ASSERT_NO_FATAL_FAILURE(atTheMenuOverSsh());
   pane.keys("A");
   ASSERT_TRUE(harness::waitUntil([&] { return fs::exists(machine + "/C/MENUDIR/MARK.TXT"); }, std::chrono::seconds(5)))
       << pane.screen();
@@ -237,13 +242,7 @@ TEST_F(SshKiosk, AnInteractiveLoginReachesTheLogInScreenAndRunsAnItem) {
 // The next login may get the same pseudo-terminal number: it must not resume
 // the operator whose connection dropped.
 TEST_F(SshKiosk, AConnectionDroppedAtTheMenuLeavesNoSessionTheNextLoginResumes) {
-  startSshd(kKioskBlock);
-  prepareMachine();
-  login();
-  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen() << slurp(dir + "/sshd.log");
-  pane.literal("KEY");
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.waitForText("Leave A Mark")) << pane.screen();
+  ASSERT_NO_FATAL_FAILURE(atTheMenuOverSsh());
 
   // The connection drops at the menu; the next login asks for a password.
   dropConnection();
