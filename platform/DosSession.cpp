@@ -135,32 +135,32 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   };
   const uid_t me = geteuid();
   struct stat st;
-  if (lstat(folder.c_str(), &st) != 0) {
+  if (fs_.lstat(folder, st) != 0) {
     if (errno != ENOENT || !create) return std::nullopt;  // nothing there yet: nothing to use
-    if (!host::makeFolder(folder, host::sessionsFolderMode) && errno != EEXIST) {
+    if (!host::makeFolder(fs_, folder, host::sessionsFolderMode) && errno != EEXIST) {
       failWith(dostext::asciiUpper(driveOf(hostDir)), true, errno, "mkdir", folder);
       return problem(folder, "cannot be made");
     }
-    if (lstat(folder.c_str(), &st) != 0) return problem(folder, "cannot be made");
+    if (fs_.lstat(folder, st) != 0) return problem(folder, "cannot be made");
   }
   if (S_ISLNK(st.st_mode)) return problem(folder, "is a link, not a folder");
   if (!S_ISDIR(st.st_mode)) return problem(folder, "is not a folder");
   if (st.st_uid == me) {
     // Made open by an earlier version: make it sticky, for the group only.
     mode_t want = (st.st_mode & S_ISGID) | host::sessionsFolderMode;
-    if ((st.st_mode & 07777) != want && chmod(folder.c_str(), want) != 0)
+    if ((st.st_mode & 07777) != want && fs_.chmod(folder, want) != 0)
       return problem(folder, "cannot be made sticky");
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
     return problem(folder, "lets other accounts replace session folders (not sticky)");
   }
-  if (lstat(mine.c_str(), &st) != 0) {
+  if (fs_.lstat(mine, st) != 0) {
     if (errno != ENOENT || !create) return std::nullopt;
     // Owner-only: MENU.LOG holds the operator's (scrambled) password.
-    if (!host::makeFolder(mine, host::privateFolderMode) && errno != EEXIST) {
+    if (!host::makeFolder(fs_, mine, host::privateFolderMode) && errno != EEXIST) {
       failWith(dostext::asciiUpper(driveOf(hostDir)), true, errno, "mkdir", mine);
       return problem(mine, "cannot be made");
     }
-    if (lstat(mine.c_str(), &st) != 0) return problem(mine, "cannot be made");
+    if (fs_.lstat(mine, st) != 0) return problem(mine, "cannot be made");
   }
   if (S_ISLNK(st.st_mode)) return problem(mine, "is a link, not a folder");
   if (!S_ISDIR(st.st_mode)) return problem(mine, "is not a folder");
@@ -179,8 +179,10 @@ std::string Dos::sessionCopyPath(const std::string& hostDir, std::string_view na
 std::vector<std::string> Dos::sessionCopiesIn(const std::string& hostDir) {
   std::vector<std::string> out;
   if (checkSessionFolder(hostDir, false)) return out;
-  for (const char* name : {"MENU.LOG", "MTMP.BAT"})
-    if (access(sessionCopyPath(hostDir, name).c_str(), F_OK) == 0) out.push_back(name);
+  for (const char* name : {"MENU.LOG", "MTMP.BAT"}) {
+    struct stat st;
+    if (fs_.stat(sessionCopyPath(hostDir, name), st) == 0) out.push_back(name);
+  }
   return out;
 }
 
@@ -196,14 +198,14 @@ char Dos::driveOf(const std::string& hostDir) const {
 
 std::optional<std::string> Dos::sessionFolderProblem(std::string_view dosDirectory) {
   Resolved r;
-  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath))
+  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath))
     return std::nullopt;
   return checkSessionFolder(r.hostPath, false);
 }
 
 std::optional<std::string> Dos::privateFolder() {
-  std::string base = isDirectory(options_.root) ? options_.root : driveFolder('C').value_or("");
-  if (base.empty() || !isDirectory(base)) return std::nullopt;
+  std::string base = isDirectory(fs_, options_.root) ? options_.root : driveFolder('C').value_or("");
+  if (base.empty() || !isDirectory(fs_, base)) return std::nullopt;
   if (checkSessionFolder(base, true)) return std::nullopt;
   return joinHost(joinHost(base, kSessionFolder), options_.session);
 }
