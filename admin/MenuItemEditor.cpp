@@ -117,8 +117,12 @@ void ItemList::drawScreen() {
 }
 
 void ItemList::enterSubmenu(const std::string& name) {
-  // Each menu is written before another one is loaded.
-  shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
+  // Each menu is written before another one is loaded. One that could not be
+  // is told, and the list stays on it as its file holds it.
+  if (!shell::isSaved(shell::saveMenuPageOrTell(s_, s_.session.currentMenu, s_.page))) {
+    drawScreen();
+    return;
+  }
   s_.session.previousMenu = s_.session.currentMenu;
   s_.session.currentMenu = name;
   s_.page = shell::loadMenuPage(s_, s_.session.currentMenu, s_.session.previousMenu);
@@ -204,7 +208,7 @@ void ItemList::run() {
     if (key.ch == esc) break;
     moveBar(s_.ui, list_, window_, barMoveOf(key));
   }
-  shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
+  shell::saveMenuPageOrTell(s_, s_.session.currentMenu, s_.page);
 }
 
 }  // namespace
@@ -310,7 +314,7 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
     if (answer == 'N')  // drops every change since the menu was last written
       s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
     else
-      shell::saveMenuPage(s, s.session.currentMenu, s.page);
+      shell::saveMenuPageOrTell(s, s.session.currentMenu, s.page);
     return;
   }
 }

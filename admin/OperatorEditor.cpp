@@ -40,6 +40,8 @@ constexpr const char* nameTitle = " Edit Operators Name ";
 constexpr const char* deleteQuestion = "Delete..Are you sure (Y/N)";
 constexpr const char* changedElsewhereText =
     "Operator changed at another terminal..Not saved...Press Enter";
+constexpr const char* notWrittenText = "Operator not saved..Disk error...Press Enter";
+constexpr const char* messagesNotRemovedText = "Messages not deleted..Disk error...Press Enter";
 
 constexpr int passwordWidth = 20, nameWidth = 29;
 constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
@@ -131,13 +133,14 @@ void OperatorEditor::drawScreen() {
   drawList();
 }
 
-// Writes operator k; when another terminal changed the same fields of him
-// meanwhile, the list shows him as the file has him, the operator is told,
-// and the result is false.
+// Writes operator k; when that is refused (another terminal changed the same
+// fields of him meanwhile) or fails, the operator is told, the list shows him
+// as the file has him, and the result is false.
 bool OperatorEditor::writeRecord(int k) {
-  if (shell::writeOperatorRecord(s_, k) != shell::SaveOutcome::refused) return true;
+  const shell::SaveOutcome outcome = shell::writeOperatorRecord(s_, k);
+  if (shell::isSaved(outcome)) return true;
   screen::beep(s_.ui);
-  screen::showMessageBox(s_.ui, changedElsewhereText);
+  screen::showMessageBox(s_.ui, outcome == shell::SaveOutcome::refused ? changedElsewhereText : notWrittenText);
   return false;
 }
 
@@ -160,8 +163,14 @@ void OperatorEditor::deleteOperator(int k) {
   // The record first: when another terminal has just given this number to
   // someone else, his menus and messages stay his.
   if (writeRecord(k)) {
-    removeOperatorFromAllMenus(s_, k);
-    removeWaitingMessages(s_, k);
+    if (removeOperatorFromAllMenus(s_, k) != 0) {
+      screen::beep(s_.ui);
+      screen::showMessageBox(s_.ui, shell::menuNotSavedText(shell::SaveOutcome::failed));
+    }
+    if (removeWaitingMessages(s_, k) != 0) {
+      screen::beep(s_.ui);
+      screen::showMessageBox(s_.ui, messagesNotRemovedText);
+    }
   }
   drawList();
 }
@@ -301,31 +310,38 @@ bool withdrawOperator(shell::MenuPage& page, int operatorNumber) {
   return changed;
 }
 
-void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
-  if (!validOperator(operatorNumber)) return;
+int removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
+  if (!validOperator(operatorNumber)) return 0;
   shell::showPleaseWait(s);
+  int notWritten = 0;
   for (const std::string& found : foundNames(s, s.settings.dataPath("*.MNU"))) {
     const std::string menu = found.substr(0, found.find('.'));
     // Only a menu read from its file is written back: the default page that
     // loading gives for an unreadable one must never replace it.
     // The save merges the withdrawal with whatever another terminal wrote since this read.
     auto page = shell::readMenuFile(s, menu);
-    if (page && withdrawOperator(*page, operatorNumber)) shell::saveMenuPage(s, menu, *page);
+    if (page && withdrawOperator(*page, operatorNumber) && !shell::isSaved(shell::saveMenuPage(s, menu, *page)))
+      ++notWritten;
   }
   // The page in memory shows what the current menu's file now holds.
   s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
+  return notWritten;
 }
 
-void removeWaitingMessages(shell::Shell& s, int operatorNumber) {
-  if (!validOperator(operatorNumber)) return;
+int removeWaitingMessages(shell::Shell& s, int operatorNumber) {
+  if (!validOperator(operatorNumber)) return 0;
   const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
+  int notRemoved = 0;
   for (const std::string& found : foundNames(s, s.settings.dataPath(pattern))) {
     auto name = messages::parseMessageFileName(found);
-    if (name && name->recipient == operatorNumber) messages::deleteMessageFile(s, found);
+    if (name && name->recipient == operatorNumber && !messages::deleteMessageFile(s, found)) ++notRemoved;
   }
+  return notRemoved;
 }
 
 void runOperatorEditor(shell::Shell& s) {
+  // Another terminal may have changed operators since this one logged in.
+  shell::reloadOperatorTable(s);
   OperatorEditor(s).run();
 }
 

@@ -35,6 +35,8 @@ std::string fieldForFile(std::string_view text, size_t width) {
 }
 
 constexpr const char* changedElsewhereText = "Menu changed at another terminal..Not saved...Press Enter";
+constexpr const char* notWrittenText = "Menu not saved..Disk error...Press Enter";
+constexpr const char* globalNotWrittenText = "Message not saved..Disk error...Press Enter";
 
 // One field of a three-way merge: the side that changed it, or false when both did.
 template <typename T>
@@ -58,13 +60,24 @@ MenuPage pageOfFile(const std::string& path, std::string bytes) {
   return page;
 }
 
-bool writePage(Shell& s, const std::string& path, MenuPage& page) {
+// The page of `menu` as its file holds it now, or its default page when it has none.
+MenuPage pageAsStored(Shell& s, std::string_view menu) {
+  return loadMenuPage(s, menu, menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "");
+}
+
+// Writes the page whole; when that fails the old file stays, and the page
+// becomes what the file holds, so that no screen shows a change as made.
+SaveOutcome writePage(Shell& s, std::string_view menu, const std::string& path, MenuPage& page,
+                      SaveOutcome written) {
   const std::string bytes = encodeMenuPage(page);
-  if (!s.dos().replaceFile(path, bytes)) return false;
+  if (!s.dos().replaceFile(path, bytes)) {
+    page = pageAsStored(s, menu);
+    return SaveOutcome::failed;
+  }
   page.origin.path = path;
   page.origin.bytes = bytes;
   page.origin.pageBytes.clear();
-  return true;
+  return written;
 }
 
 }  // namespace
@@ -190,15 +203,14 @@ SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
   const std::string path = menuFilePath(s.settings, menu);
   platform::Dos& dos = s.dos();
   // A page that was not loaded from this file's place has nothing to compare with.
-  if (page.origin.path != path) return writePage(s, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+  if (page.origin.path != path) return writePage(s, menu, path, page, SaveOutcome::written);
 
   // Read, compare and write under the lock, so that no other terminal's save
   // falls between our read and our write.
   platform::FileLock lock = platform::FileLock::forReplacing(dos, path);
   std::optional<std::string> now = dos.readFile(path);
   const bool gone = !now && dos.exists(path);  // there, but unreadable: not ours to replace blind
-  if (!gone && now == page.origin.bytes)
-    return writePage(s, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+  if (!gone && now == page.origin.bytes) return writePage(s, menu, path, page, SaveOutcome::written);
 
   std::optional<MenuPage> merged;
   if (now) {
@@ -210,15 +222,31 @@ SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
     // The same field changed on both terminals, or the file went: what is on
     // disk stays, and this terminal is shown it.
     lock.release();
-    page = now ? pageOfFile(path, std::move(*now))
-               : loadMenuPage(s, menu, menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "");
-    screen::beep(s.ui);
-    screen::showMessageBox(s.ui, changedElsewhereText);
+    page = now ? pageOfFile(path, std::move(*now)) : pageAsStored(s, menu);
     return SaveOutcome::refused;
   }
   page.heading = merged->heading;
   page.items = merged->items;
-  return writePage(s, path, page) ? SaveOutcome::merged : SaveOutcome::failed;
+  return writePage(s, menu, path, page, SaveOutcome::merged);
+}
+
+std::string_view menuNotSavedText(SaveOutcome outcome) {
+  switch (outcome) {
+    case SaveOutcome::refused: return changedElsewhereText;
+    case SaveOutcome::failed: return notWrittenText;
+    case SaveOutcome::written:
+    case SaveOutcome::merged: break;
+  }
+  return {};
+}
+
+SaveOutcome saveMenuPageOrTell(Shell& s, std::string_view menu, MenuPage& page) {
+  const SaveOutcome outcome = saveMenuPage(s, menu, page);
+  if (std::string_view text = menuNotSavedText(outcome); !text.empty()) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, text);
+  }
+  return outcome;
 }
 
 std::string readGlobalMessage(Shell& s) {
@@ -233,8 +261,11 @@ void editGlobalMessage(Shell& s) {
     return;
   platform::TextWriter out;
   out.put(text);
-  // a failed write was asked about as a disk error; the old message stays whole.
-  (void)s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes());
+  // Written whole or not at all: a failure leaves the old message, which the menu shows again.
+  if (!s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes())) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, globalNotWrittenText);
+  }
 }
 
 }  // namespace shell

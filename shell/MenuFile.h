@@ -47,11 +47,18 @@ MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previous
 // Writes the page to the file of `menu` whole. When another terminal wrote
 // the file since this page was loaded, the two changes are merged field by
 // field; when both changed the same field (or the file went), nothing is
-// written, the operator is told in a message box and the page becomes the
-// file's. Other failures are silent (the old file then stays as it was).
+// written and the page becomes the file's (refused). When the file cannot be
+// written (a full disk, a disk error) the old file stays as it was and the
+// page becomes the file's too (failed). Nothing is shown.
 SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page);
+// The same, telling the operator in a message box when the page was not
+// saved; the page then shows what the file holds.
+SaveOutcome saveMenuPageOrTell(Shell& s, std::string_view menu, MenuPage& page);
+// The text of that box for an outcome; empty for a page that was saved.
+std::string_view menuNotSavedText(SaveOutcome outcome);
 std::string readGlobalMessage(Shell& s);
-// F9: asks for the new global message; Esc keeps the old one.
+// F9: asks for the new global message; Esc keeps the old one. A message
+// that cannot be written is told in a message box (the old one stays).
 void editGlobalMessage(Shell& s);
 
 }  // namespace shell

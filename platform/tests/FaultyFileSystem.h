@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -229,6 +231,14 @@ class FaultyFileSystem : public platform::host::FileSystem {
   platform::host::FileSystem kernel_;
   std::mutex mutex_;
 };
+
+// A hook that fails every call of these kinds with `error`: a disk that takes
+// no more writes (EIO), or no more names (ENOSPC on link and rename).
+inline FaultyFileSystem::Hook failing(std::vector<Call> calls, int error) {
+  return [calls, error](const CallInfo& c) {
+    return std::find(calls.begin(), calls.end(), c.call) != calls.end() ? Verdict::fail(error) : Verdict::proceed();
+  };
+}
 
 // A hook that runs `action` before every link the layer makes (and fails
 // the link with what it returns, 0 to let it go on): the moment a copy is
