@@ -2,6 +2,9 @@
 // operator's global message (F9), an operator's own password, and a usage
 // record, which is told to the key operator at his next menu; a usage file
 // that could not be begun is not left empty.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "ShellFixture.h"
@@ -92,16 +95,28 @@ TEST_F(FailedWrites, AUsageRecordThatIsNotWrittenLeavesNoFileAndIsToldToTheKeyOp
   EXPECT_FALSE(keysMenuAgain.pageHas(std::string(shell::usageNotRecordedText))) << "told once";
 }
 
-// An item's MENU.LOG is made whole: the first one of a session is never an
-// empty file, which a start would read as a log-in without a password.
-TEST_F(FailedWrites, AnItemsSessionLogThatCannotBeWrittenLeavesNoneBehind) {
-  Snap told;
-  hm.type("five\r").call(diskFills()).type("\r").call(take(told)).key(scan::enter, 13);
-  runShell();
+// An item's MENU.LOG is made whole: killed while the first one of a session
+// is written, the shell leaves none, never an empty one.
+TEST_F(FailedWrites, AShellKilledWhileWritingTheFirstSessionLogLeavesNone) {
+  hm.type("five\r").call([this](HeadlessMachine&) {
+    files.hook = [](const platformtest::CallInfo& c) {
+      if (c.call == Call::rename && c.path2.size() >= 8 && c.path2.substr(c.path2.size() - 8) == "MENU.LOG") _exit(9);
+      return platformtest::Verdict::proceed();
+    };
+  });
+  hm.type("\r");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    runShell();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 9) << "killed at the rename";
   files.hook = nullptr;
-  EXPECT_TRUE(told.pageHas("MTMP.BAT CANNOT BE WRITTEN"));
   EXPECT_FALSE(s.dos().exists("C:\\MENUDIR\\MENU.LOG"));
-  EXPECT_FALSE(s.dos().exists("C:\\MENUDIR\\MTMP.BAT"));
 }
 
 }  // namespace
