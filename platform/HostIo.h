@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct WholeRead {
 // reads may be); O_NONBLOCK keeps a FIFO from hanging the open. The size the
 // open sees saves the read that would only find the end of a small file.
 WholeRead readRegularFile(const std::string& path, size_t limit);
+// At most `limit` bytes of an open regular file from its start (pread, so the
+// file's offset stays); nothing on a read error.
+std::optional<std::string> readWholeDescriptor(int fd, size_t limit);
 // readRegularFile of each path, on a few threads side by side, in the order
 // of `paths`. The threads touch nothing but their files and take no signal.
 std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, size_t limit);

@@ -11,6 +11,7 @@
 
 #include "platform/HostProcesses.h"
 #include "platform/MachineRoot.h"
+#include "platform/Rights.h"
 
 #ifndef ZARVEK_VERSION
 #define ZARVEK_VERSION "0"
@@ -97,6 +98,8 @@ struct Request {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: what a set-id start keeps, and what it gives up.
+  platform::rights::secureStart(false);
   const std::string self = platform::host::ownExecutable();
   // A login shell ("-zarvek") boots as a plain start does: argv[0] is not looked at.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
