@@ -53,6 +53,8 @@ inline constexpr mode_t privateFolderMode = 0700;
 // The folder that holds every terminal's session folder: open to the group,
 // sticky so that no account can rename or replace another's folder.
 inline constexpr mode_t sessionsFolderMode = 01770;
+// A shared machine's: only the machine's programs make, list or enter them.
+inline constexpr mode_t machineSessionsFolderMode = 0711;
 
 // Opens a file for writing (flags: O_WRONLY or O_RDWR, with O_APPEND or
 // O_TRUNC as wanted) that must be a regular file reached through no symbolic
