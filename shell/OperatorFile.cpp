@@ -85,6 +85,14 @@ enum class Made { made, takenMeanwhile, failed };
 
 // MENU.DAT made anew behind "PLEASE WAIT": 4160 zero bytes, for its owner
 // only, in the data directory as it stands (the directory is never made).
+// Menus, groups, messages, usage files or the notice: the operators' table
+// was there once.
+bool dataDirectoryInUse(Shell& s) {
+  for (const char* pattern : {"*.MNU", "*.GRP", "MESS*.*", "USEM*.Y*", "MENU.GLO"})
+    if (s.dos().countNames(s.settings.dataPath(pattern)) > 0) return true;
+  return false;
+}
+
 Made makeOperatorFile(Shell& s, const std::string& path) {
   showPleaseWait(s);
   auto& dos = s.dos();
@@ -185,6 +193,13 @@ void loadOperatorTable(Shell& s) {
       table.state = OperatorFileState::noDataDirectory;
       return;
     }
+    // A table that is gone from a data directory in use is no first use: made
+    // anew it would let the key operator in without his password. A shared
+    // machine's table is made with its key password, never here.
+    if (dataDirectoryInUse(s) || dos.options().machineRights) {
+      table.state = OperatorFileState::missing;
+      return;
+    }
     switch (makeOperatorFile(s, path)) {
       case Made::made:
         rememberRecords(table, std::string(operatorFileSize, '\0'));
@@ -209,8 +224,16 @@ void loadOperatorTable(Shell& s) {
     bytes = readAll(file);
   }
   file.close();
+  if (bytes.empty() && (dataDirectoryInUse(s) || dos.options().machineRights)) {
+    table.state = OperatorFileState::missing;
+    return;
+  }
   parseOperatorTable(bytes, table);
   rememberRecords(table, bytes);
+  if (dos.options().machineRights && table.keyPassword().empty()) {
+    clearTable(table);
+    table.state = OperatorFileState::noKeyPassword;
+  }
 }
 
 void rebuildOperatorList(Shell& s) {
