@@ -241,6 +241,7 @@ TEST_F(BootChain, APromptRequestThatCannotBeTakenAwayGivesNoPrompt) {
   file("MENU.BAT", std::string(countedMenu) + "ECHO the menu ends\r\nC:\\MENUDIR\\MTMP\r\n");
   ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MTMP.BAT", "ECHO stale item\r\n"));
   ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MENU.DOS", "\r\n"));
+  std::this_thread::sleep_for(20ms);  // past the file-time clock's tick
   const std::string folder =
       host("MENUDIR/.session/" + hm.dos().options().session);
   ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
