@@ -192,7 +192,8 @@ void secureStart(bool mayHoldRights) {
   bool setId = s.ruid != s.euid || s.rgid != s.egid || getauxval(AT_SECURE) != 0;
   if (!setId) return;
   std::optional<uid_t> machine = machineAccountUid();
-  if (!mayHoldRights || !machine || s.euid != *machine) {
+  std::optional<gid_t> machineGroup = machineAccountGid();
+  if (!mayHoldRights || !machine || s.euid != *machine || !machineGroup || s.egid != *machineGroup) {
     dropForGood();
     return;
   }
