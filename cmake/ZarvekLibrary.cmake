@@ -1,6 +1,6 @@
 # zarvek_library(NAME DEPS...): one library per folder. Sources are every *.cpp
 # in the folder; tests are every *.cpp under its tests/ folder, linked into
-# NAME_tests and registered with ctest.
+# NAME_tests and registered with ctest (when BUILD_TESTING is on).
 function(zarvek_library name)
   file(GLOB lib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(lib_sources)
@@ -14,12 +14,10 @@ function(zarvek_library name)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(test_sources)
+  if(test_sources AND BUILD_TESTING)
     add_executable(${name}_tests ${test_sources})
     zarvek_set_options(${name}_tests)
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
-    target_compile_definitions(${name}_tests PRIVATE
-      ZARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZARVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_link_libraries(${name}_tests PRIVATE ${name} test_support GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "ZARVEK_DIST=${ZARVEK_DIST_DIR}")
   endif()
@@ -44,3 +42,4 @@ function(zarvek_static_runtime target)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,-O1)
   endif()
 endfunction()
+
