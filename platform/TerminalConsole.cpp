@@ -39,6 +39,10 @@ constexpr int motionGatherMs = 20;
 // While a button is held the caller polls the button state until release.
 constexpr int buttonWaitMs = 10;
 constexpr size_t maxQueuedKeys = 4096;
+// A terminal that takes no byte of a frame for this long has not taken the
+// frame; one that was not taken is drawn again whole this long after.
+constexpr int frameStallMs = 1000;
+constexpr int frameRetryMs = 200;
 
 constexpr int pageRows = TextScreen::rows;
 constexpr int pageColumns = TextScreen::columns;
@@ -190,10 +194,18 @@ struct TerminalConsole::Terminal {
   bool enlargeShown = false;
   std::string resetBytes;  // what a fatal signal writes
 
+  // The last frame (or request to enlarge) did not reach the terminal whole:
+  // what it shows is not known, and it is drawn again whole.
+  bool frameLost = false;
+  // What goes before the frame after one that broke off: CAN ends any
+  // sequence it left open, so that what follows is taken as it stands.
+  std::string restartBytes() const { return frameLost ? "\x18" : ""; }
+
   // Too small for the page even with a row left out: the request shows.
   bool small() const { return rows < pageRows - 1 || columns < pageColumns; }
-  void write(const std::string& bytes) const {
-    if (!bytes.empty()) host::writeAll(outFd, bytes);
+  // False when the terminal did not take every byte.
+  bool write(const std::string& bytes) const {
+    return bytes.empty() || host::writeAllWaiting(outFd, bytes, frameStallMs);
   }
 };
 
@@ -503,7 +515,7 @@ void TerminalConsole::drawEnlargeRequest() {
   // drawn on as its description says it is.
   const int rows = c.rows > 0 ? c.rows : std::max(terminfo::number("lines"), 1);
   const int columns = c.columns > 0 ? c.columns : std::max(terminfo::number("cols"), 1);
-  std::string out = c.codes.normal + c.codes.clear + c.codes.hideCursor;
+  std::string out = c.restartBytes() + c.codes.normal + c.codes.clear + c.codes.hideCursor;
   const int top = rows > count ? (rows - count) / 2 : 0;
   for (int i = 0; i < count && top + i < rows; ++i) {
     const int length = static_cast<int>(std::strlen(texts[i]));
@@ -512,7 +524,8 @@ void TerminalConsole::drawEnlargeRequest() {
     out += c.codes.moveTo(top + i, left);
     out.append(texts[i], static_cast<size_t>(shown));
   }
-  c.write(out);
+  c.frameLost = !c.write(out);
+  if (c.frameLost) c.enlargeShown = false;
 }
 
 void TerminalConsole::draw(bool everything) {
@@ -526,9 +539,12 @@ void TerminalConsole::draw(bool everything) {
   if (fit.leftOut != c.fit.leftOut) everything = true;  // the rows below it move
   c.fit = fit;
   // One write a frame: the terminal wakes its reader once.
-  std::string out;
+  std::string out = c.restartBytes();
   c.output->draw(screen_, fit, c.rows, c.columns, everything, out);
-  c.write(out);
+  c.frameLost = !c.write(out);
+  // The output compares the next frame with what reached the terminal: after
+  // a frame it did not take whole, nothing is known of that.
+  if (c.frameLost) c.output->forget();
   c.shownGeneration = screen_.generation();
 }
 
@@ -542,6 +558,10 @@ void TerminalConsole::pump(int timeoutMs) {
     const int limit = left > 0 ? static_cast<int>(left) : 0;
     if (timeoutMs < 0 || timeoutMs > limit) timeoutMs = limit;
   }
+  // A frame the terminal did not take is drawn again soon (by the caller's
+  // next present), not only when a key comes.
+  if (c.frameLost && !suspended_ && (timeoutMs < 0 || timeoutMs > frameRetryMs))
+    timeoutMs = frameRetryMs;
   struct pollfd fds[2] = {{c.inFd, POLLIN, 0}, {terminalSignals::wakeFd(), POLLIN, 0}};
   const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
   if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
