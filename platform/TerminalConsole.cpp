@@ -616,31 +616,8 @@ void TerminalConsole::decodeBuffered() {
 
 void TerminalConsole::takeMouse(const MouseReport& report) {
   if (!mouseWanted_) return;
-  ++mouseReports_;
-  using Kind = MouseReport::Kind;
-  if (report.kind == Kind::press) buttons_ |= report.button;
-  if (report.kind == Kind::release) buttons_ &= ~report.button;
-  if (report.kind == Kind::motion) {
-    // A motion report names the button held, if any; none held means all are up.
-    if (report.buttons == 0)
-      buttons_ = 0;
-    else
-      buttons_ |= report.buttons;
-  }
   // Rows of the page, not of the terminal: below a row left out they differ.
-  const int row = terminal_->fit.pageRow(report.row - 1) + 1;
-  if (havePosition_) {
-    motionX_ += (report.column - lastColumn_) * 8;
-    motionY_ += (row - lastRow_) * 16;
-    const int limit = 32767;
-    if (motionX_ > limit) motionX_ = limit;
-    if (motionX_ < -limit) motionX_ = -limit;
-    if (motionY_ > limit) motionY_ = limit;
-    if (motionY_ < -limit) motionY_ = -limit;
-  }
-  havePosition_ = true;
-  lastColumn_ = report.column;
-  lastRow_ = row;
+  mouse_.take(report, terminal_->fit.pageRow(report.row - 1) + 1);
 }
 
 bool TerminalConsole::keyWaiting() {
@@ -658,14 +635,14 @@ bool TerminalConsole::waitInput(int maxMilliseconds) {
   fruitlessPolls_ = 0;
   const int64_t start = nowMs();
   const int64_t deadline = maxMilliseconds < 0 ? -1 : start + maxMilliseconds;
-  const uint64_t reportsBefore = mouseReports_;
-  const int buttonsBefore = buttons_;
+  const uint64_t reportsBefore = mouse_.reports();
+  const uint64_t changesBefore = mouse_.buttonChanges();
   int64_t firstMotionMs = -1;
   for (;;) {
     if (!keys_.empty()) return true;
     const int64_t now = nowMs();
-    if (mouseReports_ != reportsBefore) {
-      if (buttons_ != buttonsBefore) return false;  // a press or a release: at once
+    if (mouse_.reports() != reportsBefore) {
+      if (mouse_.buttonChanges() != changesBefore) return false;  // a press or a release: at once
       if (firstMotionMs < 0) firstMotionMs = now;
       if (now - firstMotionMs >= motionGatherMs) return false;
     }
@@ -734,21 +711,19 @@ int TerminalConsole::mouseReset() {
     if (!suspended_ && !restored_) host::writeAll(terminal_->outFd, mouseOn);
   }
   pump(0);
-  motionX_ = motionY_ = 0;
+  mouse_.clearMotion();
   return 3;
 }
 
 int TerminalConsole::mouseButtonState() {
   if (!mouseWanted_) return 0;
-  pump(buttons_ != 0 ? buttonWaitMs : 0);
-  return buttons_;
+  pump(mouse_.held() ? buttonWaitMs : 0);
+  return mouse_.buttonState();
 }
 
 void TerminalConsole::mouseMotion(int16_t& dx, int16_t& dy) {
   if (mouseWanted_) pump(0);
-  dx = static_cast<int16_t>(motionX_);
-  dy = static_cast<int16_t>(motionY_);
-  motionX_ = motionY_ = 0;
+  mouse_.motion(dx, dy);
 }
 
 void TerminalConsole::bell() {
