@@ -22,7 +22,7 @@ class HostPrinterTest : public InstallerTest {
     platform::Machine& h = m.machine();
     printer = std::make_unique<platform::HostPrinter>(target, h.criticalErrors);
     machine = std::make_unique<platform::Machine>(
-        platform::Machine{h.criticalErrors, h.dos, h.console, h.clock, *printer, h.processes});
+        platform::Machine{h.criticalErrors, h.dos, h.console, h.clock, *printer, h.processes, h.audit});
     toolkit = std::make_unique<screen::Toolkit>(*machine);
     installer = std::make_unique<Installer>(*toolkit);
     startInstaller(*installer, "A:\\INSTALL.EXE", {});
