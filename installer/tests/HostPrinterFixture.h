@@ -23,7 +23,7 @@ class HostPrinterTest : public InstallerTest {
     printer = std::make_unique<platform::HostPrinter>(target, h.criticalErrors);
     machine = std::make_unique<platform::Machine>(
         platform::Machine{h.criticalErrors, h.dos, h.console, h.clock, *printer, h.processes, h.audit});
-    toolkit = std::make_unique<screen::Toolkit>(*machine);
+    toolkit.reset(new screen::Toolkit{*machine});  // an aggregate: braces, for every compiler
     installer = std::make_unique<Installer>(*toolkit);
     startInstaller(*installer, "A:\\INSTALL.EXE", {});
   }
