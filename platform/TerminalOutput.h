@@ -63,6 +63,19 @@ class TerminalOutput {
   uint32_t lookOf(TextScreen::Cell cell) const;
 
  private:
+  using Row = std::array<uint32_t, TextScreen::columns>;
+  // The steps of a draw: the screen cleared for a whole one, each row of the
+  // page on its terminal row, the cursor put where the page has it.
+  void clearScreen(std::string& out);
+  void drawRow(const Row& want, int pageRow, int row, int rows, int columns, std::string& out);
+  void placeCursor(const TextScreen& page, const RowFit& fit, std::string& out);
+  // The steps of a row, each from column `col`, giving the column it has
+  // drawn up to (`col` itself when it drew nothing): cells already shown
+  // passed over, a run of blanks erased, one cell written.
+  int skipShown(const Row& want, const uint32_t* shownRow, int row, int col) const;
+  int eraseRun(const Row& want, uint32_t* shownRow, int row, int col, int columns, std::string& out);
+  int writeCell(const Row& want, uint32_t* shownRow, int row, int col, int rows, int columns, std::string& out);
+
   void moveTo(int row, int column, std::string& out);
   // `next`: the look of the text after a blank, ~0 when none.
   void setPen(uint32_t look, std::string& out, uint32_t next = ~0u);
