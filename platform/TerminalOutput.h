@@ -1,40 +1,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/RowFit.h"
+#include "platform/TerminalCodes.h"
 #include "platform/TextScreen.h"
 
 namespace platform {
-
-// What a terminal's description offers for drawing the page, read once when
-// the terminal is set up (TerminalConsole). Plain strings, so that the
-// drawing below is pure and can be tested on bytes alone.
-struct TerminalCodes {
-  bool colour = false;   // foreground and background strings are set
-  bool sixteen = false;  // colours 8..15 of their own; else bright is bold
-  std::array<std::string, 16> foreground;  // by PC colour (0 black, 1 blue, ...)
-  std::array<std::string, 8> background;
-  std::string normal;  // every attribute off, the alternate characters too
-  std::string bold, blink, reverse, underline;
-  std::string alternateOn, alternateOff;  // the line-drawing character set
-  std::string hideCursor, showCursor;
-  std::string clear;  // the whole screen, cursor home
-  std::string bell = "\a";
-  // The cursor to a 0-based row and column.
-  std::function<std::string(int row, int column)> moveTo;
-  // The terminal erases runs with "CSI n X" in the current background.
-  bool eraseRuns = false;
-  // Clearing fills with the current background (else with its own default).
-  bool clearsInBackground = false;
-  // Writing the last cell of the last row scrolls the screen.
-  bool lastCellScrolls = false;
-  // The bytes of each page byte, and whether they are of the alternate set.
-  std::array<std::string, 256> glyph;
-  std::array<bool, 256> alternate{};
-};
 
 // The page drawn on a terminal as bytes: each draw writes only the cells
 // whose look has changed since the last (a blank's foreground and blinking
