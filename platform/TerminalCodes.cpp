@@ -119,7 +119,17 @@ void setCursorAndClearing(const TerminfoDescription& d, TerminalCodes& k) {
   if (k.clear.empty()) k.clear = terminfo::fill(cup, 0, 0) + d.text("ed");
   k.clearsInBackground = d.flag("bce");
   k.lastCellScrolls = d.flag("am") && !d.flag("xenl");
-  k.eraseRuns = d.text("ech") == "\x1b[%p1%dX";
+  // Erased cells show the pen's background where the terminal erases in it,
+  // and on a terminal without colours, where every background is its own.
+  if (k.clearsInBackground || !k.colour) {
+    k.eraseToLineEnd = d.text("el");
+    k.eraseFromLineStart = d.text("el1");
+    if (const std::string ech = d.text("ech"); ech == "\x1b[%p1%dX") {
+      k.eraseCharacters = [](int count) { return "\x1b[" + std::to_string(count) + "X"; };
+    } else if (!ech.empty()) {
+      k.eraseCharacters = [ech](int count) { return terminfo::fill(ech, count); };
+    }
+  }
 }
 
 // The glyph of every byte: its Unicode character where the locale shows it

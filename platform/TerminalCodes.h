@@ -24,8 +24,13 @@ struct TerminalCodes {
   std::string enterPage, leavePage;  // the alternate screen, where there is one
   // The cursor to a 0-based row and column.
   std::function<std::string(int row, int column)> moveTo;
-  // The terminal erases runs with "CSI n X" in the current background.
-  bool eraseRuns = false;
+  // Erasing, each only where the description has it and the erased cells
+  // take the pen's background as written blanks do (a colour terminal
+  // without back-colour erase fills with its own default colours): the rest
+  // of the line, the line up to and with the cursor, `count` cells from the
+  // cursor (the cursor stays).
+  std::string eraseToLineEnd, eraseFromLineStart;
+  std::function<std::string(int count)> eraseCharacters;
   // Clearing fills with the current background (else with its own default).
   bool clearsInBackground = false;
   // Writing the last cell of the last row scrolls the screen.

@@ -190,19 +190,48 @@ int TerminalOutput::skipShown(const Row& want, const uint32_t* shownRow, int row
   return col;
 }
 
-// A run of the same blank to be drawn is erased in one code.
-int TerminalOutput::eraseRun(const Row& want, uint32_t* shownRow, int row, int col, int /*columns*/,
+// Down the ladder of the terminal's erase codes, each where it has it: the
+// rest of the line (for a blank line end), the line up to a column (for a
+// run from its start), a count of cells; else the blanks are written.
+int TerminalOutput::eraseRun(const Row& want, uint32_t* shownRow, int row, int col, int columns,
                              std::string& out) {
   const uint32_t look = want[col];
-  if (!codes_.eraseRuns || !blank_[glyphOf(look)] || (look & flagBits)) return col;
+  if (!blank_[glyphOf(look)] || (look & flagBits)) return col;
+  // The run to be drawn: up to a cell of another look or one already shown.
   int end = col + 1;
   while (end < pageColumns && want[end] == look && !(shownValid_ && shownRow[end] == look)) ++end;
+  auto erased = [&](int from, int to) {
+    for (int i = from; i < to; ++i) shownRow[i] = look;
+  };
+
+  // The rest of the row is this blank. The rest of the terminal's line is
+  // erased too: that is past the page only on a wider terminal, where it is
+  // left in the black of the clear.
+  bool restOfRow = true;
+  for (int i = col; i < pageColumns && restOfRow; ++i) restOfRow = want[i] == look;
+  if (restOfRow && !codes_.eraseToLineEnd.empty() && (columns == pageColumns || bgOf(look) == 0)) {
+    moveTo(row, col, out);
+    setPen(look, out);
+    out += codes_.eraseToLineEnd;
+    erased(col, pageColumns);
+    return pageColumns;
+  }
   if (end - col < eraseRunMinimum) return col;
-  moveTo(row, col, out);
-  setPen(look, out);
-  out += "\x1b[" + std::to_string(end - col) + "X";
-  for (int i = col; i < end; ++i) shownRow[i] = look;
-  return end;
+  if (col == 0 && !codes_.eraseFromLineStart.empty()) {
+    moveTo(row, end - 1, out);
+    setPen(look, out);
+    out += codes_.eraseFromLineStart;
+    erased(col, end);
+    return end;
+  }
+  if (codes_.eraseCharacters) {
+    moveTo(row, col, out);
+    setPen(look, out);
+    out += codes_.eraseCharacters(end - col);
+    erased(col, end);
+    return end;
+  }
+  return col;
 }
 
 int TerminalOutput::writeCell(const Row& want, uint32_t* shownRow, int row, int col, int rows, int columns,

@@ -11,7 +11,8 @@ namespace platform {
 
 // The page drawn on a terminal as bytes: each draw writes only the cells
 // whose look has changed since the last (a blank's foreground and blinking
-// are not part of its look), the attributes only where they change.
+// are not part of its look), the attributes only where they change, and runs
+// of blanks erased by the terminal's own codes where it has them.
 class TerminalOutput {
  public:
   explicit TerminalOutput(TerminalCodes codes);

@@ -32,8 +32,8 @@ std::string utf8(char32_t u) {
 }
 
 // The codes of each terminal type the system meets, from the host's own
-// descriptions: colours, attributes, cursor, clearing, erasing and its line
-// characters.
+// descriptions: colours, attributes, cursor, clearing, the erase codes it may
+// use and its line characters.
 TEST(TerminalCodes, EachTerminalTypeGetsItsDescriptionsCodes) {
   const struct {
     const char* type;
@@ -43,25 +43,30 @@ TEST(TerminalCodes, EachTerminalTypeGetsItsDescriptionsCodes) {
     const char* normal;
     const char* clear;
     const char* cursorTo4And9;
-    bool eraseRuns;
+    const char* eraseToLineEnd;
+    const char* eraseFromLineStart;
+    const char* erase12;
     bool clearsInBackground;
     const char* enterPage;
     const char* alternateOn;
     const char* singleLine;  // the glyph of 0xC4 where the locale cannot show it
   } cases[] = {
       {"xterm-256color", true, true, "\x1b[94m", "\x1b[44m", "\x1b(B\x1b[m", "\x1b[H\x1b[2J",
-       "\x1b[5;10H", true, true, "\x1b[?1049h\x1b[22;0;0t", "\x1b(0", "q"},
+       "\x1b[5;10H", "\x1b[K", "\x1b[1K", "\x1b[12X", true, "\x1b[?1049h\x1b[22;0;0t", "\x1b(0",
+       "q"},
       {"xterm", true, false, "\x1b[34m", "\x1b[44m", "\x1b(B\x1b[m", "\x1b[H\x1b[2J", "\x1b[5;10H",
-       true, true, "\x1b[?1049h\x1b[22;0;0t", "\x1b(0", "q"},
+       "\x1b[K", "\x1b[1K", "\x1b[12X", true, "\x1b[?1049h\x1b[22;0;0t", "\x1b(0", "q"},
+      // No back-colour erase: erased cells would take the terminal's own colours.
       {"screen", true, false, "\x1b[34m", "\x1b[44m", "\x1b[m\x0f", "\x1b[H\x1b[J", "\x1b[5;10H",
-       false, false, "\x1b[?1049h", "\x0e", "q"},
+       "", "", "", false, "\x1b[?1049h", "\x0e", "q"},
       {"tmux-256color", true, true, "\x1b[94m", "\x1b[44m", "\x1b[m\x0f", "\x1b[H\x1b[J",
-       "\x1b[5;10H", false, false, "\x1b[?1049h", "\x0e", "q"},
+       "\x1b[5;10H", "", "", "", false, "\x1b[?1049h", "\x0e", "q"},
       {"linux", true, false, "\x1b[34m", "\x1b[44m", "\x1b[m\x0f", "\x1b[H\x1b[J", "\x1b[5;10H",
-       true, true, "", "\x0e", "q"},
-      // No colours. The padding of a serial terminal is not written.
-      {"vt100", false, false, "", "", "\x1b[m\x0f", "\x1b[H\x1b[J", "\x1b[5;10H", false, false, "",
-       "\x0e", "q"},
+       "\x1b[K", "\x1b[1K", "\x1b[12X", true, "", "\x0e", "q"},
+      // No colours: every erased cell looks as a written blank does. The
+      // padding of a serial terminal is not written.
+      {"vt100", false, false, "", "", "\x1b[m\x0f", "\x1b[H\x1b[J", "\x1b[5;10H", "\x1b[K",
+       "\x1b[1K", "", false, "", "\x0e", "q"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -81,7 +86,9 @@ TEST(TerminalCodes, EachTerminalTypeGetsItsDescriptionsCodes) {
     EXPECT_EQ(k.clear, c.clear);
     ASSERT_TRUE(k.moveTo);
     EXPECT_EQ(k.moveTo(4, 9), c.cursorTo4And9);
-    EXPECT_EQ(k.eraseRuns, c.eraseRuns);
+    EXPECT_EQ(k.eraseToLineEnd, c.eraseToLineEnd);
+    EXPECT_EQ(k.eraseFromLineStart, c.eraseFromLineStart);
+    EXPECT_EQ(k.eraseCharacters ? k.eraseCharacters(12) : "", c.erase12);
     EXPECT_EQ(k.clearsInBackground, c.clearsInBackground);
     EXPECT_FALSE(k.lastCellScrolls);  // each of them wraps late (xenl)
     EXPECT_EQ(k.enterPage, c.enterPage);
@@ -107,12 +114,14 @@ TEST(TerminalCodes, EachTerminalTypeGetsItsDescriptionsCodes) {
 TEST(TerminalCodes, WithoutColourLineCharactersOrCursorCodesTheRestStands) {
   std::optional<TerminfoDescription> d = describe("screen");
   ASSERT_TRUE(d.has_value());
-  // NO_COLOR: no colour codes.
+  // NO_COLOR: no colour codes, and the erase codes are usable, every
+  // background being the terminal's own.
   TerminalSetting noColour;
   noColour.colourRefused = true;
   const TerminalCodes plain = codesFor(*d, noColour);
   EXPECT_FALSE(plain.colour);
   EXPECT_EQ(plain.foreground[7], "");
+  EXPECT_EQ(plain.eraseToLineEnd, "\x1b[K");
 
   // No line characters: a plain character for a line, '?' for the rest.
   TerminfoDescription bare = *d;
