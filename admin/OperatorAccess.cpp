@@ -100,7 +100,7 @@ void AddOperatorScreen::run() {
     if (ch == enter) {
       if (auto name = followedSubmenu(item)) {
         // A menu that could not be written is told, and shown as its file holds it.
-        if (!shell::isSaved(shell::saveMenuPageOrTell(s_, s_.session.currentMenu, s_.page))) {
+        if (!shell::isSaved(shell::saveMenuPage(s_, s_.session.currentMenu, s_.page))) {
           drawScreen();
           continue;
         }
@@ -133,7 +133,7 @@ void AddOperatorScreen::run() {
       continue;
     }
     if (ch == esc) {
-      shell::saveMenuPageOrTell(s_, s_.session.currentMenu, s_.page);
+      shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
       return;
     }
     if (!moveBar(s_.ui, list_, window_, barMoveOf(key))) redrawCurrentRow();

@@ -43,7 +43,6 @@ constexpr const char* changedElsewhereText =
 constexpr const char* notWrittenText = "Operator not saved..Disk error...Press Enter";
 constexpr const char* messagesNotRemovedText = "Messages not deleted..Disk error...Press Enter";
 
-constexpr int passwordWidth = 20, nameWidth = 29;
 constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
 constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
 
@@ -146,9 +145,10 @@ bool OperatorEditor::writeRecord(int k) {
 
 void OperatorEditor::editPasswordAndName(int k, std::string_view passwordTitle) {
   shell::OperatorRecord& r = record(k);
-  editField(s_, passwordTitle, r.password, passwordWidth, passwordFrame, screen::upperCaseMode, 32,
-            90);
-  editField(s_, nameTitle, r.name, nameWidth, nameFrame, screen::keepCaseMode, 32, 122);
+  editField(s_, passwordTitle, r.password, passwordWidth, passwordFrame, screen::upperCaseMode,
+            passwordLowest, passwordHighest);
+  editField(s_, nameTitle, r.name, nameWidth, nameFrame, screen::keepCaseMode, nameLowest,
+            nameHighest);
 }
 
 void OperatorEditor::deleteOperator(int k) {
@@ -163,10 +163,7 @@ void OperatorEditor::deleteOperator(int k) {
   // The record first: when another terminal has just given this number to
   // someone else, his menus and messages stay his.
   if (writeRecord(k)) {
-    if (removeOperatorFromAllMenus(s_, k) != 0) {
-      screen::beep(s_.ui);
-      screen::showMessageBox(s_.ui, shell::menuNotSavedText(shell::SaveOutcome::failed));
-    }
+    removeOperatorFromAllMenus(s_, k);
     if (removeWaitingMessages(s_, k) != 0) {
       screen::beep(s_.ui);
       screen::showMessageBox(s_.ui, messagesNotRemovedText);
@@ -250,12 +247,12 @@ void OperatorEditor::run() {
   shell::rebuildOperatorList(s_);
 }
 
-std::vector<std::string> foundNames(shell::Shell& s, const std::string& pattern) {
+std::vector<std::string> foundNames(platform::Dos& dos, const std::string& pattern) {
   std::vector<std::string> names;
   platform::FindState state;
   platform::FindData entry;
-  for (bool found = s.dos().findFirst(pattern, searchAttributes, state, entry); found;
-       found = s.dos().findNext(state, entry)) {
+  for (bool found = dos.findFirst(pattern, searchAttributes, state, entry); found;
+       found = dos.findNext(state, entry)) {
     if (entry.attributes & platform::attr::directory) continue;
     names.push_back(entry.name);
   }
@@ -310,31 +307,50 @@ bool withdrawOperator(shell::MenuPage& page, int operatorNumber) {
   return changed;
 }
 
-int removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
-  if (!validOperator(operatorNumber)) return 0;
+void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
+  if (!validOperator(operatorNumber)) return;
   shell::showPleaseWait(s);
-  int notWritten = 0;
-  for (const std::string& found : foundNames(s, s.settings.dataPath("*.MNU"))) {
+  const MenuWithdrawal done = withdrawFromAllMenus(s.files(), operatorNumber);
+  for (size_t i = 0; i < done.refused.size(); ++i) shell::tellMenuChangedElsewhere(s);
+  if (!done.failed.empty()) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, shell::menuNotSavedText(shell::SaveOutcome::failed));
+  }
+  // The page in memory shows what the current menu's file now holds.
+  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
+}
+
+MenuWithdrawal withdrawFromAllMenus(const shell::DataFiles& files, int operatorNumber) {
+  MenuWithdrawal done;
+  if (!validOperator(operatorNumber)) return done;
+  for (const std::string& found : foundNames(files.dos, files.settings.dataPath("*.MNU"))) {
     const std::string menu = found.substr(0, found.find('.'));
     // Only a menu read from its file is written back: the default page that
     // loading gives for an unreadable one must never replace it.
     // The save merges the withdrawal with whatever another terminal wrote since this read.
-    auto page = shell::readMenuFile(s, menu);
-    if (page && withdrawOperator(*page, operatorNumber) && !shell::isSaved(shell::saveMenuPage(s, menu, *page)))
-      ++notWritten;
+    auto page = shell::readMenuFile(files, menu);
+    if (!page || !withdrawOperator(*page, operatorNumber)) continue;
+    switch (shell::storeMenuPage(files, menu, *page, "")) {
+      case shell::SaveOutcome::written:
+      case shell::SaveOutcome::merged: done.written.push_back(menu); break;
+      case shell::SaveOutcome::refused: done.refused.push_back(menu); break;
+      case shell::SaveOutcome::failed: done.failed.push_back(menu); break;
+    }
   }
-  // The page in memory shows what the current menu's file now holds.
-  s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
-  return notWritten;
+  return done;
 }
 
 int removeWaitingMessages(shell::Shell& s, int operatorNumber) {
+  return removeWaitingMessages(s.files(), operatorNumber);
+}
+
+int removeWaitingMessages(const shell::DataFiles& files, int operatorNumber) {
   if (!validOperator(operatorNumber)) return 0;
   const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
   int notRemoved = 0;
-  for (const std::string& found : foundNames(s, s.settings.dataPath(pattern))) {
+  for (const std::string& found : foundNames(files.dos, files.settings.dataPath(pattern))) {
     auto name = messages::parseMessageFileName(found);
-    if (name && name->recipient == operatorNumber && !messages::deleteMessageFile(s, found)) ++notRemoved;
+    if (name && name->recipient == operatorNumber && !messages::deleteMessageFile(files, found)) ++notRemoved;
   }
   return notRemoved;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/Shell.h"
 
@@ -19,6 +21,11 @@ namespace admin {
 // a key operator; afterwards the sorted operator list is built again.
 void runOperatorEditor(shell::Shell& s);
 
+// What the editor lets a password and a name hold (codes as typed; the
+// password in capitals), and their widths in MENU.DAT.
+inline constexpr int passwordLowest = 32, passwordHighest = 90, passwordWidth = 20;
+inline constexpr int nameLowest = 32, nameHighest = 122, nameWidth = 29;
+
 // Why leaving the editor is refused, if it is.
 enum class LeaveRefusal {
   none,
@@ -37,13 +44,21 @@ bool withdrawOperator(shell::MenuPage& page, int operatorNumber);
 // Withdraws operator k from every menu file of the data directory, behind the
 // "PLEASE WAIT" notice; a menu file is written back only when it changed, and
 // one that cannot be read is left alone. Afterwards the current menu name and
-// its page are as before. Returns how many menus that needed it could not be
-// written (nothing is shown).
-[[nodiscard]] int removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber);
+// its page are as before. A menu left as it was (refused, or not written) is
+// told in a message box.
+void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber);
+// The withdrawal itself, telling nobody: the menus whose files it changed,
+// and those it left as they were because another terminal had changed the
+// same operators meanwhile (refused) or the file could not be written.
+struct MenuWithdrawal {
+  std::vector<std::string> written, refused, failed;
+};
+MenuWithdrawal withdrawFromAllMenus(const shell::DataFiles& files, int operatorNumber);
 
 // Removes every waiting message copy of operator k (MESSkk.000 to .999), so
 // that none passes to the next operator given his number. Returns how many
 // copies could not be removed (nothing is shown).
 [[nodiscard]] int removeWaitingMessages(shell::Shell& s, int operatorNumber);
+[[nodiscard]] int removeWaitingMessages(const shell::DataFiles& files, int operatorNumber);
 
 }  // namespace admin

@@ -260,18 +260,20 @@ std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& 
 namespace {
 
 // Removes a file of the data directory; a file already gone is removed.
-bool removeDataFile(shell::Shell& s, const std::string& path) {
-  return s.dos().remove(path) || !s.dos().exists(path);
+bool removeDataFile(platform::Dos& dos, const std::string& path) {
+  return dos.remove(path) || !dos.exists(path);
 }
 
 }  // namespace
 
 bool deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
-  return removeDataFile(s, messageFileName(s.settings, recipient, sequence));
+  return removeDataFile(s.dos(), messageFileName(s.settings, recipient, sequence));
 }
 
-bool deleteMessageFile(shell::Shell& s, std::string_view foundName) {
-  return removeDataFile(s, s.settings.dataPath(foundName));
+bool deleteMessageFile(shell::Shell& s, std::string_view foundName) { return deleteMessageFile(s.files(), foundName); }
+
+bool deleteMessageFile(const shell::DataFiles& files, std::string_view foundName) {
+  return removeDataFile(files.dos, files.settings.dataPath(foundName));
 }
 
 bool isSameMessage(const StoredMessage& a, const StoredMessage& b) { return sameMessage(a, b); }
@@ -285,7 +287,7 @@ DeleteOutcome deleteMessageFileIfSame(shell::Shell& s, std::string_view foundNam
   // Another terminal may have withdrawn the copy shown and a new message
   // taken its number since: that one is not the operator's to delete.
   if (!sameMessage(parseMessageFile(*bytes), shown)) return DeleteOutcome::notTheSame;
-  return removeDataFile(s, path) ? DeleteOutcome::deleted : DeleteOutcome::failed;
+  return removeDataFile(s.dos(), path) ? DeleteOutcome::deleted : DeleteOutcome::failed;
 }
 
 DeleteOutcome deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown) {

@@ -123,6 +123,7 @@ std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& 
 // the copy is still there (a disk error: nothing is shown).
 bool deleteMessageCopy(shell::Shell& s, int recipient, int sequence);
 bool deleteMessageFile(shell::Shell& s, std::string_view foundName);
+bool deleteMessageFile(const shell::DataFiles& files, std::string_view foundName);
 
 // Whether two copies as read hold the same message: sender, date and time,
 // recipients and text.

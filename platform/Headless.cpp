@@ -242,6 +242,19 @@ class HeadlessMachine::HProcesses : public Processes {
     throw HeadlessStop{HeadlessStop::Why::exit, status, {}, {}};
   }
 
+  void handOverBatch(const std::string& dosPath, bool prompt) override {
+    m_.handedOver_ = HandedOver{dosPath, prompt};
+  }
+
+ private:
+  HeadlessMachine& m_;
+};
+
+class HeadlessMachine::HAudit : public AuditLog {
+ public:
+  explicit HAudit(HeadlessMachine& m) : m_(m) {}
+  void record(const AuditEvent& event) override { m_.auditEvents_.push_back(event); }
+
  private:
   HeadlessMachine& m_;
 };
@@ -290,11 +303,13 @@ HeadlessMachine::HeadlessMachine(const std::string& sharedRoot, const std::strin
   clock_ = std::make_unique<HClock>(*this);
   printer_ = std::make_unique<HPrinter>(*this);
   processes_ = std::make_unique<HProcesses>(*this);
-  machine_.reset(new Machine{*hook_, *dos_, *console_, *clock_, *printer_, *processes_});
+  audit_ = std::make_unique<HAudit>(*this);
+  machine_.reset(new Machine{*hook_, *dos_, *console_, *clock_, *printer_, *processes_, *audit_});
 }
 
 HeadlessMachine::~HeadlessMachine() {
   machine_.reset();
+  audit_.reset();
   processes_.reset();
   printer_.reset();
   clock_.reset();
@@ -303,6 +318,20 @@ HeadlessMachine::~HeadlessMachine() {
   files_.reset();
   std::error_code ignored;
   if (ownsRoot_) std::filesystem::remove_all(root_, ignored);
+}
+
+std::vector<std::string> HeadlessMachine::auditLines() const {
+  std::vector<std::string> lines;
+  for (const AuditEvent& e : auditEvents_) lines.push_back(auditLine(e, root_, dos_->options().session));
+  return lines;
+}
+
+std::vector<std::string> HeadlessMachine::takeAuditLines() {
+  std::vector<std::string> lines;
+  for (size_t i = auditTaken_; i < auditEvents_.size(); ++i)
+    lines.push_back(auditLine(auditEvents_[i], root_, dos_->options().session));
+  auditTaken_ = auditEvents_.size();
+  return lines;
 }
 
 TextScreen& HeadlessMachine::screen() {

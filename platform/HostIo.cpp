@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -143,6 +145,21 @@ WholeRead readRegularFile(FileSystem& fs, const std::string& path, size_t limit)
   return r;
 }
 
+std::optional<std::string> readWholeDescriptor(int fd, size_t limit) {
+  std::string data;
+  size_t got = 0;
+  while (got < limit) {
+    if (got == data.size()) data.resize(std::min(limit, std::max<size_t>(data.size() * 2, 4096)));
+    const ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
+  return data;
+}
+
 std::vector<WholeRead> readRegularFiles(FileSystem& fs, const std::vector<std::string>& paths, size_t limit) {
   std::vector<WholeRead> out(paths.size());
   std::atomic<size_t> next{0};
@@ -192,6 +209,27 @@ bool writeAll(FileSystem& fs, int fd, std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool writeAllWaiting(FileSystem& fs, int fd, std::string_view bytes, int stallMs) {
+  using clock = std::chrono::steady_clock;
+  auto giveUp = clock::now() + std::chrono::milliseconds(stallMs);
+  while (!bytes.empty()) {
+    const ssize_t n = fs.write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      giveUp = clock::now() + std::chrono::milliseconds(stallMs);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - clock::now());
+    if (left.count() <= 0) return false;  // errno is still EAGAIN
+    struct pollfd p {fd, POLLOUT, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
   }
   return true;
 }

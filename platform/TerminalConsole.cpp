@@ -39,6 +39,10 @@ constexpr int motionGatherMs = 20;
 // While a button is held the caller polls the button state until release.
 constexpr int buttonWaitMs = 10;
 constexpr size_t maxQueuedKeys = 4096;
+// A terminal that takes no byte of a frame for this long has not taken the
+// frame; one that was not taken is drawn again whole this long after.
+constexpr int frameStallMs = 1000;
+constexpr int frameRetryMs = 200;
 
 constexpr int pageRows = TextScreen::rows;
 constexpr int pageColumns = TextScreen::columns;
@@ -59,34 +63,6 @@ int64_t nowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-// The terminal's colour number (ANSI order) of each colour of the PC
-// palette (low three bits).
-constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Line drawing and other glyphs of code page 437 as the terminal's own
-// alternate characters, for terminals whose locale cannot show them.
-struct AcsGlyph {
-  uint8_t ch;
-  char acs;  // the acsc letter
-};
-constexpr AcsGlyph acsGlyphs[] = {
-    {179, 'x'}, {186, 'x'}, {196, 'q'}, {205, 'q'},                          // │ ║ ─ ═
-    {218, 'l'}, {201, 'l'}, {213, 'l'}, {214, 'l'},                          // ┌ ╔ ╒ ╓
-    {191, 'k'}, {187, 'k'}, {183, 'k'}, {184, 'k'},                          // ┐ ╗ ╖ ╕
-    {192, 'm'}, {200, 'm'}, {211, 'm'}, {212, 'm'},                          // └ ╚ ╙ ╘
-    {217, 'j'}, {188, 'j'}, {189, 'j'}, {190, 'j'},                          // ┘ ╝ ╜ ╛
-    {195, 't'}, {204, 't'}, {198, 't'}, {199, 't'},                          // ├ ╠ ╞ ╟
-    {180, 'u'}, {185, 'u'}, {181, 'u'}, {182, 'u'},                          // ┤ ╣ ╡ ╢
-    {194, 'w'}, {203, 'w'}, {209, 'w'}, {210, 'w'},                          // ┬ ╦ ╤ ╥
-    {193, 'v'}, {202, 'v'}, {207, 'v'}, {208, 'v'},                          // ┴ ╩ ╧ ╨
-    {197, 'n'}, {206, 'n'}, {215, 'n'}, {216, 'n'},                          // ┼ ╬ ╫ ╪
-    {176, 'a'}, {177, 'a'}, {178, 'a'}, {219, '0'}, {220, '0'}, {221, '0'},  // shades, blocks
-    {222, '0'}, {223, '0'}, {254, '0'}, {248, 'f'}, {241, 'g'}, {242, 'z'},  // ° ± ≥
-    {243, 'y'}, {227, '{'}, {156, '}'}, {249, '~'}, {250, '~'}, {7, '~'},    // ≤ π £ ·
-    {4, '`'},   {16, '+'},  {26, '+'},  {17, ','},  {27, ','},  {24, '-'},   // ♦ ► → ◄ ← ↑
-    {30, '-'},  {25, '.'},  {31, '.'},                                       // ▲ ↓ ▼
-};
 
 // The terminal types that report the mouse and take window operations as
 // xterm does.
@@ -120,28 +96,6 @@ void restoreAtExit() {
 
 std::string capability(const char* name) { return terminfo::text(name); }
 
-// What an acsc letter is drawn as where the terminal has no line characters.
-char plainFallback(char acs) {
-  switch (acs) {
-    case 'x': return '|';
-    case 'q': return '-';
-    case 'a': return ':';
-    case '0': return '#';
-    case 'f': return '\'';
-    case 'g': return '#';
-    case 'z': return '>';
-    case 'y': return '<';
-    case '{': return '*';
-    case '}': return 'f';
-    case '~': return 'o';
-    case '+': return '>';
-    case ',': return '<';
-    case '-': return '^';
-    case '.': return 'v';
-    default: return '+';  // corners, tees, crossings, the diamond
-  }
-}
-
 // Terminal modes for the page: every byte as typed, nothing echoed or
 // translated, no signal from a key, output written as it stands.
 struct termios pageModes(const struct termios& found) {
@@ -169,12 +123,12 @@ bool windowSize(int fd, int& rows, int& columns) {
 
 struct TerminalConsole::Terminal {
   int inFd = STDIN_FILENO, outFd = STDOUT_FILENO;
+  host::FileSystem* writer = &host::kernel();
   std::string termName;
   struct termios found {};
   struct termios page {};  // the modes while the page shows
   bool haveFound = false;
   bool utf8 = false;
-  bool colour = false;
   bool linuxConsole = false;
   bool modifiedKeys = false;
   bool mouseTerminal = false;
@@ -185,28 +139,35 @@ struct TerminalConsole::Terminal {
   RowFit fit;                            // how the page sits on the rows
   TerminalCodes codes;
   std::unique_ptr<TerminalOutput> output;
-  std::string enterPage, leavePage;  // the alternate screen, where there is one
   uint64_t shownGeneration = 0;  // of the page last drawn, while the output holds it
   bool enlargeShown = false;
   std::string resetBytes;  // what a fatal signal writes
 
+  // The last frame (or request to enlarge) did not reach the terminal whole:
+  // what it shows is not known, and it is drawn again whole.
+  bool frameLost = false;
+  // What goes before the frame after one that broke off: CAN ends any
+  // sequence it left open, so that what follows is taken as it stands.
+  std::string restartBytes() const { return frameLost ? "\x18" : ""; }
+
   // Too small for the page even with a row left out: the request shows.
   bool small() const { return rows < pageRows - 1 || columns < pageColumns; }
-  void write(const std::string& bytes) const {
-    if (!bytes.empty()) host::writeAll(outFd, bytes);
+  // False when the terminal did not take every byte.
+  bool write(const std::string& bytes) const {
+    return bytes.empty() || host::writeAllWaiting(*writer, outFd, bytes, frameStallMs);
   }
 };
 
 TerminalConsole::TerminalConsole(Options options)
     : options_(options), terminal_(std::make_unique<Terminal>()) {
+  if (options_.writer) terminal_->writer = options_.writer;
   if (!openTerminal() || !readDescription()) {
     restored_ = true;  // nothing was set up: nothing to hand back, nothing to draw
     return;
   }
   detectTerminal();
   takeSize();
-  setUpColours();
-  buildGlyphs();
+  setUpCodes();
   askForPageSize();
   armHandBack();
   openTrace();
@@ -216,7 +177,7 @@ TerminalConsole::TerminalConsole(Options options)
     atExitRegistered = true;
     std::atexit(restoreAtExit);
   }
-  terminal_->write(terminal_->enterPage);
+  terminal_->write(terminal_->codes.enterPage);
   writeModes(true);
   present();
 }
@@ -278,98 +239,25 @@ void TerminalConsole::detectTerminal() {
   c.windowOps = !c.linuxConsole && mouseTerminalName(name);
 }
 
-void TerminalConsole::setUpColours() {
+// The codes from the description, the user's wish for no colour and what
+// the locale can show.
+void TerminalConsole::setUpCodes() {
   Terminal& c = *terminal_;
-  TerminalCodes& k = c.codes;
   const char* noColour = std::getenv("NO_COLOR");
-  const int colours = terminfo::number("colors");
-  // Colours are always set explicitly: the terminal's own default colours
-  // (a light theme, say) must not stand in for grey on black.
-  const bool ansi = !capability("setaf").empty() && !capability("setab").empty();
-  const bool old = !ansi && !capability("setf").empty() && !capability("setb").empty();
-  c.colour = colours >= 8 && (ansi || old) && !(noColour && *noColour);
-  if (c.colour) {
-    k.colour = true;
-    k.sixteen = colours >= 16 && ansi;
-    // setf and setb number the colours as the PC does.
-    auto number = [&](int pc) { return old ? pc : ansiColour[pc & 7] + (pc & 8); };
-    for (int pc = 0; pc < 16; ++pc)
-      k.foreground[pc] = terminfo::format(old ? "setf" : "setaf", number(k.sixteen ? pc : pc & 7));
-    for (int pc = 0; pc < 8; ++pc) k.background[pc] = terminfo::format(old ? "setb" : "setab", number(pc));
-  }
-  k.normal = capability("sgr0");
-  k.bold = capability("bold");
-  k.blink = capability("blink");
-  k.reverse = capability("rev");
-  k.underline = capability("smul");
-  k.hideCursor = capability("civis");
-  k.showCursor = capability("cnorm");
-  k.clear = capability("clear");
-  if (k.clear.empty()) k.clear = terminfo::format("cup", 0, 0) + capability("ed");
-  if (const std::string bell = capability("bel"); !bell.empty()) k.bell = bell;
-  k.eraseRuns = capability("ech") == "\x1b[%p1%dX";
-  k.clearsInBackground = terminfo::flag("bce");
-  k.lastCellScrolls = terminfo::flag("am") && !terminfo::flag("xenl");
-  if (capability("cup") == "\x1b[%i%p1%d;%p2%dH") {
-    k.moveTo = [](int row, int column) {
-      return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-    };
-  } else {
-    k.moveTo = [](int row, int column) { return terminfo::format("cup", row, column); };
-  }
-  c.enterPage = capability("smcup");
-  c.leavePage = capability("rmcup");
-  screen_.setMode(c.colour ? 3 : 7);
-}
-
-// The glyph of every byte: its Unicode character where the locale shows it
-// in one column, else the terminal's line characters, else '?'.
-void TerminalConsole::buildGlyphs() {
-  Terminal& c = *terminal_;
-  TerminalCodes& k = c.codes;
-  // The terminal's own line characters, as its acsc pairs name them.
-  const std::string pairs = capability("acsc");
-  const std::string on = capability("smacs"), off = capability("rmacs");
-  auto lineCharacter = [&](char acs) -> int {
-    if (on.empty() || off.empty()) return -1;
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-      if (pairs[i] == acs) return static_cast<unsigned char>(pairs[i + 1]);
-    return -1;
-  };
-  k.alternateOn = on;
-  k.alternateOff = off;
-  for (int b = 0; b < 256; ++b) {
-    char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
-    if (u < 0x20 || u == 0x7F) u = U' ';  // a control code would move the terminal's cursor
+  TerminalSetting setting;
+  setting.colourRefused = noColour && *noColour;
+  setting.narrowCharacter = [utf8 = c.utf8](char32_t u) -> std::string {
     const wchar_t w = static_cast<wchar_t>(u);
-    k.alternate[b] = false;
-    if (u < 0x80) {
-      k.glyph[b] = std::string(1, static_cast<char>(u));
-      continue;
-    }
-    // Its Unicode character where the locale shows it in one column.
-    if (wcwidth(w) == 1) {
-      char bytes[MB_LEN_MAX];
-      std::mbstate_t state{};
-      const size_t n = std::wcrtomb(bytes, w, &state);
-      if (n != static_cast<size_t>(-1) && (c.utf8 || n == 1)) {
-        k.glyph[b] = std::string(bytes, n);
-        continue;
-      }
-    }
-    // Else the terminal's line characters, else a plain character.
-    char acs = 0;
-    for (const AcsGlyph& g : acsGlyphs)
-      if (g.ch == b) acs = g.acs;
-    const int line = acs ? lineCharacter(acs) : -1;
-    if (line >= 0) {
-      k.glyph[b] = std::string(1, static_cast<char>(line));
-      k.alternate[b] = true;
-    } else {
-      k.glyph[b] = std::string(1, acs ? plainFallback(acs) : '?');
-    }
-  }
-  c.output = std::make_unique<TerminalOutput>(k);
+    if (wcwidth(w) != 1) return {};
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(bytes, w, &state);
+    if (n == static_cast<size_t>(-1) || !(utf8 || n == 1)) return {};
+    return std::string(bytes, n);
+  };
+  c.codes = codesFor(terminfo::description(), setting);
+  screen_.setMode(c.codes.colour ? 3 : 7);
+  c.output = std::make_unique<TerminalOutput>(c.codes);
 }
 
 // The size the kernel reports, zeros included (such a terminal gets the
@@ -431,7 +319,7 @@ TerminalConsole::~TerminalConsole() {
   if (liveConsole == this) liveConsole = nullptr;
 }
 
-bool TerminalConsole::colours() const { return terminal_->colour; }
+bool TerminalConsole::colours() const { return terminal_->codes.colour; }
 bool TerminalConsole::utf8() const { return terminal_->utf8; }
 bool TerminalConsole::mouseAvailable() const { return options_.mouse && terminal_->mouseTerminal; }
 
@@ -503,7 +391,7 @@ void TerminalConsole::drawEnlargeRequest() {
   // drawn on as its description says it is.
   const int rows = c.rows > 0 ? c.rows : std::max(terminfo::number("lines"), 1);
   const int columns = c.columns > 0 ? c.columns : std::max(terminfo::number("cols"), 1);
-  std::string out = c.codes.normal + c.codes.clear + c.codes.hideCursor;
+  std::string out = c.restartBytes() + c.codes.normal + c.codes.clear + c.codes.hideCursor;
   const int top = rows > count ? (rows - count) / 2 : 0;
   for (int i = 0; i < count && top + i < rows; ++i) {
     const int length = static_cast<int>(std::strlen(texts[i]));
@@ -512,7 +400,8 @@ void TerminalConsole::drawEnlargeRequest() {
     out += c.codes.moveTo(top + i, left);
     out.append(texts[i], static_cast<size_t>(shown));
   }
-  c.write(out);
+  c.frameLost = !c.write(out);
+  if (c.frameLost) c.enlargeShown = false;
 }
 
 void TerminalConsole::draw(bool everything) {
@@ -526,9 +415,12 @@ void TerminalConsole::draw(bool everything) {
   if (fit.leftOut != c.fit.leftOut) everything = true;  // the rows below it move
   c.fit = fit;
   // One write a frame: the terminal wakes its reader once.
-  std::string out;
+  std::string out = c.restartBytes();
   c.output->draw(screen_, fit, c.rows, c.columns, everything, out);
-  c.write(out);
+  c.frameLost = !c.write(out);
+  // The output compares the next frame with what reached the terminal: after
+  // a frame it did not take whole, nothing is known of that.
+  if (c.frameLost) c.output->forget();
   c.shownGeneration = screen_.generation();
 }
 
@@ -542,6 +434,10 @@ void TerminalConsole::pump(int timeoutMs) {
     const int limit = left > 0 ? static_cast<int>(left) : 0;
     if (timeoutMs < 0 || timeoutMs > limit) timeoutMs = limit;
   }
+  // A frame the terminal did not take is drawn again soon (by the caller's
+  // next present), not only when a key comes.
+  if (c.frameLost && !suspended_ && (timeoutMs < 0 || timeoutMs > frameRetryMs))
+    timeoutMs = frameRetryMs;
   struct pollfd fds[2] = {{c.inFd, POLLIN, 0}, {terminalSignals::wakeFd(), POLLIN, 0}};
   const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
   if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
@@ -596,31 +492,8 @@ void TerminalConsole::decodeBuffered() {
 
 void TerminalConsole::takeMouse(const MouseReport& report) {
   if (!mouseWanted_) return;
-  ++mouseReports_;
-  using Kind = MouseReport::Kind;
-  if (report.kind == Kind::press) buttons_ |= report.button;
-  if (report.kind == Kind::release) buttons_ &= ~report.button;
-  if (report.kind == Kind::motion) {
-    // A motion report names the button held, if any; none held means all are up.
-    if (report.buttons == 0)
-      buttons_ = 0;
-    else
-      buttons_ |= report.buttons;
-  }
   // Rows of the page, not of the terminal: below a row left out they differ.
-  const int row = terminal_->fit.pageRow(report.row - 1) + 1;
-  if (havePosition_) {
-    motionX_ += (report.column - lastColumn_) * 8;
-    motionY_ += (row - lastRow_) * 16;
-    const int limit = 32767;
-    if (motionX_ > limit) motionX_ = limit;
-    if (motionX_ < -limit) motionX_ = -limit;
-    if (motionY_ > limit) motionY_ = limit;
-    if (motionY_ < -limit) motionY_ = -limit;
-  }
-  havePosition_ = true;
-  lastColumn_ = report.column;
-  lastRow_ = row;
+  mouse_.take(report, terminal_->fit.pageRow(report.row - 1) + 1);
 }
 
 bool TerminalConsole::keyWaiting() {
@@ -638,14 +511,14 @@ bool TerminalConsole::waitInput(int maxMilliseconds) {
   fruitlessPolls_ = 0;
   const int64_t start = nowMs();
   const int64_t deadline = maxMilliseconds < 0 ? -1 : start + maxMilliseconds;
-  const uint64_t reportsBefore = mouseReports_;
-  const int buttonsBefore = buttons_;
+  const uint64_t reportsBefore = mouse_.reports();
+  const uint64_t changesBefore = mouse_.buttonChanges();
   int64_t firstMotionMs = -1;
   for (;;) {
     if (!keys_.empty()) return true;
     const int64_t now = nowMs();
-    if (mouseReports_ != reportsBefore) {
-      if (buttons_ != buttonsBefore) return false;  // a press or a release: at once
+    if (mouse_.reports() != reportsBefore) {
+      if (mouse_.buttonChanges() != changesBefore) return false;  // a press or a release: at once
       if (firstMotionMs < 0) firstMotionMs = now;
       if (now - firstMotionMs >= motionGatherMs) return false;
     }
@@ -714,21 +587,19 @@ int TerminalConsole::mouseReset() {
     if (!suspended_ && !restored_) host::writeAll(terminal_->outFd, mouseOn);
   }
   pump(0);
-  motionX_ = motionY_ = 0;
+  mouse_.clearMotion();
   return 3;
 }
 
 int TerminalConsole::mouseButtonState() {
   if (!mouseWanted_) return 0;
-  pump(buttons_ != 0 ? buttonWaitMs : 0);
-  return buttons_;
+  pump(mouse_.held() ? buttonWaitMs : 0);
+  return mouse_.buttonState();
 }
 
 void TerminalConsole::mouseMotion(int16_t& dx, int16_t& dy) {
   if (mouseWanted_) pump(0);
-  dx = static_cast<int16_t>(motionX_);
-  dy = static_cast<int16_t>(motionY_);
-  motionX_ = motionY_ = 0;
+  mouse_.motion(dx, dy);
 }
 
 void TerminalConsole::bell() {
@@ -749,7 +620,7 @@ void TerminalConsole::resume() {
   suspended_ = false;
   armHandBack();
   if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.page);
-  c.write(c.enterPage);  // the output forgot the page when it was left
+  c.write(c.codes.enterPage);  // the output forgot the page when it was left
   c.enlargeShown = false;
   writeModes(true);
   takeSize();  // the size may have changed while the child ran
@@ -764,7 +635,7 @@ void TerminalConsole::leavePage() {
   std::string out;
   c.output->release(out);
   if (c.rows > 0) out += c.codes.moveTo(c.rows - 1, 0);
-  out += c.leavePage;
+  out += c.codes.leavePage;
   c.write(out);
   if (c.haveFound) tcsetattr(c.inFd, TCSADRAIN, &c.found);
 }

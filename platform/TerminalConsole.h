@@ -6,9 +6,14 @@
 
 #include "platform/Console.h"
 #include "platform/KeyDecoder.h"
+#include "platform/MouseDriver.h"
 #include "platform/TextScreen.h"
 
 namespace platform {
+
+namespace host {
+class FileSystem;
+}
 
 // The console of the real machine: the text page shown on this terminal
 // (drawn by TerminalOutput with the codes of its terminfo description), keys
@@ -33,6 +38,9 @@ class TerminalConsole : public Console {
  public:
   struct Options {
     bool mouse = true;  // the mouse driver may answer (reports are asked for at the first reset)
+    // The calls the frames go out through: the kernel's, unless a test gives
+    // one that lets a write through only in part.
+    host::FileSystem* writer = nullptr;
   };
   explicit TerminalConsole(Options options);
   ~TerminalConsole() override;
@@ -79,8 +87,7 @@ class TerminalConsole : public Console {
   bool openTerminal();
   bool readDescription();
   void detectTerminal();
-  void setUpColours();
-  void buildGlyphs();
+  void setUpCodes();
   void takeSize();
   void askForPageSize();
   void armHandBack();
@@ -108,13 +115,9 @@ class TerminalConsole : public Console {
   int64_t lastInputMs_ = 0;  // when the last byte arrived
   int pendingWaitMs_ = KeyDecoder::escapeWaitMs;  // how long the undecoded rest may wait
   int fruitlessPolls_ = 0;    // keyWaiting calls in a row that found nothing, no wait between
-  uint64_t mouseReports_ = 0;  // mouse reports taken
   std::deque<KeyPress> keys_;
   bool mouseWanted_ = false;  // reports asked for
-  int buttons_ = 0;
-  bool havePosition_ = false;
-  int lastColumn_ = 0, lastRow_ = 0;
-  int motionX_ = 0, motionY_ = 0;
+  MouseDriver mouse_;
   bool suspended_ = false;
   bool restored_ = false;
   bool hungUp_ = false;

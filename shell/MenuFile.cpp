@@ -60,18 +60,17 @@ MenuPage pageOfFile(const std::string& path, std::string bytes) {
   return page;
 }
 
-// The page of `menu` as its file holds it now, or its default page when it has none.
-MenuPage pageAsStored(Shell& s, std::string_view menu) {
-  return loadMenuPage(s, menu, menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "");
-}
+}  // namespace
+
+namespace {
 
 // Writes the page whole; when that fails the old file stays, and the page
 // becomes what the file holds, so that no screen shows a change as made.
-SaveOutcome writePage(Shell& s, std::string_view menu, const std::string& path, MenuPage& page,
-                      SaveOutcome written) {
+SaveOutcome writePage(const DataFiles& files, std::string_view menu, std::string_view previousMenu,
+                      const std::string& path, MenuPage& page, SaveOutcome written) {
   const std::string bytes = encodeMenuPage(page);
-  if (!s.dos().replaceFile(path, bytes)) {
-    page = pageAsStored(s, menu);
+  if (!files.dos.replaceFile(path, bytes)) {
+    page = loadMenuPage(files, menu, previousMenu);
     return SaveOutcome::failed;
   }
   page.origin.path = path;
@@ -149,6 +148,36 @@ MenuPage parseMenuPage(std::string_view bytes) {
   return page;
 }
 
+std::optional<std::string> menuFileDamage(std::string_view bytes) {
+  if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  if (bytes.find('\0') != std::string_view::npos) return "it holds zero bytes";
+  int line = 0;
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    std::string_view text = bytes.substr(0, lf);
+    bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    ++line;
+    if (line > menuFileLines) {
+      if (text.find_first_not_of(" \t\r") != std::string_view::npos)
+        return "it holds more than the 193 lines of a menu file";
+      continue;
+    }
+    // Line 1 the heading; then each slot's letter line, mask line and 10 commands.
+    const int inSlot = (line - 2) % 12;
+    const size_t width = line == 1      ? headingWidth
+                         : inSlot == 0 ? 1 + descriptionWidth
+                         : inSlot == 1 ? maskWidth
+                                       : commandWidth;
+    if (text.size() > width)
+      return "line " + std::to_string(line) + " is longer than its field (" + std::to_string(text.size()) +
+             " characters, at most " + std::to_string(width) + ")";
+  }
+  if (line < menuFileLines)
+    return "it has " + std::to_string(line) + " of the 193 lines of a menu file";
+  return std::nullopt;
+}
+
 std::string encodeMenuPage(const MenuPage& page) {
   platform::TextWriter out;
   out.putLine(fieldForFile(page.heading, headingWidth));
@@ -184,50 +213,44 @@ std::string menuFilePath(const ShellSettings& settings, std::string_view menu) {
 }
 
 std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu) {
-  const std::string path = menuFilePath(s.settings, menu);
-  auto bytes = s.dos().readFile(path);
+  return readMenuFile(s.files(), menu);
+}
+
+std::optional<MenuPage> readMenuFile(const DataFiles& files, std::string_view menu) {
+  const std::string path = menuFilePath(files.settings, menu);
+  auto bytes = files.dos.readFile(path);
   if (!bytes) return std::nullopt;
   return pageOfFile(path, std::move(*bytes));
 }
 
 MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu) {
-  if (auto page = readMenuFile(s, menu)) return std::move(*page);
-  MenuPage page = menu != s.settings.startMenu ? previousMenuPage(previousMenu) : MenuPage{};
-  page.origin.path = menuFilePath(s.settings, menu);
+  return loadMenuPage(s.files(), menu, previousMenu);
+}
+
+MenuPage loadMenuPage(const DataFiles& files, std::string_view menu, std::string_view previousMenu) {
+  if (auto page = readMenuFile(files, menu)) return std::move(*page);
+  MenuPage page = menu != files.settings.startMenu ? previousMenuPage(previousMenu) : MenuPage{};
+  page.origin.path = menuFilePath(files.settings, menu);
   // The default page of a missing file is what a merge starts from.
   page.origin.pageBytes = encodeMenuPage(page);
   return page;
 }
 
 SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
-  const std::string path = menuFilePath(s.settings, menu);
-  platform::Dos& dos = s.dos();
-  // A page that was not loaded from this file's place has nothing to compare with.
-  if (page.origin.path != path) return writePage(s, menu, path, page, SaveOutcome::written);
-
-  // Read, compare and write under the lock, so that no other terminal's save
-  // falls between our read and our write.
-  platform::FileLock lock = platform::FileLock::forReplacing(dos, path);
-  std::optional<std::string> now = dos.readFile(path);
-  const bool gone = !now && dos.exists(path);  // there, but unreadable: not ours to replace blind
-  if (!gone && now == page.origin.bytes) return writePage(s, menu, path, page, SaveOutcome::written);
-
-  std::optional<MenuPage> merged;
-  if (now) {
-    const MenuPageOrigin& origin = page.origin;
-    const MenuPage base = parseMenuPage(origin.bytes ? *origin.bytes : origin.pageBytes);
-    merged = mergeMenuPages(base, page, parseMenuPage(*now));
+  const std::string_view previous =
+      menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "";
+  const SaveOutcome outcome = storeMenuPage(s.files(), menu, page, previous);
+  // What is on disk stays, and this terminal is shown it.
+  if (std::string_view text = menuNotSavedText(outcome); !text.empty()) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, text);
   }
-  if (!merged) {
-    // The same field changed on both terminals, or the file went: what is on
-    // disk stays, and this terminal is shown it.
-    lock.release();
-    page = now ? pageOfFile(path, std::move(*now)) : pageAsStored(s, menu);
-    return SaveOutcome::refused;
-  }
-  page.heading = merged->heading;
-  page.items = merged->items;
-  return writePage(s, menu, path, page, SaveOutcome::merged);
+  return outcome;
+}
+
+void tellMenuChangedElsewhere(Shell& s) {
+  screen::beep(s.ui);
+  screen::showMessageBox(s.ui, changedElsewhereText);
 }
 
 std::string_view menuNotSavedText(SaveOutcome outcome) {
@@ -240,13 +263,37 @@ std::string_view menuNotSavedText(SaveOutcome outcome) {
   return {};
 }
 
-SaveOutcome saveMenuPageOrTell(Shell& s, std::string_view menu, MenuPage& page) {
-  const SaveOutcome outcome = saveMenuPage(s, menu, page);
-  if (std::string_view text = menuNotSavedText(outcome); !text.empty()) {
-    screen::beep(s.ui);
-    screen::showMessageBox(s.ui, text);
+SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPage& page,
+                          std::string_view previousMenu) {
+  const std::string path = menuFilePath(files.settings, menu);
+  platform::Dos& dos = files.dos;
+  // A page that was not loaded from this file's place has nothing to compare with.
+  if (page.origin.path != path) return writePage(files, menu, previousMenu, path, page, SaveOutcome::written);
+
+  // Read, compare and write under the lock, so that no other terminal's save
+  // falls between our read and our write.
+  platform::FileLock lock = platform::FileLock::forReplacing(dos, path);
+  std::optional<std::string> now = dos.readFile(path);
+  const bool gone = !now && dos.exists(path);  // there, but unreadable: not ours to replace blind
+  if (!gone && now == page.origin.bytes)
+    return writePage(files, menu, previousMenu, path, page, SaveOutcome::written);
+
+  std::optional<MenuPage> merged;
+  if (now) {
+    const MenuPageOrigin& origin = page.origin;
+    const MenuPage base = parseMenuPage(origin.bytes ? *origin.bytes : origin.pageBytes);
+    merged = mergeMenuPages(base, page, parseMenuPage(*now));
   }
-  return outcome;
+  if (!merged) {
+    // The same field changed on both sides, or the file went: what is on
+    // disk stays, and the page becomes it.
+    lock.release();
+    page = now ? pageOfFile(path, std::move(*now)) : loadMenuPage(files, menu, previousMenu);
+    return SaveOutcome::refused;
+  }
+  page.heading = merged->heading;
+  page.items = merged->items;
+  return writePage(files, menu, previousMenu, path, page, SaveOutcome::merged);
 }
 
 std::string readGlobalMessage(Shell& s) {

@@ -17,6 +17,12 @@ inline constexpr size_t headingWidth = 50, descriptionWidth = 31, maskWidth = 64
 // text file with the field limits of the format; what the bytes do not reach
 // stays empty. Reads nothing else.
 MenuPage parseMenuPage(std::string_view bytes);
+// Why the bytes are not a menu file as the shell writes one, or nothing:
+// fewer than its 193 lines (text after them must be blank), a zero byte, or
+// a line longer than the field it holds (heading 50, letter and description
+// 32, mask 64, command 127), which would shift every line after it. The
+// shell reads any bytes; this tells a command that must not build on them.
+std::optional<std::string> menuFileDamage(std::string_view bytes);
 // The bytes saveMenuPage writes (CR LF line ends).
 std::string encodeMenuPage(const MenuPage& page);
 // The default page of a menu that has no file: A "Previous Menu", open to
@@ -41,21 +47,28 @@ std::optional<MenuPage> mergeMenuPages(const MenuPage& base, const MenuPage& min
 // The page of `menu` as its file holds it (remembering what it read); nothing
 // when it has no file or the file cannot be read.
 std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu);
+std::optional<MenuPage> readMenuFile(const DataFiles& files, std::string_view menu);
 // The page of `menu` from its file; without one, the default page leading
 // back to `previousMenu` for any menu but the start menu, which is empty.
 MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu);
+MenuPage loadMenuPage(const DataFiles& files, std::string_view menu, std::string_view previousMenu);
 // Writes the page to the file of `menu` whole. When another terminal wrote
 // the file since this page was loaded, the two changes are merged field by
 // field; when both changed the same field (or the file went), nothing is
-// written and the page becomes the file's (refused). When the file cannot be
-// written (a full disk, a disk error) the old file stays as it was and the
-// page becomes the file's too (failed). Nothing is shown.
+// written (refused); when the file cannot be written (a full disk, a disk
+// error) the old file stays as it was (failed). Either way the operator is
+// told in a message box and the page becomes the file's.
 SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page);
-// The same, telling the operator in a message box when the page was not
-// saved; the page then shows what the file holds.
-SaveOutcome saveMenuPageOrTell(Shell& s, std::string_view menu, MenuPage& page);
-// The text of that box for an outcome; empty for a page that was saved.
+// The message box of a save refused for another terminal's change.
+void tellMenuChangedElsewhere(Shell& s);
+// The text of the message box of a save that did not store the page; empty
+// for one that did.
 std::string_view menuNotSavedText(SaveOutcome outcome);
+// The same save, telling nobody: on a refusal or a failure the page becomes
+// the file's (the default page leading back to `previousMenu` when there is
+// no file).
+SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPage& page,
+                          std::string_view previousMenu);
 std::string readGlobalMessage(Shell& s);
 // F9: asks for the new global message; Esc keeps the old one. A message
 // that cannot be written is told in a message box (the old one stays).

@@ -85,9 +85,18 @@ enum class Made { made, takenMeanwhile, failed };
 
 // MENU.DAT made anew behind "PLEASE WAIT": 4160 zero bytes, for its owner
 // only, in the data directory as it stands (the directory is never made).
-Made makeOperatorFile(Shell& s, const std::string& path) {
-  showPleaseWait(s);
-  auto& dos = s.dos();
+// Menus, groups, messages, usage files or the notice: the operators' table
+// was there once.
+bool dataDirectoryInUse(const DataFiles& files) {
+  for (const char* pattern : {"*.MNU", "*.GRP", "MESS*.*", "USEM*.Y*", "MENU.GLO"})
+    if (files.dos.countNames(files.settings.dataPath(pattern)) > 0) return true;
+  return false;
+}
+
+Made makeOperatorFile(const DataFiles& files, const std::string& path,
+                      const std::function<void()>& beforeMaking) {
+  if (beforeMaking) beforeMaking();
+  auto& dos = files.dos;
   platform::File created = dos.create(path, platform::Dos::Permissions::ownerOnly);
   if (!created.isOpen()) return dos.exists(path) ? Made::takenMeanwhile : Made::failed;
   bool written = created.write(std::string(operatorFileSize, '\0'));
@@ -154,10 +163,14 @@ std::string encodeOperatorRecord(const OperatorRecord& record, const platform::D
 }
 
 void loadOperatorTable(Shell& s) {
-  OperatorTable& table = s.operators;
+  loadOperatorTable(s.files(), s.operators, [&s] { showPleaseWait(s); });
+}
+
+void loadOperatorTable(const DataFiles& files, OperatorTable& table,
+                       const std::function<void()>& beforeMaking) {
   clearTable(table);
-  auto& dos = s.dos();
-  const std::string path = s.settings.dataPath("MENU.DAT");
+  auto& dos = files.dos;
+  const std::string path = files.settings.dataPath("MENU.DAT");
   // A data directory that is not there is a share that went away or a drive
   // that is gone, never a first use: nothing is made in its place.
   if (!dos.hostPath(path)) {
@@ -181,11 +194,18 @@ void loadOperatorTable(Shell& s) {
     // (the empty mount point of a share that is not mounted) is not there
     // either: MENU.DAT is made only beside INSTALL.EXE, which INSTALL puts in
     // every data directory and start-up asks for.
-    if (!dos.exists(s.settings.dataPath("INSTALL.EXE"))) {
+    if (!dos.exists(files.settings.dataPath("INSTALL.EXE"))) {
       table.state = OperatorFileState::noDataDirectory;
       return;
     }
-    switch (makeOperatorFile(s, path)) {
+    // A table that is gone from a data directory in use is no first use: made
+    // anew it would let the key operator in without his password. A shared
+    // machine's table is made with its key password, never here.
+    if (dataDirectoryInUse(files) || dos.options().machineRights) {
+      table.state = OperatorFileState::missing;
+      return;
+    }
+    switch (makeOperatorFile(files, path, beforeMaking)) {
       case Made::made:
         rememberRecords(table, std::string(operatorFileSize, '\0'));
         return;
@@ -209,8 +229,16 @@ void loadOperatorTable(Shell& s) {
     bytes = readAll(file);
   }
   file.close();
+  if (bytes.empty() && (dataDirectoryInUse(files) || dos.options().machineRights)) {
+    table.state = OperatorFileState::missing;
+    return;
+  }
   parseOperatorTable(bytes, table);
   rememberRecords(table, bytes);
+  if (dos.options().machineRights && table.keyPassword().empty()) {
+    clearTable(table);
+    table.state = OperatorFileState::noKeyPassword;
+  }
 }
 
 void reloadOperatorTable(Shell& s) {
@@ -250,10 +278,13 @@ std::optional<OperatorRecord> mergeOperatorRecords(const OperatorRecord& base,
 }
 
 SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber) {
+  return writeOperatorRecord(s.files(), s.operators, operatorNumber);
+}
+
+SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, int operatorNumber) {
   if (operatorNumber < 0 || operatorNumber >= operatorCount) return SaveOutcome::failed;
-  OperatorTable& table = s.operators;
   const int k = operatorNumber;
-  const std::string path = s.settings.dataPath("MENU.DAT");
+  const std::string path = files.settings.dataPath("MENU.DAT");
   // Not written: memory shows the record as the file holds it, read again
   // where it can be, else as it was last read or written.
   auto notWritten = [&](platform::File& f) {
@@ -262,12 +293,12 @@ SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber) {
     if (table.recordsKnown) table.records[k] = recordOf(table.recordBytes[k]);
     return SaveOutcome::failed;
   };
-  platform::File file = s.dos().open(path, platform::Dos::Access::readWrite);
+  platform::File file = files.dos.open(path, platform::Dos::Access::readWrite);
   if (!file.isOpen()) return notWritten(file);
   // The record is read, compared and written under its lock: no other
   // terminal's write of it falls between, and no reader sees half of it.
   platform::FileLock lock = platform::FileLock::range(
-      s.dos(), path, platform::FileLock::Kind::exclusive,
+      files.dos, path, platform::FileLock::Kind::exclusive,
       static_cast<int64_t>(k) * operatorRecordSize, operatorRecordSize);
 
   SaveOutcome outcome = SaveOutcome::written;
@@ -287,7 +318,7 @@ SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber) {
       outcome = SaveOutcome::merged;
     }
   }
-  std::string record = encodeOperatorRecord(table.records[k], s.machine().clock.now());
+  std::string record = encodeOperatorRecord(table.records[k], files.clock.now());
   if (!file.seek(static_cast<int64_t>(k) * operatorRecordSize) || !file.write(record))
     return notWritten(file);
   table.recordBytes[k] = record;

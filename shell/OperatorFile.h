@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ OperatorListEntry operatorListEntry(std::string_view name, int operatorNumber);
 // opened for reading and writing is never created anew: it is loaded
 // read-only (readOnly), or the table stays empty (unreadable).
 void loadOperatorTable(Shell& s);
+// The same load into any table; `beforeMaking` is called before MENU.DAT is
+// made (the screens show "PLEASE WAIT" there).
+void loadOperatorTable(const DataFiles& files, OperatorTable& table,
+                       const std::function<void()>& beforeMaking = {});
 // loadOperatorTable again, as the file holds the table now (another terminal
 // may have changed it since the log-in); when the file cannot be read now,
 // the table as last read stays.
@@ -57,6 +62,7 @@ std::optional<OperatorRecord> mergeOperatorRecords(const OperatorRecord& base,
 // When the record cannot be written (a read-only or failing disk), memory
 // takes the record as the file holds it (failed). Nothing is shown.
 SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber);
+SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, int operatorNumber);
 // The highest operator number whose non-empty password equals the text, or -1.
 int findOperatorByPassword(const Shell& s, std::string_view password);
 

@@ -84,6 +84,9 @@ enum class OperatorFileState {
   notCreated,       // missing, and it could not be made: the table stays empty
   noDataDirectory,  // the data directory (or its drive) is not there, or is an empty
                     // folder without MENU.DAT and INSTALL.EXE: nothing is made
+  missing,          // missing or empty where menus, groups, messages or usage files
+                    // show the data directory in use: nothing is made, nobody let in
+  noKeyPassword,    // a shared machine without a key password: nobody is let in
 };
 
 struct OperatorTable {
@@ -155,6 +158,15 @@ struct MenuView {
   int itemColumn = 1;
 };
 
+// The data directory's files as their readers and writers reach them: the
+// DOS, the clock that dates what is written, the settings that place them.
+// The screens pass the shell's; a command without a screen passes its own.
+struct DataFiles {
+  platform::Dos& dos;
+  platform::Clock& clock;
+  const ShellSettings& settings;
+};
+
 // The shell of one run: every record it keeps, with the toolkit it draws with.
 struct Shell {
   screen::Toolkit& ui;
@@ -166,6 +178,7 @@ struct Shell {
 
   platform::Machine& machine() { return ui.machine; }
   platform::Dos& dos() { return ui.machine.dos; }
+  DataFiles files() { return DataFiles{ui.machine.dos, ui.machine.clock, settings}; }
 };
 
 }  // namespace shell
