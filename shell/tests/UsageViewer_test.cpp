@@ -15,6 +15,7 @@
 #include "shell/OperatorFile.h"
 #include "shell/RunItem.h"
 #include "shell/SessionLog.h"
+#include "shell/UsageReport.h"
 
 using namespace std::string_literals;
 
@@ -100,7 +101,7 @@ TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
   EXPECT_TRUE(h.dos().exists("C:\\MENUDIR\\USEM04.Y89"));
   EXPECT_TRUE(h.dos().exists("C:\\MENUDIR\\USEM01.Y00"));
 
-  std::vector<UsageMonthSummary> months = loadUsageMonths(h.dos(), settings);
+  std::vector<UsageMonthSummary> months = loadUsageMonths(h.dos(), settings.folder());
   ASSERT_EQ(months.size(), 3u);
   EXPECT_EQ(months[0].month, (UsageMonth{2000, 1}));
   EXPECT_EQ(months[1].month, (UsageMonth{1989, 4}));
@@ -117,9 +118,10 @@ TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
     std::string key;
     int64_t runs, seconds;
   };
+  const std::array<std::string, 64> names = loadOperatorNames(h.dos(), settings.folder());
   auto rowsOf = [&](UsageView view, UsageOrder order) {
     std::vector<Row> rows;
-    for (const UsageTotal& t : orderedTotals(march, view, order))
+    for (const UsageTotal& t : orderedTotals(march, view, order, names))
       rows.push_back({t.operatorNumber, t.key, t.runs, t.seconds});
     return rows;
   };
@@ -135,8 +137,9 @@ TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
   };
   EXPECT_TRUE(same(rowsOf(UsageView::byOperator, UsageOrder::byTime),
                    {{3, "", 1, 3600}, {7, "", 2, 2400}, {12, "", 1, 11}}));
+  // By the shown names ANN, BOB, CAROL, not by number.
   EXPECT_TRUE(same(rowsOf(UsageView::byOperator, UsageOrder::byName),
-                   {{3, "", 1, 3600}, {7, "", 2, 2400}, {12, "", 1, 11}}));
+                   {{7, "", 2, 2400}, {12, "", 1, 11}, {3, "", 1, 3600}}));
   EXPECT_TRUE(same(rowsOf(UsageView::byItem, UsageOrder::byTime),
                    {{-1, "Word Processor", 3, 6000}, {-1, "Ledger", 1, 11}}));
   EXPECT_TRUE(same(rowsOf(UsageView::byProject, UsageOrder::byTime),
@@ -204,7 +207,7 @@ TEST_F(UsageViewerTest, MonthListThenTheThreeViewsOfAMonth) {
   EXPECT_EQ(operators.at(7), "12) BOB                                       1     0:00:11   0:00:11   0.2%");
   EXPECT_EQ(operators.at(8), "");
   EXPECT_EQ(operators.at(21), "TOTAL: 3 operators                            4     1:40:11   0:25:02 100.0%");
-  EXPECT_TRUE(operators.has(22, "F1-Operators  F2-Items  F3-Projects"));
+  EXPECT_EQ(operators.at(22), "F1 F2 F3 Tab-View   S-Sort   G-Chart   P-Print   [Esc]-Months");
 
   EXPECT_TRUE(items.has(4, "ITEM DESCRIPTION"));
   EXPECT_EQ(items.at(5), "Word Processor                                3     1:40:00   0:33:20  99.8%");
@@ -287,7 +290,7 @@ TEST_F(UsageViewerTest, ForeignAndDamagedFilesNeitherStopNorFoolIt) {
   // A host file in small letters is still the month's file.
   std::ofstream(h.hostPathOfDrive('C') + "/MENUDIR/usem06.y89", std::ios::binary) << good << good;
 
-  std::vector<UsageMonthSummary> months = loadUsageMonths(dos, settings);
+  std::vector<UsageMonthSummary> months = loadUsageMonths(dos, settings.folder());
   ASSERT_EQ(months.size(), 2u);
   EXPECT_EQ(months[0].month, (UsageMonth{1989, 6}));
   EXPECT_EQ(months[0].runs, 2);
