@@ -4,13 +4,18 @@
 // shell and sshd's ForceCommand, so it runs no command it is handed.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/CriticalError.h"
+#include "platform/Dos.h"
 #include "platform/HostProcesses.h"
 #include "platform/MachineRoot.h"
+#include "shell/UsageExport.h"
 
 #ifndef ZARVEK_VERSION
 #define ZARVEK_VERSION "0"
@@ -45,6 +50,8 @@ constexpr const char* kHelp =
     "  --make          make or update the machine only; needs no terminal\n"
     "  --group GROUP   a new machine's folders belong to GROUP, setgid\n"
     "  --dos           a DOS prompt on the machine, for its administrator\n"
+    "  usage ...       the usage records out as text, CSV or JSON\n"
+    "                  (zarvek usage --help)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
@@ -88,11 +95,49 @@ std::vector<std::pair<std::string, std::string>> guardedEnvironment(const std::s
   };
 }
 
+// The subcommands that work on a machine's files: each is a library entry
+// point that takes its arguments, the output and error streams and the
+// machine's DOS, and returns the exit status.
+struct Subcommand {
+  const char* name;
+  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             platform::Dos& dos);
+};
+
+const Subcommand subcommands[] = {
+    {"usage",
+     [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::Dos& dos) {
+       return static_cast<int>(shell::runUsageCommand(args, out, err, dos));
+     }},
+};
+
+const Subcommand* subcommandNamed(const std::string& word) {
+  for (const Subcommand& s : subcommands)
+    if (word == s.name) return &s;
+  return nullptr;
+}
+
 struct Request {
   enum class Mode { boot, dos, make } mode = Mode::boot;
   std::string root, package, group;
   bool help = false, version = false;
+  const Subcommand* subcommand = nullptr;
+  std::vector<std::string> subcommandArgs;  // the words after its name are its own
 };
+
+// A subcommand on the machine in `root`, which it never makes: it needs no
+// terminal and no package.
+int runSubcommand(const Request& request) {
+  const std::string root = machine::machineRoot(request.root);
+  if (!machine::machineExists(root)) return fail(kNoMachine, "there is no machine in " + root);
+  platform::CriticalErrorHook hook;
+  platform::Dos::Options options;
+  options.root = root;
+  platform::Dos dos(options, hook);
+  const int status = request.subcommand->run(request.subcommandArgs, std::cout, std::cerr, dos);
+  std::cout.flush();
+  return status;
+}
 
 }  // namespace
 
@@ -150,6 +195,10 @@ int main(int argc, char** argv) {
       request.mode = Request::Mode::dos;
     } else if (a == "--make") {
       request.mode = Request::Mode::make;
+    } else if (const Subcommand* sub = subcommandNamed(a)) {
+      request.subcommand = sub;
+      request.subcommandArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
     } else if (!a.empty() && a[0] == '-') {
       return usage("unknown option '" + a + "'");
     } else {
@@ -164,6 +213,7 @@ int main(int argc, char** argv) {
     std::printf("zarvek %s\n", ZARVEK_VERSION);
     return kDone;
   }
+  if (request.subcommand) return runSubcommand(request);
 
   const bool interactive = request.mode != Request::Mode::make;
   // A program started from the menu that asks its SHELL for a shell gets this.
