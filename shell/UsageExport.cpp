@@ -53,63 +53,75 @@ std::string shareNumber(int64_t part, int64_t whole) {
                            static_cast<long long>(tenths % 10));
 }
 
+std::vector<std::string_view> columnsOf(By by) {
+  switch (by) {
+    case By::records: return {"operator", "name", "project", "item", "start", "seconds"};
+    case By::operators: return {"operator", "name", "runs", "seconds", "share"};
+    case By::items: return {"item", "runs", "seconds", "share"};
+    case By::projects: return {"project", "runs", "seconds", "share"};
+    case By::months: return {"month", "runs", "seconds", "share"};
+  }
+  return {};
+}
+
 std::string padded(std::string_view text, size_t width) {
   std::string s(text);
   if (s.size() < width) s.resize(width, ' ');
   return s;
 }
 
-// One cell of a row: a text of the files (code page 437) or a number.
+// One cell of a row: a text of the files (made UTF-8) or a number.
 struct Cell {
-  std::string_view name;  // the column's name, for the CSV header and JSON keys
-  std::string value;      // UTF-8 for a text, digits for a number
+  std::string value;
   bool text = false;
 };
 
-// Rows out in one of the formats, buffered and written in large pieces.
+Cell text(std::string_view cp437) { return {platform::cp437ToUtf8(cp437), true}; }
+Cell number(int64_t value) { return {std::to_string(value), false}; }
+
+// Rows out in one of the formats, under the columns' names (the CSV header
+// line, the JSON keys), buffered and written in large pieces.
 class RowWriter {
  public:
-  RowWriter(std::ostream& out, Format format) : out_(out), format_(format) {}
+  RowWriter(std::ostream& out, Format format, std::vector<std::string_view> columns)
+      : out_(out), format_(format), columns_(std::move(columns)) {
+    if (format_ != Format::csv) return;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (i) buffer_ += ',';
+      buffer_ += columns_[i];
+    }
+    buffer_ += "\r\n";
+  }
 
+  // Pre: one cell for each column.
   void row(const std::vector<Cell>& cells) {
-    switch (format_) {
-      case Format::csv:
-        if (rows_ == 0) {
-          for (size_t i = 0; i < cells.size(); ++i) {
-            if (i) buffer_ += ',';
-            buffer_ += cells[i].name;
-          }
-          buffer_ += "\r\n";
-        }
-        for (size_t i = 0; i < cells.size(); ++i) {
-          if (i) buffer_ += ',';
-          if (cells[i].text)
-            csvField(cells[i].value);
-          else
-            buffer_ += cells[i].value;
-        }
-        buffer_ += "\r\n";
-        break;
-      case Format::json:
-        buffer_ += rows_ == 0 ? "[\n{" : ",\n{";
-        for (size_t i = 0; i < cells.size(); ++i) {
-          if (i) buffer_ += ',';
-          jsonString(cells[i].name);
-          buffer_ += ':';
-          if (cells[i].text)
-            jsonString(cells[i].value);
-          else
-            buffer_ += cells[i].value;
-        }
-        buffer_ += '}';
-        break;
-      case Format::text:
-        break;  // lines are written whole with line()
+    if (format_ == Format::csv) {
+      for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) buffer_ += ',';
+        if (cells[i].text)
+          csvField(cells[i].value);
+        else
+          buffer_ += cells[i].value;
+      }
+      buffer_ += "\r\n";
+    } else if (format_ == Format::json) {
+      buffer_ += rows_ == 0 ? "[\n{" : ",\n{";
+      for (size_t i = 0; i < cells.size() && i < columns_.size(); ++i) {
+        if (i) buffer_ += ',';
+        jsonString(columns_[i]);
+        buffer_ += ':';
+        if (cells[i].text)
+          jsonString(cells[i].value);
+        else
+          buffer_ += cells[i].value;
+      }
+      buffer_ += '}';
     }
     ++rows_;
     if (buffer_.size() >= flushAt) flush();
   }
 
+  // A line of the text form.
   void line(std::string_view text) {
     buffer_ += text;
     buffer_ += '\n';
@@ -170,13 +182,10 @@ class RowWriter {
 
   std::ostream& out_;
   const Format format_;
+  const std::vector<std::string_view> columns_;
   std::string buffer_;
   size_t rows_ = 0;
 };
-
-Cell text(std::string_view name, std::string_view cp437) { return {name, platform::cp437ToUtf8(cp437), true}; }
-Cell number(std::string_view name, int64_t value) { return {name, std::to_string(value), false}; }
-Cell number(std::string_view name, std::string value) { return {name, std::move(value), false}; }
 
 class Command {
  public:
@@ -198,7 +207,7 @@ class Command {
       return UsageCommandStatus::failed;
     }
     names_ = loadOperatorNames(dos_, directory_);
-    RowWriter writer(out_, request->format);
+    RowWriter writer(out_, request->format, columnsOf(request->by));
     if (request->by == By::records)
       records(*request, writer);
     else
@@ -295,9 +304,8 @@ class Command {
               "  " + screen::formatted("%12lld", static_cast<long long>(r.seconds))));
           return;
         }
-        writer.row({number("operator", r.operatorNumber), text("name", nameOf(r.operatorNumber)),
-                    text("project", r.project), text("item", r.description),
-                    {"start", isoLocalTime(r.startTime), true}, number("seconds", r.seconds)});
+        writer.row({number(r.operatorNumber), text(nameOf(r.operatorNumber)), text(r.project),
+                    text(r.description), {isoLocalTime(r.startTime), true}, number(r.seconds)});
       });
       const bool readable = readUsageFile(dos_, directory_ + f.fileName, reader);
       tellDamage(f.fileName, readable, reader.skippedLines());
@@ -331,8 +339,8 @@ class Command {
       return;
     }
     for (const UsageMonthSummary& m : months)
-      writer.row({{"month", monthKey(m.month), true}, number("runs", m.runs), number("seconds", m.seconds),
-                  number("share", shareNumber(m.seconds, whole.seconds))});
+      writer.row({{monthKey(m.month), true}, number(m.runs), number(m.seconds),
+                  {shareNumber(m.seconds, whole.seconds), false}});
   }
 
   void viewTotals(const UsageSummary& whole, UsageView view, Format format, RowWriter& writer) {
@@ -348,14 +356,14 @@ class Command {
     for (const UsageTotal& t : rows) {
       std::vector<Cell> cells;
       if (view == UsageView::byOperator) {
-        cells.push_back(number("operator", t.operatorNumber));
-        cells.push_back(text("name", nameOf(t.operatorNumber)));
+        cells.push_back(number(t.operatorNumber));
+        cells.push_back(text(nameOf(t.operatorNumber)));
       } else {
-        cells.push_back(text(view == UsageView::byItem ? "item" : "project", t.key));
+        cells.push_back(text(t.key));
       }
-      cells.push_back(number("runs", t.runs));
-      cells.push_back(number("seconds", t.seconds));
-      cells.push_back(number("share", shareNumber(t.seconds, whole.seconds)));
+      cells.push_back(number(t.runs));
+      cells.push_back(number(t.seconds));
+      cells.push_back({shareNumber(t.seconds, whole.seconds), false});
       writer.row(cells);
     }
   }
