@@ -190,8 +190,10 @@ TEST_F(UsageViewerTest, AMissingDriveShowsNoMonths) {
 TEST_F(UsageViewerTest, ForeignAndDamagedFilesNeitherStopNorFoolIt) {
   std::string good = encodeUsageRecord("04-", "Mail", 605890800, 90);
   platform::Dos& dos = h.dos();
+  // Garbage, then a record of operator 77: there are only 64.
   ASSERT_TRUE(dos.replaceFile("C:\\MENUDIR\\USEM03.Y89",
-                              "\x01\x02garbage\r\n"s + std::string(5000, '\xff') + "\r\n" + good));
+                              "\x01\x02garbage\r\n"s + std::string(5000, '\xff') + "\r\n" +
+                                  encodeUsageRecord("77-", "Nobody", 605890800, 30) + good));
   ASSERT_TRUE(dos.replaceFile("C:\\MENUDIR\\USEM13.Y89", good));  // no month 13
   ASSERT_TRUE(dos.replaceFile("C:\\MENUDIR\\USEMXX.Y89", good));
   ASSERT_TRUE(dos.makeDirectory("C:\\MENUDIR\\USEM05.Y89"));
@@ -205,13 +207,14 @@ TEST_F(UsageViewerTest, ForeignAndDamagedFilesNeitherStopNorFoolIt) {
   EXPECT_EQ(months[0].runs, 2);
   EXPECT_EQ(months[1].month, (UsageMonth{1989, 3}));
   EXPECT_EQ(months[1].runs, 1);
-  EXPECT_EQ(months[1].skippedLines, 2u);
+  EXPECT_EQ(months[1].skippedLines, 6u);
 
   std::string report;
   h.key(downKey, 0).type("\r").call([&](HeadlessMachine& m) { report = m.dump(); });
   h.type("\x1b\x1b");
   ASSERT_TRUE(runViewer(settings));
-  EXPECT_NE(report.find("2 damaged lines passed over"), std::string::npos);
+  EXPECT_NE(report.find("6 damaged lines passed over"), std::string::npos);
+  EXPECT_EQ(report.find("77)"), std::string::npos);
   EXPECT_NE(report.find("04)        "), std::string::npos);  // number only: no name known
 }
 
