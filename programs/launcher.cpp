@@ -126,10 +126,9 @@ struct Request {
 };
 
 // A subcommand on the machine in `root`, which it never makes: it needs no
-// terminal and no package.
+// terminal and no package, and says itself what it misses of the machine.
 int runSubcommand(const Request& request) {
   const std::string root = machine::machineRoot(request.root);
-  if (!machine::machineExists(root)) return fail(kNoMachine, "there is no machine in " + root);
   platform::CriticalErrorHook hook;
   platform::Dos::Options options;
   options.root = root;

@@ -203,7 +203,8 @@ class Command {
     std::string folder = directory_;
     if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
     if (!dos_.exists(folder)) {
-      err_ << "zarvek usage: no data directory " << directory_ << " on this machine\n";
+      err_ << "zarvek usage: no data directory " << directory_ << " in the machine " << dos_.options().root
+           << "\n";
       return UsageCommandStatus::failed;
     }
     names_ = loadOperatorNames(dos_, directory_);

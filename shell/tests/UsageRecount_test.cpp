@@ -358,7 +358,7 @@ TEST(UsageCommand, NoDataDirectoryOrAFileThatCannotBeReadFails) {
   platform::HeadlessMachine h;
   std::ostringstream out, err;
   EXPECT_EQ(runUsageCommand({}, out, err, h.dos()), UsageCommandStatus::failed);
-  EXPECT_EQ(err.str(), "zarvek usage: no data directory C:\\MENUDIR\\ on this machine\n");
+  EXPECT_EQ(err.str(), "zarvek usage: no data directory C:\\MENUDIR\\ in the machine " + h.root() + "\n");
 
   REQUIRE_ROOT_FOR_ACCOUNTS();
   ASSERT_TRUE(h.dos().makeDirectory("C:\\MENUDIR"));
