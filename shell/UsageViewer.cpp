@@ -1,7 +1,6 @@
 #include "shell/UsageViewer.h"
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 #include "platform/DosText.h"
@@ -175,7 +174,6 @@ class Viewer {
       : t_(t),
         c_(t.colours),
         chart_(settings.colourDisplay ? chartColours : chartMonochrome),
-        settings_(settings),
         folder_(settings.folder()) {}
 
   void run() {
@@ -450,7 +448,6 @@ class Viewer {
   screen::Toolkit& t_;
   const screen::ColourScheme& c_;
   const ChartColours chart_;
-  const UsageViewerSettings& settings_;
   const std::string folder_;
   std::vector<UsageMonthSummary> months_;
   std::array<std::string, 64> names_{};
