@@ -2,19 +2,29 @@
 // installed package when it is missing, brings the machine's programs up to
 // date from a newer package, and boots it into the menu. It is also a login
 // shell and sshd's ForceCommand, so it runs no command it is handed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
-#include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/CriticalError.h"
+#include "admin/AdminCommands.h"
+#include "platform/AuditLog.h"
 #include "platform/Dos.h"
+#include "platform/HostClock.h"
+#include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
+#include "platform/DosText.h"
+#include "platform/HostClock.h"
 #include "platform/MachineRoot.h"
+#include "platform/Rights.h"
+#include "platform/SecretInput.h"
+#include "shell/OperatorFile.h"
 #include "shell/UsageExport.h"
 
 #ifndef ZARVEK_VERSION
@@ -40,6 +50,7 @@ constexpr const char* kInsideVariable = "ZARVEK_MACHINE";
 
 constexpr const char* kHelp =
     "Usage: zarvek [OPTION]...\n"
+    "  or:  zarvek [--root DIR] SUBCOMMAND ...\n"
     "Boot the ZARVEK menu on this terminal, making the machine first when it is\n"
     "missing and bringing its programs up to date from a newer package.\n"
     "\n"
@@ -49,14 +60,27 @@ constexpr const char* kHelp =
     "                  share/zarvek/dist of the installation)\n"
     "  --make          make or update the machine only; needs no terminal\n"
     "  --group GROUP   a new machine's folders belong to GROUP, setgid\n"
+    "  --shared        (root) a new machine kept by the system account zarvek:\n"
+    "                  its files out of reach of what items start; asks for\n"
+    "                  the key password (twice on a terminal, else one line\n"
+    "                  of standard input)\n"
     "  --dos           a DOS prompt on the machine, for its administrator\n"
-    "  usage ...       the usage records out as text, CSV or JSON\n"
-    "                  (zarvek usage --help)\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
     "\n"
     "As a login shell or an SSH ForceCommand it refuses commands (-c, SSH\n"
-    "commands, scp, sftp) and sessions without a terminal. See zarvek(1).\n";
+    "commands, scp, sftp) and sessions without a terminal.\n"
+    "\n"
+    "Subcommands (no terminal needed unless a password is asked; root and the\n"
+    "machine's owner may run them, anyone else gives the key password):\n";
+constexpr const char* kHelpEnd =
+    "\n"
+    "  usage [--from YYYY-MM] [--to YYYY-MM] [--csv|--json]\n"
+    "        [--by operator|item|project|month]\n"
+    "                               the usage records, or their totals, as text,\n"
+    "                               CSV or JSON, read with the caller's own rights\n"
+    "                               (zarvek usage --help)\n"
+    "\nSee zarvek(1) for the exit statuses.\n";
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "zarvek: %s\n", message.c_str());
@@ -95,52 +119,81 @@ std::vector<std::pair<std::string, std::string>> guardedEnvironment(const std::s
   };
 }
 
-// The subcommands that work on a machine's files: each is a library entry
-// point that takes its arguments, the output and error streams and the
-// machine's DOS, and returns the exit status.
+// A subcommand of the machine's administration, run on the machine root.
+int runAdminSubcommand(const std::vector<std::string>& args, const std::string& root) {
+  platform::CriticalErrorHook hook;  // a disk error fails the call that met it; the command says so
+  platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
+  options.root = root;
+  options.adoptEnvironment = false;  // no drive state of a parent program
+  platform::Dos dos(options, hook);
+  platform::HostClock clock;
+  platform::SystemAuditLog audit(root, options.session);
+  admin::CommandIo io;
+  io.out = [](std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stdout); };
+  io.err = [](std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stderr); };
+  io.readPassword = [](std::string_view prompt) { return platform::host::readSecretLine(prompt); };
+  io.passwordsFromTerminal = platform::host::inputIsTerminal();
+  io.readText = [](const std::string& file, std::string& problem) -> std::optional<std::string> {
+    constexpr size_t limit = (1 << 20) + 1;  // one byte over what a menu's text may be
+    if (file.empty()) {
+      auto text = platform::host::readStandardInput(limit);
+      if (!text) problem = "cannot be read";
+      return text;
+    }
+    platform::host::WholeRead read = platform::host::readRegularFile(file, limit);
+    if (read.outcome == platform::host::WholeRead::Outcome::read) return std::move(read.bytes);
+    problem = read.outcome == platform::host::WholeRead::Outcome::notRegular ? "is no regular file"
+                                                                              : machine::lastError();
+    if (read.error != 0) problem = std::string(std::strerror(read.error));
+    return std::nullopt;
+  };
+  io.pause = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const int status = static_cast<int>(admin::runAdminCommand(args, io, admin::CommandMachine{dos, clock, audit}));
+  std::fflush(stdout);
+  return status;
+}
+
+// `zarvek usage`: the usage records read with the caller's own rights.
+int runUsageSubcommand(const std::vector<std::string>& args, const std::string& root) {
+  platform::CriticalErrorHook hook;  // a file that cannot be read is named by the command
+  platform::Dos::Options options;
+  options.root = root;
+  platform::Dos dos(options, hook);
+  const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+  const int status = static_cast<int>(shell::runUsageCommand(words, std::cout, std::cerr, dos));
+  std::cout.flush();
+  return status;
+}
+
+// The subcommands, by their first word; each gets its words and the machine root.
 struct Subcommand {
-  const char* name;
-  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             platform::Dos& dos);
+  std::string_view word;
+  int (*run)(const std::vector<std::string>& args, const std::string& root);
+};
+constexpr Subcommand kSubcommands[] = {
+    {"operator", runAdminSubcommand},
+    {"menu", runAdminSubcommand},
+    {"usage", runUsageSubcommand},
 };
 
-const Subcommand subcommands[] = {
-    {"usage",
-     [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err, platform::Dos& dos) {
-       return static_cast<int>(shell::runUsageCommand(args, out, err, dos));
-     }},
-};
-
-const Subcommand* subcommandNamed(const std::string& word) {
-  for (const Subcommand& s : subcommands)
-    if (word == s.name) return &s;
-  return nullptr;
+// A refusal of what the account was handed to run, on the audit trail (never the command itself).
+void auditRefusal(std::string_view what) {
+  const std::string root = machine::machineRoot("");
+  platform::SystemAuditLog(root, platform::Dos::sessionFromEnvironment())
+      .record(platform::AuditEvent{platform::AuditFacility::user, std::string(what), {}});
 }
 
 struct Request {
   enum class Mode { boot, dos, make } mode = Mode::boot;
   std::string root, package, group;
-  bool help = false, version = false;
-  const Subcommand* subcommand = nullptr;
-  std::vector<std::string> subcommandArgs;  // the words after its name are its own
+  bool help = false, version = false, shared = false;
 };
-
-// A subcommand on the machine in `root`, which it never makes: it needs no
-// terminal and no package, and says itself what it misses of the machine.
-int runSubcommand(const Request& request) {
-  const std::string root = machine::machineRoot(request.root);
-  platform::CriticalErrorHook hook;
-  platform::Dos::Options options;
-  options.root = root;
-  platform::Dos dos(options, hook);
-  const int status = request.subcommand->run(request.subcommandArgs, std::cout, std::cerr, dos);
-  std::cout.flush();
-  return status;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: what a set-id start keeps, and what it gives up.
+  platform::rights::secureStart(false);
   const std::string self = platform::host::ownExecutable();
   // A login shell ("-zarvek") boots as a plain start does: argv[0] is not looked at.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -148,15 +201,53 @@ int main(int argc, char** argv) {
   // Nothing that was handed to run is run: sshd sets SSH_ORIGINAL_COMMAND for
   // "ssh host CMD", scp and sftp under a ForceCommand, and runs them through
   // the login shell with -c otherwise.
-  if (set("SSH_ORIGINAL_COMMAND"))
+  if (set("SSH_ORIGINAL_COMMAND")) {
+    auditRefusal("command over SSH refused");
     return fail(kRefused, "this account gives only the menu: commands, scp and sftp are not run");
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "-c") continue;
     if (i == 0 && args.size() == 2 && namesThisProgram(args[1], self)) {
       args.clear();
       break;
     }
+    auditRefusal("command refused");
     return fail(kRefused, "this account gives only the menu: commands (-c) are not run");
+  }
+
+  // A subcommand: its word is the first that is no option or option value;
+  // --root may stand before or after it.
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--root" || a == "--package" || a == "--group") {
+      ++i;
+      continue;
+    }
+    if (!a.empty() && a[0] == '-') continue;
+    for (const Subcommand& c : kSubcommands) {
+      if (a != c.word) continue;
+      std::string root;
+      std::vector<std::string> words;
+      for (size_t j = 0; j < args.size(); ++j) {
+        if (j >= i && args[j] == "--") {
+          words.insert(words.end(), args.begin() + static_cast<long>(j), args.end());
+          break;
+        }
+        if (args[j] == "--root" && j + 1 < args.size()) {
+          root = args[++j];
+        } else if (args[j].rfind("--root=", 0) == 0) {
+          root = args[j].substr(7);
+        } else if (args[j] == "--root") {
+          return usage("--root needs a folder");
+        } else if (j < i) {
+          return usage("'" + args[j] + "' does not go with a subcommand");
+        } else {
+          words.push_back(args[j]);
+        }
+      }
+      return c.run(words, machine::machineRoot(root));
+    }
+    break;
   }
 
   Request request;
@@ -194,10 +285,8 @@ int main(int argc, char** argv) {
       request.mode = Request::Mode::dos;
     } else if (a == "--make") {
       request.mode = Request::Mode::make;
-    } else if (const Subcommand* sub = subcommandNamed(a)) {
-      request.subcommand = sub;
-      request.subcommandArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
+    } else if (a == "--shared") {
+      request.shared = true;
     } else if (!a.empty() && a[0] == '-') {
       return usage("unknown option '" + a + "'");
     } else {
@@ -206,13 +295,15 @@ int main(int argc, char** argv) {
   }
   if (request.help) {
     std::fputs(kHelp, stdout);
+    const std::string_view subcommands = admin::adminCommandsHelp();
+    std::fwrite(subcommands.data(), 1, subcommands.size(), stdout);
+    std::fputs(kHelpEnd, stdout);
     return kDone;
   }
   if (request.version) {
     std::printf("zarvek %s\n", ZARVEK_VERSION);
     return kDone;
   }
-  if (request.subcommand) return runSubcommand(request);
 
   const bool interactive = request.mode != Request::Mode::make;
   // A program started from the menu that asks its SHELL for a shell gets this.
@@ -235,17 +326,56 @@ int main(int argc, char** argv) {
     return fail(kNoPackage, "the package is damaged: " + problem);
 
   const std::string root = machine::machineRoot(request.root);
-  if (std::string problem = machine::writeProblem(root); !problem.empty())
-    return fail(kNoMachine, "cannot use the machine: " + problem);
-
-  if (!request.group.empty() && machine::machineExists(root))
+  const bool exists = machine::machineExists(root);
+  const bool shared = machine::isSharedMachine(root);
+  const bool administrator = geteuid() == 0;
+  // Operators of a shared machine change nothing of it: the machine's own
+  // programs keep it, and only root brings it up to date.
+  if (!shared || administrator) {
+    if (std::string problem = machine::writeProblem(root); !problem.empty())
+      return fail(kNoMachine, "cannot use the machine: " + problem);
+  }
+  if (!request.group.empty() && exists)
     std::fprintf(stderr, "zarvek: the machine in %s is there; --group changes only a new one (see chgrp(1))\n",
                  root.c_str());
-  machine::Outcome outcome = machine::machineExists(root)
-                                 ? machine::updatePrograms(root, package)
-                                 : machine::makeMachine(root, package, machine::Sharing{request.group});
+  if (request.shared && exists && !shared)
+    std::fprintf(stderr, "zarvek: the machine in %s is there and is not shared; --shared makes only a new one\n",
+                 root.c_str());
+
+  machine::Sharing sharing{request.group, false, {}};
+  if (request.shared && !exists) {
+    if (!administrator) return fail(kNoMachine, "a shared machine is made by root");
+    // Never in first use: the key password is set before anybody can log in.
+    std::optional<std::string> typed = platform::host::readSecretLine("Key password: ");
+    if (typed && platform::host::inputIsTerminal()) {
+      std::optional<std::string> again = platform::host::readSecretLine("The same again: ");
+      if (again != typed) return fail(kNoMachine, "the two key passwords differ; nothing is made");
+    }
+    if (!typed) return fail(kNoMachine, "no key password given; a shared machine needs one");
+    std::string password = platform::dostext::upperCased(*typed);
+    if (password.empty() || password.size() > 20)
+      return fail(kNoMachine, "a key password has 1 to 20 characters");
+    for (unsigned char c : password)
+      if (c < 0x20 || c > 0x7E) return fail(kNoMachine, "a key password holds letters, digits, blanks and signs only");
+    shell::OperatorRecord key00;
+    key00.password = password;
+    std::string table(shell::operatorFileSize, '\0');
+    table.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key00, platform::HostClock().now()));
+    sharing.shared = true;
+    sharing.operatorTable = std::move(table);
+  }
+  machine::Outcome outcome;
+  if (!exists)
+    outcome = machine::makeMachine(root, package, sharing);
+  else if (!shared || administrator)
+    outcome = machine::updatePrograms(root, package);
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "zarvek: %s\n", note.c_str());
   if (!outcome.ok()) return fail(kNoMachine, outcome.problem);
+  if (machine::isSharedMachine(root)) {
+    // Changed by hand (an owner, a mode, a link put in): never used, nothing repaired.
+    if (std::string problem = machine::sharedMachineProblem(root); !problem.empty())
+      return fail(kNoMachine, "the shared machine in " + root + " is refused: " + problem);
+  }
   if (request.mode == Request::Mode::make) return kDone;
 
   std::vector<std::pair<std::string, std::string>> variables = {{kInsideVariable, "1"}};
