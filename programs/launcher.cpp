@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "platform/Rights.h"
 #include "platform/SecretInput.h"
 #include "shell/OperatorFile.h"
+#include "shell/UsageExport.h"
 
 #ifndef ZARVEK_VERSION
 #define ZARVEK_VERSION "0"
@@ -71,7 +73,14 @@ constexpr const char* kHelp =
     "\n"
     "Subcommands (no terminal needed unless a password is asked; root and the\n"
     "machine's owner may run them, anyone else gives the key password):\n";
-constexpr const char* kHelpEnd = "\nSee zarvek(1) for the exit statuses.\n";
+constexpr const char* kHelpEnd =
+    "\n"
+    "  usage [--from YYYY-MM] [--to YYYY-MM] [--csv|--json]\n"
+    "        [--by operator|item|project|month]\n"
+    "                               the usage records, or their totals, as text,\n"
+    "                               CSV or JSON, read with the caller's own rights\n"
+    "                               (zarvek usage --help)\n"
+    "\nSee zarvek(1) for the exit statuses.\n";
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "zarvek: %s\n", message.c_str());
@@ -144,6 +153,18 @@ int runAdminSubcommand(const std::vector<std::string>& args, const std::string& 
   return status;
 }
 
+// `zarvek usage`: the usage records read with the caller's own rights.
+int runUsageSubcommand(const std::vector<std::string>& args, const std::string& root) {
+  platform::CriticalErrorHook hook;  // a file that cannot be read is named by the command
+  platform::Dos::Options options;
+  options.root = root;
+  platform::Dos dos(options, hook);
+  const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+  const int status = static_cast<int>(shell::runUsageCommand(words, std::cout, std::cerr, dos));
+  std::cout.flush();
+  return status;
+}
+
 // The subcommands, by their first word; each gets its words and the machine root.
 struct Subcommand {
   std::string_view word;
@@ -152,6 +173,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"operator", runAdminSubcommand},
     {"menu", runAdminSubcommand},
+    {"usage", runUsageSubcommand},
 };
 
 // A refusal of what the account was handed to run, on the audit trail (never the command itself).
@@ -287,9 +309,10 @@ int main(int argc, char** argv) {
   // A program started from the menu that asks its SHELL for a shell gets this.
   if (interactive && set(kInsideVariable))
     return fail(kRefused, "no shell is started from inside the machine");
+  machine::TerminalCheck terminal;
   if (interactive) {
-    if (std::string problem = machine::terminalProblem(); !problem.empty())
-      return fail(kNoTerminal, "needs a terminal: " + problem);
+    terminal = machine::checkTerminal();
+    if (!terminal.problem.empty()) return fail(kNoTerminal, "needs a terminal: " + terminal.problem);
   }
 
   machine::PackageSearch search = machine::findPackage(self, request.package);
@@ -357,6 +380,7 @@ int main(int argc, char** argv) {
   if (request.mode == Request::Mode::make) return kDone;
 
   std::vector<std::pair<std::string, std::string>> variables = {{kInsideVariable, "1"}};
+  if (!terminal.drawnAs.empty()) variables.emplace_back("TERM", terminal.drawnAs);
   if (request.mode == Request::Mode::boot) {
     for (auto& v : guardedEnvironment(self)) variables.push_back(std::move(v));
   }
