@@ -39,6 +39,11 @@ class SharedMachine : public ::testing::Test {
     // The machine's programs trust no folder another account could change:
     // every folder above the root is root's and open to be passed through.
     ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    // The operator's account must reach the build's package, as it reaches an installed one.
+    harness::Ran reach = harness::run({"setpriv", "--reuid=" + std::to_string(kOperator), "--regid=" +
+                                       std::to_string(kOperator), "--clear-groups", "test", "-r",
+                                       std::string(ZARVEK_DIST_DIR) + "/COMMAND.COM"});
+    if (reach.status != 0) GTEST_SKIP() << "the build lies where another account cannot read it";
     root = temp.path() + "/machine";
     data = root + "/C/MENUDIR";
     work = temp.path() + "/work";
