@@ -203,9 +203,12 @@ TEST_F(AdminCommandsE2e, RootOnAnAccountsMachineLeavesWhatItWritesTheAccounts) {
   fs::create_directory(mine);
   fs::permissions(mine, fs::perms::owner_all);
   std::ofstream(mine + "/main.txt") << "Item 1\nLetter: A\nDescription: Accounts\nOperators: ALL\n";
-  Result r = admin({"operator", "set", "00"}, "key\n");
+  // A process that changed its user id cannot be traced, which the leak
+  // checker of a sanitizer build needs at its exit.
+  const harness::Environment env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  Result r = cli({"--root", machineRoot(), "operator", "set", "00"}, "key\n", env);
   ASSERT_EQ(r.status, 0) << r.err;
-  r = admin({"menu", "import", "MAIN", mine + "/main.txt"});
+  r = cli({"--root", machineRoot(), "menu", "import", "MAIN", mine + "/main.txt"}, "", env);
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* made : {"MENU.DAT", "MAIN.MNU"}) {
     struct stat st {};
