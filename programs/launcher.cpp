@@ -145,7 +145,8 @@ int runAdminSubcommand(const std::vector<std::string>& args, const std::string& 
     }
     platform::host::WholeRead read;
     // The file the caller named, read with the caller's own rights.
-    if (!platform::host::withCallerRights([&] { read = platform::host::readRegularFile(file, limit); })) {
+    if (!platform::host::withCallerRights(
+            [&] { read = platform::host::readRegularFile(platform::host::kernel(), file, limit); })) {
       problem = "cannot be read with the caller's rights (" + std::string(std::strerror(errno)) + ")";
       return std::nullopt;
     }

@@ -197,6 +197,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
     }
     ss.logoffMinute = logoffMinuteFrom(s);
     screen::writeCentred(s.ui, readGlobalMessage(s), 23, c.globalMessage);
+    if (isKeyOperator(s)) tellUnrecordedUsage(s);
 
     if (n == 0) {
       if (isKeyOperator(s)) {
@@ -250,6 +251,12 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
   }
 }
 
+}  // namespace
+
+namespace {
+constexpr const char* passwordChangedElsewhereText =
+    "Operator changed at another terminal..Not saved...Press Enter";
+constexpr const char* passwordNotWrittenText = "Password not saved..Disk error...Press Enter";
 }  // namespace
 
 KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) {
@@ -318,9 +325,14 @@ void changeOwnPassword(Shell& s) {
   } else {
     record.password = typed;
   }
-  if (const SaveOutcome saved = writeOperatorRecord(s, op);
-      !taken && (saved == SaveOutcome::written || saved == SaveOutcome::merged))
+  // Not written: the record stays as the file holds it, and the operator is told.
+  const SaveOutcome outcome = writeOperatorRecord(s, op);
+  if (!isSaved(outcome)) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, outcome == SaveOutcome::refused ? passwordChangedElsewhereText : passwordNotWrittenText);
+  } else if (!taken) {
     audit(s, platform::AuditFacility::user, "own password changed");
+  }
   ss.enteredPassword = record.password;
 }
 
