@@ -1,0 +1,23 @@
+// Which programs and batch files the command processor runs: only those that
+// nobody but this account, root and the machine's own account could have put
+// or changed where they were found (the rule of sshd's StrictModes), so that a
+// file another account planted in a shared folder, or under a host program's
+// name in the current directory, never runs with this account's rights.
+#include "command/CommandProcessor.h"
+#include "platform/Dos.h"
+
+namespace command {
+
+bool CommandProcessor::mayRun(const Program& program, const Streams& io) {
+  if (dos_.mayRun(program.hostFile)) return true;
+  complain(io, "Access denied");
+  return false;
+}
+
+bool CommandProcessor::mayRunBatch(const std::string& dosPath, const Streams& io) {
+  std::optional<std::string> host = dos_.hostPath(dosPath);
+  if (!host) return true;  // missing: reading it says so
+  return mayRun(Program{Program::Kind::batch, dosPath, *host}, io);
+}
+
+}  // namespace command
