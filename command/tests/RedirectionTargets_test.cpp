@@ -62,7 +62,8 @@ TEST_F(RedirectionTargets, AFifoIsNeitherWrittenNorReadNorWaitedFor) {
   const int both = ::open(host('C', "PIPE").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(both, 0);
   ASSERT_EQ(::write(both, "planted\n", 8), 8);
-  EXPECT_EQ(run("ECHO x > PIPE"), "File creation error\n");
+  // (A processor that opened it here would hang on the reads below.)
+  ASSERT_EQ(run("ECHO x > PIPE"), "File creation error\n");
   EXPECT_EQ(run("ECHO x >> PIPE"), "File creation error\n");
   EXPECT_EQ(run("sort < PIPE"), "File not found\n");
   file('C', "A.TXT", "copied\n");
