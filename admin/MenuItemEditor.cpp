@@ -144,7 +144,7 @@ void ItemList::editHeading() {
   std::string& heading = s_.page.heading;
   auto field = screen::TextBlock::oneLine(static_cast<int>(headingField), heading);
   screen::editTextBlock(s_.ui, " Enter New Menu Heading ", field, headingFrame,
-                        screen::keepCaseMode, 1, 255);
+                        screen::keepCaseMode, headingLowest, headingHighest);
   // A heading longer than the field (written by other means) keeps its end
   // unless the part shown was changed.
   std::string edited = field.line(0);
@@ -209,6 +209,8 @@ void ItemList::run() {
 
 }  // namespace
 
+bool isReservedLetter(char letter) { return letter == '?' || letter == '!'; }
+
 std::string operatorsText(std::string_view mask) {
   if (mask.empty()) return {};
   if (allMarked(mask)) return "ALL";
@@ -272,11 +274,11 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
       screen::writeAt(s.ui, " MENU LETTER", 4, 6, c.editText);
       auto letter =
           screen::TextBlock::oneLine(static_cast<int>(letterField), std::string(1, item.letter));
-      screen::editTextBlock(s.ui, "", letter, letterFrame, screen::upperCaseMode, 32, 90);
-      // "?" and "!" are the menu's own keys (installer, log-off message).
+      screen::editTextBlock(s.ui, "", letter, letterFrame, screen::upperCaseMode, letterLowest,
+                            letterHighest);
       const std::string typed = letter.line(0);
       const char chosen = typed.empty() ? ' ' : typed[0];
-      if (chosen == '?' || chosen == '!') {
+      if (isReservedLetter(chosen)) {
         screen::beep(s.ui);
         continue;
       }
@@ -288,7 +290,7 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
     auto description =
         screen::TextBlock::oneLine(static_cast<int>(descriptionField), item.description);
     screen::editTextBlock(s.ui, " DESCRIPTION ", description, descriptionFrame,
-                          screen::keepCaseMode, 32, 126);
+                          screen::keepCaseMode, descriptionLowest, descriptionHighest);
     item.description = description.line(0);
     if (item.description.empty()) return;  // the slot stays empty; nothing is written
 
@@ -297,7 +299,7 @@ void editMenuItem(shell::Shell& s, MenuItemEditorState& state, int n) {
     screen::TextBlock commands(commandLines, commandStride, static_cast<int>(shell::commandWidth));
     for (int k = 0; k < commandLines; ++k) commands.setLine(k, item.commands[k]);
     screen::editTextBlock(s.ui, " DOS COMMANDS ", commands, commandsFrame, screen::dosCommandsMode,
-                          32, 126, builder, s.settings.dataDrive);
+                          commandLowest, commandHighest, builder, s.settings.dataDrive);
     for (int k = 0; k < commandLines; ++k) item.commands[k] = commands.line(k);
     for (int row = 21; row <= 24; ++row) blankCells(s, 70, row, 4);
 

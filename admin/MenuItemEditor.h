@@ -18,6 +18,15 @@ struct MenuItemEditorState {
   bool clipboardEmpty() const { return clipboard.description.empty(); }
 };
 
+// What the editor lets a menu's fields hold (codes as typed, the letter in
+// capitals); a menu given as text is checked against the same.
+inline constexpr int letterLowest = 32, letterHighest = 90;
+inline constexpr int descriptionLowest = 32, descriptionHighest = 126;
+inline constexpr int commandLowest = 32, commandHighest = 126;
+inline constexpr int headingLowest = 1, headingHighest = 255;
+// "?" and "!" are the menu's own keys (installer, log-off message): no item takes them.
+bool isReservedLetter(char letter);
+
 // The operators column of the item list: the numbers of the operators the
 // mask allows as "%02d," up to 16 of them, ">" in place of the comma after
 // the 16th when more follow, the last comma dropped; "ALL" for 64 "X"; empty

@@ -41,7 +41,6 @@ constexpr const char* deleteQuestion = "Delete..Are you sure (Y/N)";
 constexpr const char* changedElsewhereText =
     "Operator changed at another terminal..Not saved...Press Enter";
 
-constexpr int passwordWidth = 20, nameWidth = 29;
 constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
 constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
 
@@ -143,9 +142,10 @@ bool OperatorEditor::writeRecord(int k) {
 
 void OperatorEditor::editPasswordAndName(int k, std::string_view passwordTitle) {
   shell::OperatorRecord& r = record(k);
-  editField(s_, passwordTitle, r.password, passwordWidth, passwordFrame, screen::upperCaseMode, 32,
-            90);
-  editField(s_, nameTitle, r.name, nameWidth, nameFrame, screen::keepCaseMode, 32, 122);
+  editField(s_, passwordTitle, r.password, passwordWidth, passwordFrame, screen::upperCaseMode,
+            passwordLowest, passwordHighest);
+  editField(s_, nameTitle, r.name, nameWidth, nameFrame, screen::keepCaseMode, nameLowest,
+            nameHighest);
 }
 
 void OperatorEditor::deleteOperator(int k) {
@@ -241,12 +241,12 @@ void OperatorEditor::run() {
   shell::rebuildOperatorList(s_);
 }
 
-std::vector<std::string> foundNames(shell::Shell& s, const std::string& pattern) {
+std::vector<std::string> foundNames(platform::Dos& dos, const std::string& pattern) {
   std::vector<std::string> names;
   platform::FindState state;
   platform::FindData entry;
-  for (bool found = s.dos().findFirst(pattern, searchAttributes, state, entry); found;
-       found = s.dos().findNext(state, entry)) {
+  for (bool found = dos.findFirst(pattern, searchAttributes, state, entry); found;
+       found = dos.findNext(state, entry)) {
     if (entry.attributes & platform::attr::directory) continue;
     names.push_back(entry.name);
   }
@@ -304,24 +304,42 @@ bool withdrawOperator(shell::MenuPage& page, int operatorNumber) {
 void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
   if (!validOperator(operatorNumber)) return;
   shell::showPleaseWait(s);
-  for (const std::string& found : foundNames(s, s.settings.dataPath("*.MNU"))) {
-    const std::string menu = found.substr(0, found.find('.'));
-    // Only a menu read from its file is written back: the default page that
-    // loading gives for an unreadable one must never replace it.
-    // The save merges the withdrawal with whatever another terminal wrote since this read.
-    auto page = shell::readMenuFile(s, menu);
-    if (page && withdrawOperator(*page, operatorNumber)) shell::saveMenuPage(s, menu, *page);
-  }
+  const MenuWithdrawal done = withdrawFromAllMenus(s.files(), operatorNumber);
+  for (size_t i = 0; i < done.refused.size(); ++i) shell::tellMenuChangedElsewhere(s);
   // The page in memory shows what the current menu's file now holds.
   s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
 }
 
+MenuWithdrawal withdrawFromAllMenus(const shell::DataFiles& files, int operatorNumber) {
+  MenuWithdrawal done;
+  if (!validOperator(operatorNumber)) return done;
+  for (const std::string& found : foundNames(files.dos, files.settings.dataPath("*.MNU"))) {
+    const std::string menu = found.substr(0, found.find('.'));
+    // Only a menu read from its file is written back: the default page that
+    // loading gives for an unreadable one must never replace it.
+    // The save merges the withdrawal with whatever another terminal wrote since this read.
+    auto page = shell::readMenuFile(files, menu);
+    if (!page || !withdrawOperator(*page, operatorNumber)) continue;
+    switch (shell::storeMenuPage(files, menu, *page, "")) {
+      case shell::SaveOutcome::written:
+      case shell::SaveOutcome::merged: done.written.push_back(menu); break;
+      case shell::SaveOutcome::refused: done.refused.push_back(menu); break;
+      case shell::SaveOutcome::failed: done.failed.push_back(menu); break;
+    }
+  }
+  return done;
+}
+
 void removeWaitingMessages(shell::Shell& s, int operatorNumber) {
+  removeWaitingMessages(s.files(), operatorNumber);
+}
+
+void removeWaitingMessages(const shell::DataFiles& files, int operatorNumber) {
   if (!validOperator(operatorNumber)) return;
   const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
-  for (const std::string& found : foundNames(s, s.settings.dataPath(pattern))) {
+  for (const std::string& found : foundNames(files.dos, files.settings.dataPath(pattern))) {
     auto name = messages::parseMessageFileName(found);
-    if (name && name->recipient == operatorNumber) messages::deleteMessageFile(s, found);
+    if (name && name->recipient == operatorNumber) messages::deleteMessageFile(files, found);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/Shell.h"
 
@@ -15,6 +17,11 @@ namespace admin {
 // would let one password log in as two operators or leave operators without
 // a key operator; afterwards the sorted operator list is built again.
 void runOperatorEditor(shell::Shell& s);
+
+// What the editor lets a password and a name hold (codes as typed; the
+// password in capitals), and their widths in MENU.DAT.
+inline constexpr int passwordLowest = 32, passwordHighest = 90, passwordWidth = 20;
+inline constexpr int nameLowest = 32, nameHighest = 122, nameWidth = 29;
 
 // Why leaving the editor is refused, if it is.
 enum class LeaveRefusal {
@@ -36,9 +43,17 @@ bool withdrawOperator(shell::MenuPage& page, int operatorNumber);
 // one that cannot be read is left alone. Afterwards the current menu name and
 // its page are as before.
 void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber);
+// The withdrawal itself, telling nobody: the menus whose files it changed,
+// and those it left as they were because another terminal had changed the
+// same operators meanwhile (refused) or the file could not be written.
+struct MenuWithdrawal {
+  std::vector<std::string> written, refused, failed;
+};
+MenuWithdrawal withdrawFromAllMenus(const shell::DataFiles& files, int operatorNumber);
 
 // Removes every waiting message copy of operator k (MESSkk.000 to .999), so
 // that none passes to the next operator given his number.
 void removeWaitingMessages(shell::Shell& s, int operatorNumber);
+void removeWaitingMessages(const shell::DataFiles& files, int operatorNumber);
 
 }  // namespace admin

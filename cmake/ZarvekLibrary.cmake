@@ -1,10 +1,11 @@
 # zarvek_library(NAME DEPS...): one library per folder. Sources are every *.cpp
 # in the folder; tests are every *.cpp under its tests/ folder, linked into
-# NAME_tests and registered with ctest.
+# NAME_tests and registered with ctest (when BUILD_TESTING is on).
 function(zarvek_library name)
   file(GLOB lib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(lib_sources)
     add_library(${name} STATIC ${lib_sources})
+    zarvek_set_options(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
@@ -13,11 +14,10 @@ function(zarvek_library name)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(test_sources)
+  if(test_sources AND BUILD_TESTING)
     add_executable(${name}_tests ${test_sources})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
-    target_compile_definitions(${name}_tests PRIVATE
-      ZARVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZARVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    zarvek_set_options(${name}_tests)
+    target_link_libraries(${name}_tests PRIVATE ${name} test_support GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "ZARVEK_DIST=${ZARVEK_DIST_DIR}")
   endif()
@@ -27,6 +27,7 @@ endfunction()
 # stored in the distribution folder under its DOS name.
 function(zarvek_program target dosname source)
   add_executable(${target} ${source})
+  zarvek_set_options(${target})
   target_link_libraries(${target} PRIVATE ${ARGN})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${dosname} SUFFIX ""
@@ -38,6 +39,7 @@ endfunction()
 # platform): it starts faster and in less memory with only the C library to load.
 function(zarvek_static_runtime target)
   if(ZARVEK_STATIC_RUNTIME)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,-O1)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,-O1)
   endif()
 endfunction()
+

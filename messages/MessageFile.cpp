@@ -262,9 +262,11 @@ void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
   (void)s.dos().remove(messageFileName(s.settings, recipient, sequence));
 }
 
-void deleteMessageFile(shell::Shell& s, std::string_view foundName) {
+void deleteMessageFile(shell::Shell& s, std::string_view foundName) { deleteMessageFile(s.files(), foundName); }
+
+void deleteMessageFile(const shell::DataFiles& files, std::string_view foundName) {
   // a file already gone is deleted; a disk error was asked about.
-  (void)s.dos().remove(s.settings.dataPath(foundName));
+  (void)files.dos.remove(files.settings.dataPath(foundName));
 }
 
 bool isSameMessage(const StoredMessage& a, const StoredMessage& b) { return sameMessage(a, b); }

@@ -122,6 +122,7 @@ std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& 
 // Removes a copy; a missing file is no error and reports nothing.
 void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);
 void deleteMessageFile(shell::Shell& s, std::string_view foundName);
+void deleteMessageFile(const shell::DataFiles& files, std::string_view foundName);
 
 // Whether two copies as read hold the same message: sender, date and time,
 // recipients and text.

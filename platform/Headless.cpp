@@ -245,6 +245,15 @@ class HeadlessMachine::HProcesses : public Processes {
   HeadlessMachine& m_;
 };
 
+class HeadlessMachine::HAudit : public AuditLog {
+ public:
+  explicit HAudit(HeadlessMachine& m) : m_(m) {}
+  void record(const AuditEvent& event) override { m_.auditEvents_.push_back(event); }
+
+ private:
+  HeadlessMachine& m_;
+};
+
 HeadlessMachine::HeadlessMachine() : HeadlessMachine(makeTemporaryRoot(), "test") { ownsRoot_ = true; }
 
 HeadlessMachine::HeadlessMachine(const std::string& sharedRoot, const std::string& session)
@@ -258,11 +267,13 @@ HeadlessMachine::HeadlessMachine(const std::string& sharedRoot, const std::strin
   clock_ = std::make_unique<HClock>(*this);
   printer_ = std::make_unique<HPrinter>(*this);
   processes_ = std::make_unique<HProcesses>(*this);
-  machine_.reset(new Machine{*hook_, *dos_, *console_, *clock_, *printer_, *processes_});
+  audit_ = std::make_unique<HAudit>(*this);
+  machine_.reset(new Machine{*hook_, *dos_, *console_, *clock_, *printer_, *processes_, *audit_});
 }
 
 HeadlessMachine::~HeadlessMachine() {
   machine_.reset();
+  audit_.reset();
   processes_.reset();
   printer_.reset();
   clock_.reset();
@@ -270,6 +281,20 @@ HeadlessMachine::~HeadlessMachine() {
   dos_.reset();
   std::error_code ignored;
   if (ownsRoot_) std::filesystem::remove_all(root_, ignored);
+}
+
+std::vector<std::string> HeadlessMachine::auditLines() const {
+  std::vector<std::string> lines;
+  for (const AuditEvent& e : auditEvents_) lines.push_back(auditLine(e, root_, dos_->options().session));
+  return lines;
+}
+
+std::vector<std::string> HeadlessMachine::takeAuditLines() {
+  std::vector<std::string> lines;
+  for (size_t i = auditTaken_; i < auditEvents_.size(); ++i)
+    lines.push_back(auditLine(auditEvents_[i], root_, dos_->options().session));
+  auditTaken_ = auditEvents_.size();
+  return lines;
 }
 
 TextScreen& HeadlessMachine::screen() {

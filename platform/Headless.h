@@ -117,6 +117,12 @@ class HeadlessMachine {
   int mouseDriverCalls() const { return mouseCalls_; }
   // How many times the program has slept in a console wait (see above).
   int64_t wakeUps() const { return wakeUps_; }
+  // The audit events recorded, in order, and each as its system log line.
+  const std::vector<AuditEvent>& auditEvents() const { return auditEvents_; }
+  std::vector<std::string> auditLines() const;
+  // The events recorded since the last call, as lines (for a test that
+  // checks one step's events).
+  std::vector<std::string> takeAuditLines();
 
   // Screen helpers for tests: text of a row (1-based, as the programs count),
   // a piece of it, the attribute at a cell, all rendered to UTF-8. A row is
@@ -132,10 +138,12 @@ class HeadlessMachine {
   class HClock;
   class HPrinter;
   class HProcesses;
+  class HAudit;
   friend class HConsole;
   friend class HClock;
   friend class HPrinter;
   friend class HProcesses;
+  friend class HAudit;
 
   struct Event {
     int64_t at = 0;
@@ -178,6 +186,8 @@ class HeadlessMachine {
   int16_t motionX_ = 0, motionY_ = 0;
   std::string printed_;
   std::vector<Started> started_;
+  std::vector<AuditEvent> auditEvents_;
+  size_t auditTaken_ = 0;
   std::function<int(const Started&)> runner_;
   std::deque<Event> script_;
   std::deque<KeyPress> keys_;
@@ -188,6 +198,7 @@ class HeadlessMachine {
   std::unique_ptr<HClock> clock_;
   std::unique_ptr<HPrinter> printer_;
   std::unique_ptr<HProcesses> processes_;
+  std::unique_ptr<HAudit> audit_;
   std::unique_ptr<Machine> machine_;
 };
 

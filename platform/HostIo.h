@@ -12,6 +12,11 @@ namespace platform::host {
 // write. False with errno set when it cannot (ENOSPC for a write that took
 // nothing). Not for signal handlers: those keep their own loop.
 bool writeAll(int fd, std::string_view bytes);
+// writeAll for a terminal, whose descriptor may be non-blocking (shared with
+// a program that set O_NONBLOCK): when it takes nothing now (EAGAIN) it is
+// waited for, until `stallMs` pass without a byte going out. False with errno
+// set when not every byte went out.
+bool writeAllWaiting(int fd, std::string_view bytes, int stallMs);
 
 // ---------------------------------------------------------------- folders
 // Calls `each` with every name of a folder but "." and "..", in the order the

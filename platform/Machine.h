@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/AuditLog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/CriticalError.h"
@@ -18,6 +19,7 @@ struct Machine {
   Clock& clock;
   Printer& printer;
   Processes& processes;
+  AuditLog& audit;
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@ struct RealMachine::Impl {
   HostClock clock;
   std::unique_ptr<HostPrinter> printer;
   std::unique_ptr<HostProcesses> processes;
+  std::unique_ptr<SystemAuditLog> audit;
   std::unique_ptr<Machine> machine;
 };
 
@@ -29,6 +30,7 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   m.printer = std::make_unique<HostPrinter>(
       HostPrinter::targetFromEnvironment(m.dos->options().root), m.hook);
   m.processes = std::make_unique<HostProcesses>(*m.dos);
+  m.audit = std::make_unique<SystemAuditLog>(m.dos->options().root, m.dos->options().session);
 
   TerminalConsole* console = m.console.get();
   // A child gets the terminal in the modes the shell had, and the page is
@@ -47,7 +49,7 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   m.processes->beforeExit = [console] { console->restore(); };
 
   m.machine = std::make_unique<Machine>(
-      Machine{m.hook, *m.dos, *m.console, m.clock, *m.printer, *m.processes});
+      Machine{m.hook, *m.dos, *m.console, m.clock, *m.printer, *m.processes, *m.audit});
 }
 
 RealMachine::~RealMachine() {

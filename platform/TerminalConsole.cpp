@@ -39,6 +39,10 @@ constexpr int motionGatherMs = 20;
 // While a button is held the caller polls the button state until release.
 constexpr int buttonWaitMs = 10;
 constexpr size_t maxQueuedKeys = 4096;
+// A terminal that takes no byte of a frame for this long has not taken the
+// frame; one that was not taken is drawn again whole this long after.
+constexpr int frameStallMs = 1000;
+constexpr int frameRetryMs = 200;
 
 constexpr int pageRows = TextScreen::rows;
 constexpr int pageColumns = TextScreen::columns;
@@ -190,10 +194,18 @@ struct TerminalConsole::Terminal {
   bool enlargeShown = false;
   std::string resetBytes;  // what a fatal signal writes
 
+  // The last frame (or request to enlarge) did not reach the terminal whole:
+  // what it shows is not known, and it is drawn again whole.
+  bool frameLost = false;
+  // What goes before the frame after one that broke off: CAN ends any
+  // sequence it left open, so that what follows is taken as it stands.
+  std::string restartBytes() const { return frameLost ? "\x18" : ""; }
+
   // Too small for the page even with a row left out: the request shows.
   bool small() const { return rows < pageRows - 1 || columns < pageColumns; }
-  void write(const std::string& bytes) const {
-    if (!bytes.empty()) host::writeAll(outFd, bytes);
+  // False when the terminal did not take every byte.
+  bool write(const std::string& bytes) const {
+    return bytes.empty() || host::writeAllWaiting(outFd, bytes, frameStallMs);
   }
 };
 
@@ -503,7 +515,7 @@ void TerminalConsole::drawEnlargeRequest() {
   // drawn on as its description says it is.
   const int rows = c.rows > 0 ? c.rows : std::max(terminfo::number("lines"), 1);
   const int columns = c.columns > 0 ? c.columns : std::max(terminfo::number("cols"), 1);
-  std::string out = c.codes.normal + c.codes.clear + c.codes.hideCursor;
+  std::string out = c.restartBytes() + c.codes.normal + c.codes.clear + c.codes.hideCursor;
   const int top = rows > count ? (rows - count) / 2 : 0;
   for (int i = 0; i < count && top + i < rows; ++i) {
     const int length = static_cast<int>(std::strlen(texts[i]));
@@ -512,7 +524,8 @@ void TerminalConsole::drawEnlargeRequest() {
     out += c.codes.moveTo(top + i, left);
     out.append(texts[i], static_cast<size_t>(shown));
   }
-  c.write(out);
+  c.frameLost = !c.write(out);
+  if (c.frameLost) c.enlargeShown = false;
 }
 
 void TerminalConsole::draw(bool everything) {
@@ -526,9 +539,12 @@ void TerminalConsole::draw(bool everything) {
   if (fit.leftOut != c.fit.leftOut) everything = true;  // the rows below it move
   c.fit = fit;
   // One write a frame: the terminal wakes its reader once.
-  std::string out;
+  std::string out = c.restartBytes();
   c.output->draw(screen_, fit, c.rows, c.columns, everything, out);
-  c.write(out);
+  c.frameLost = !c.write(out);
+  // The output compares the next frame with what reached the terminal: after
+  // a frame it did not take whole, nothing is known of that.
+  if (c.frameLost) c.output->forget();
   c.shownGeneration = screen_.generation();
 }
 
@@ -542,6 +558,10 @@ void TerminalConsole::pump(int timeoutMs) {
     const int limit = left > 0 ? static_cast<int>(left) : 0;
     if (timeoutMs < 0 || timeoutMs > limit) timeoutMs = limit;
   }
+  // A frame the terminal did not take is drawn again soon (by the caller's
+  // next present), not only when a key comes.
+  if (c.frameLost && !suspended_ && (timeoutMs < 0 || timeoutMs > frameRetryMs))
+    timeoutMs = frameRetryMs;
   struct pollfd fds[2] = {{c.inFd, POLLIN, 0}, {terminalSignals::wakeFd(), POLLIN, 0}};
   const int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
   if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
@@ -596,31 +616,8 @@ void TerminalConsole::decodeBuffered() {
 
 void TerminalConsole::takeMouse(const MouseReport& report) {
   if (!mouseWanted_) return;
-  ++mouseReports_;
-  using Kind = MouseReport::Kind;
-  if (report.kind == Kind::press) buttons_ |= report.button;
-  if (report.kind == Kind::release) buttons_ &= ~report.button;
-  if (report.kind == Kind::motion) {
-    // A motion report names the button held, if any; none held means all are up.
-    if (report.buttons == 0)
-      buttons_ = 0;
-    else
-      buttons_ |= report.buttons;
-  }
   // Rows of the page, not of the terminal: below a row left out they differ.
-  const int row = terminal_->fit.pageRow(report.row - 1) + 1;
-  if (havePosition_) {
-    motionX_ += (report.column - lastColumn_) * 8;
-    motionY_ += (row - lastRow_) * 16;
-    const int limit = 32767;
-    if (motionX_ > limit) motionX_ = limit;
-    if (motionX_ < -limit) motionX_ = -limit;
-    if (motionY_ > limit) motionY_ = limit;
-    if (motionY_ < -limit) motionY_ = -limit;
-  }
-  havePosition_ = true;
-  lastColumn_ = report.column;
-  lastRow_ = row;
+  mouse_.take(report, terminal_->fit.pageRow(report.row - 1) + 1);
 }
 
 bool TerminalConsole::keyWaiting() {
@@ -638,14 +635,14 @@ bool TerminalConsole::waitInput(int maxMilliseconds) {
   fruitlessPolls_ = 0;
   const int64_t start = nowMs();
   const int64_t deadline = maxMilliseconds < 0 ? -1 : start + maxMilliseconds;
-  const uint64_t reportsBefore = mouseReports_;
-  const int buttonsBefore = buttons_;
+  const uint64_t reportsBefore = mouse_.reports();
+  const uint64_t changesBefore = mouse_.buttonChanges();
   int64_t firstMotionMs = -1;
   for (;;) {
     if (!keys_.empty()) return true;
     const int64_t now = nowMs();
-    if (mouseReports_ != reportsBefore) {
-      if (buttons_ != buttonsBefore) return false;  // a press or a release: at once
+    if (mouse_.reports() != reportsBefore) {
+      if (mouse_.buttonChanges() != changesBefore) return false;  // a press or a release: at once
       if (firstMotionMs < 0) firstMotionMs = now;
       if (now - firstMotionMs >= motionGatherMs) return false;
     }
@@ -714,21 +711,19 @@ int TerminalConsole::mouseReset() {
     if (!suspended_ && !restored_) host::writeAll(terminal_->outFd, mouseOn);
   }
   pump(0);
-  motionX_ = motionY_ = 0;
+  mouse_.clearMotion();
   return 3;
 }
 
 int TerminalConsole::mouseButtonState() {
   if (!mouseWanted_) return 0;
-  pump(buttons_ != 0 ? buttonWaitMs : 0);
-  return buttons_;
+  pump(mouse_.held() ? buttonWaitMs : 0);
+  return mouse_.buttonState();
 }
 
 void TerminalConsole::mouseMotion(int16_t& dx, int16_t& dy) {
   if (mouseWanted_) pump(0);
-  dx = static_cast<int16_t>(motionX_);
-  dy = static_cast<int16_t>(motionY_);
-  motionX_ = motionY_ = 0;
+  mouse_.motion(dx, dy);
 }
 
 void TerminalConsole::bell() {

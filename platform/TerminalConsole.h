@@ -6,6 +6,7 @@
 
 #include "platform/Console.h"
 #include "platform/KeyDecoder.h"
+#include "platform/MouseDriver.h"
 #include "platform/TextScreen.h"
 
 namespace platform {
@@ -108,13 +109,9 @@ class TerminalConsole : public Console {
   int64_t lastInputMs_ = 0;  // when the last byte arrived
   int pendingWaitMs_ = KeyDecoder::escapeWaitMs;  // how long the undecoded rest may wait
   int fruitlessPolls_ = 0;    // keyWaiting calls in a row that found nothing, no wait between
-  uint64_t mouseReports_ = 0;  // mouse reports taken
   std::deque<KeyPress> keys_;
   bool mouseWanted_ = false;  // reports asked for
-  int buttons_ = 0;
-  bool havePosition_ = false;
-  int lastColumn_ = 0, lastRow_ = 0;
-  int motionX_ = 0, motionY_ = 0;
+  MouseDriver mouse_;
   bool suspended_ = false;
   bool restored_ = false;
   bool hungUp_ = false;

@@ -47,11 +47,14 @@ class TerminalOutput {
 
   // Appends to `out` what brings the terminal from what it shows to the
   // page. `rows` and `columns` are the terminal's size; `fit` places the
-  // page's rows on it. `everything` clears and draws the page whole.
+  // page's rows on it. `everything` clears and draws the page whole. The
+  // cells are taken as shown once appended: the caller that cannot write
+  // them all calls forget().
   void draw(const TextScreen& page, const RowFit& fit, int rows, int columns, bool everything,
             std::string& out);
   // The terminal shows something else now (a child ran, a request to
-  // enlarge, a resize): the next draw is whole, attributes set afresh.
+  // enlarge, a resize, a frame it did not take whole): the next draw is
+  // whole, attributes set afresh.
   void forget();
   // Whether the terminal shows what the last draw wrote (no forget since).
   bool drawn() const { return shownValid_; }

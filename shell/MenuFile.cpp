@@ -58,9 +58,9 @@ MenuPage pageOfFile(const std::string& path, std::string bytes) {
   return page;
 }
 
-bool writePage(Shell& s, const std::string& path, MenuPage& page) {
+bool writePage(platform::Dos& dos, const std::string& path, MenuPage& page) {
   const std::string bytes = encodeMenuPage(page);
-  if (!s.dos().replaceFile(path, bytes)) return false;
+  if (!dos.replaceFile(path, bytes)) return false;
   page.origin.path = path;
   page.origin.bytes = bytes;
   page.origin.pageBytes.clear();
@@ -171,26 +171,49 @@ std::string menuFilePath(const ShellSettings& settings, std::string_view menu) {
 }
 
 std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu) {
-  const std::string path = menuFilePath(s.settings, menu);
-  auto bytes = s.dos().readFile(path);
+  return readMenuFile(s.files(), menu);
+}
+
+std::optional<MenuPage> readMenuFile(const DataFiles& files, std::string_view menu) {
+  const std::string path = menuFilePath(files.settings, menu);
+  auto bytes = files.dos.readFile(path);
   if (!bytes) return std::nullopt;
   return pageOfFile(path, std::move(*bytes));
 }
 
 MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu) {
-  if (auto page = readMenuFile(s, menu)) return std::move(*page);
-  MenuPage page = menu != s.settings.startMenu ? previousMenuPage(previousMenu) : MenuPage{};
-  page.origin.path = menuFilePath(s.settings, menu);
+  return loadMenuPage(s.files(), menu, previousMenu);
+}
+
+MenuPage loadMenuPage(const DataFiles& files, std::string_view menu, std::string_view previousMenu) {
+  if (auto page = readMenuFile(files, menu)) return std::move(*page);
+  MenuPage page = menu != files.settings.startMenu ? previousMenuPage(previousMenu) : MenuPage{};
+  page.origin.path = menuFilePath(files.settings, menu);
   // The default page of a missing file is what a merge starts from.
   page.origin.pageBytes = encodeMenuPage(page);
   return page;
 }
 
 SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
-  const std::string path = menuFilePath(s.settings, menu);
-  platform::Dos& dos = s.dos();
+  const std::string_view previous =
+      menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "";
+  const SaveOutcome outcome = storeMenuPage(s.files(), menu, page, previous);
+  // What is on disk stays, and this terminal is shown it.
+  if (outcome == SaveOutcome::refused) tellMenuChangedElsewhere(s);
+  return outcome;
+}
+
+void tellMenuChangedElsewhere(Shell& s) {
+  screen::beep(s.ui);
+  screen::showMessageBox(s.ui, changedElsewhereText);
+}
+
+SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPage& page,
+                          std::string_view previousMenu) {
+  const std::string path = menuFilePath(files.settings, menu);
+  platform::Dos& dos = files.dos;
   // A page that was not loaded from this file's place has nothing to compare with.
-  if (page.origin.path != path) return writePage(s, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+  if (page.origin.path != path) return writePage(dos, path, page) ? SaveOutcome::written : SaveOutcome::failed;
 
   // Read, compare and write under the lock, so that no other terminal's save
   // falls between our read and our write.
@@ -198,7 +221,7 @@ SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
   std::optional<std::string> now = dos.readFile(path);
   const bool gone = !now && dos.exists(path);  // there, but unreadable: not ours to replace blind
   if (!gone && now == page.origin.bytes)
-    return writePage(s, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+    return writePage(dos, path, page) ? SaveOutcome::written : SaveOutcome::failed;
 
   std::optional<MenuPage> merged;
   if (now) {
@@ -207,18 +230,15 @@ SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
     merged = mergeMenuPages(base, page, parseMenuPage(*now));
   }
   if (!merged) {
-    // The same field changed on both terminals, or the file went: what is on
-    // disk stays, and this terminal is shown it.
+    // The same field changed on both sides, or the file went: what is on
+    // disk stays, and the page becomes it.
     lock.release();
-    page = now ? pageOfFile(path, std::move(*now))
-               : loadMenuPage(s, menu, menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "");
-    screen::beep(s.ui);
-    screen::showMessageBox(s.ui, changedElsewhereText);
+    page = now ? pageOfFile(path, std::move(*now)) : loadMenuPage(files, menu, previousMenu);
     return SaveOutcome::refused;
   }
   page.heading = merged->heading;
   page.items = merged->items;
-  return writePage(s, path, page) ? SaveOutcome::merged : SaveOutcome::failed;
+  return writePage(dos, path, page) ? SaveOutcome::merged : SaveOutcome::failed;
 }
 
 std::string readGlobalMessage(Shell& s) {

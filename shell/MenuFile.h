@@ -41,15 +41,23 @@ std::optional<MenuPage> mergeMenuPages(const MenuPage& base, const MenuPage& min
 // The page of `menu` as its file holds it (remembering what it read); nothing
 // when it has no file or the file cannot be read.
 std::optional<MenuPage> readMenuFile(Shell& s, std::string_view menu);
+std::optional<MenuPage> readMenuFile(const DataFiles& files, std::string_view menu);
 // The page of `menu` from its file; without one, the default page leading
 // back to `previousMenu` for any menu but the start menu, which is empty.
 MenuPage loadMenuPage(Shell& s, std::string_view menu, std::string_view previousMenu);
+MenuPage loadMenuPage(const DataFiles& files, std::string_view menu, std::string_view previousMenu);
 // Writes the page to the file of `menu` whole. When another terminal wrote
 // the file since this page was loaded, the two changes are merged field by
 // field; when both changed the same field (or the file went), nothing is
 // written, the operator is told in a message box and the page becomes the
 // file's. Other failures are silent (the old file then stays as it was).
 SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page);
+// The message box of a save refused for another terminal's change.
+void tellMenuChangedElsewhere(Shell& s);
+// The same save, telling nobody: on a refusal the page becomes the file's
+// (the default page leading back to `previousMenu` when the file went).
+SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPage& page,
+                          std::string_view previousMenu);
 std::string readGlobalMessage(Shell& s);
 // F9: asks for the new global message; Esc keeps the old one.
 void editGlobalMessage(Shell& s);

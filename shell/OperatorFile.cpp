@@ -85,9 +85,10 @@ enum class Made { made, takenMeanwhile, failed };
 
 // MENU.DAT made anew behind "PLEASE WAIT": 4160 zero bytes, for its owner
 // only, in the data directory as it stands (the directory is never made).
-Made makeOperatorFile(Shell& s, const std::string& path) {
-  showPleaseWait(s);
-  auto& dos = s.dos();
+Made makeOperatorFile(const DataFiles& files, const std::string& path,
+                      const std::function<void()>& beforeMaking) {
+  if (beforeMaking) beforeMaking();
+  auto& dos = files.dos;
   platform::File created = dos.create(path, platform::Dos::Permissions::ownerOnly);
   if (!created.isOpen()) return dos.exists(path) ? Made::takenMeanwhile : Made::failed;
   bool written = created.write(std::string(operatorFileSize, '\0'));
@@ -154,10 +155,14 @@ std::string encodeOperatorRecord(const OperatorRecord& record, const platform::D
 }
 
 void loadOperatorTable(Shell& s) {
-  OperatorTable& table = s.operators;
+  loadOperatorTable(s.files(), s.operators, [&s] { showPleaseWait(s); });
+}
+
+void loadOperatorTable(const DataFiles& files, OperatorTable& table,
+                       const std::function<void()>& beforeMaking) {
   clearTable(table);
-  auto& dos = s.dos();
-  const std::string path = s.settings.dataPath("MENU.DAT");
+  auto& dos = files.dos;
+  const std::string path = files.settings.dataPath("MENU.DAT");
   // A data directory that is not there is a share that went away or a drive
   // that is gone, never a first use: nothing is made in its place.
   if (!dos.hostPath(path)) {
@@ -181,11 +186,11 @@ void loadOperatorTable(Shell& s) {
     // (the empty mount point of a share that is not mounted) is not there
     // either: MENU.DAT is made only beside INSTALL.EXE, which INSTALL puts in
     // every data directory and start-up asks for.
-    if (!dos.exists(s.settings.dataPath("INSTALL.EXE"))) {
+    if (!dos.exists(files.settings.dataPath("INSTALL.EXE"))) {
       table.state = OperatorFileState::noDataDirectory;
       return;
     }
-    switch (makeOperatorFile(s, path)) {
+    switch (makeOperatorFile(files, path, beforeMaking)) {
       case Made::made:
         rememberRecords(table, std::string(operatorFileSize, '\0'));
         return;
@@ -242,16 +247,19 @@ std::optional<OperatorRecord> mergeOperatorRecords(const OperatorRecord& base,
 }
 
 SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber) {
+  return writeOperatorRecord(s.files(), s.operators, operatorNumber);
+}
+
+SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, int operatorNumber) {
   if (operatorNumber < 0 || operatorNumber >= operatorCount) return SaveOutcome::failed;
-  OperatorTable& table = s.operators;
   const int k = operatorNumber;
-  const std::string path = s.settings.dataPath("MENU.DAT");
-  platform::File file = s.dos().open(path, platform::Dos::Access::readWrite);
+  const std::string path = files.settings.dataPath("MENU.DAT");
+  platform::File file = files.dos.open(path, platform::Dos::Access::readWrite);
   if (!file.isOpen()) return SaveOutcome::failed;
   // The record is read, compared and written under its lock: no other
   // terminal's write of it falls between, and no reader sees half of it.
   platform::FileLock lock = platform::FileLock::range(
-      s.dos(), path, platform::FileLock::Kind::exclusive,
+      files.dos, path, platform::FileLock::Kind::exclusive,
       static_cast<int64_t>(k) * operatorRecordSize, operatorRecordSize);
 
   SaveOutcome outcome = SaveOutcome::written;
@@ -271,7 +279,7 @@ SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber) {
       outcome = SaveOutcome::merged;
     }
   }
-  std::string record = encodeOperatorRecord(table.records[k], s.machine().clock.now());
+  std::string record = encodeOperatorRecord(table.records[k], files.clock.now());
   if (!file.seek(static_cast<int64_t>(k) * operatorRecordSize) || !file.write(record))
     return SaveOutcome::failed;
   table.recordBytes[k] = record;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ OperatorListEntry operatorListEntry(std::string_view name, int operatorNumber);
 // opened for reading and writing is never created anew: it is loaded
 // read-only (readOnly), or the table stays empty (unreadable).
 void loadOperatorTable(Shell& s);
+// The same load into any table; `beforeMaking` is called before MENU.DAT is
+// made (the screens show "PLEASE WAIT" there).
+void loadOperatorTable(const DataFiles& files, OperatorTable& table,
+                       const std::function<void()>& beforeMaking = {});
 // Builds the sorted operator list again from the names in memory.
 void rebuildOperatorList(Shell& s);
 // The record that holds both terminals' changes to `base`, field by field
@@ -52,6 +57,7 @@ std::optional<OperatorRecord> mergeOperatorRecords(const OperatorRecord& base,
 // field, nothing is written and memory takes the file's record (refused).
 // Nothing is shown; a failure is otherwise silent.
 SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber);
+SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, int operatorNumber);
 // The highest operator number whose non-empty password equals the text, or -1.
 int findOperatorByPassword(const Shell& s, std::string_view password);
 

@@ -151,6 +151,15 @@ struct MenuView {
   int itemColumn = 1;
 };
 
+// The data directory's files as their readers and writers reach them: the
+// DOS, the clock that dates what is written, the settings that place them.
+// The screens pass the shell's; a command without a screen passes its own.
+struct DataFiles {
+  platform::Dos& dos;
+  platform::Clock& clock;
+  const ShellSettings& settings;
+};
+
 // The shell of one run: every record it keeps, with the toolkit it draws with.
 struct Shell {
   screen::Toolkit& ui;
@@ -162,6 +171,7 @@ struct Shell {
 
   platform::Machine& machine() { return ui.machine; }
   platform::Dos& dos() { return ui.machine.dos; }
+  DataFiles files() { return DataFiles{ui.machine.dos, ui.machine.clock, settings}; }
 };
 
 }  // namespace shell

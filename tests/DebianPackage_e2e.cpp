@@ -1,6 +1,7 @@
 // The Debian package that `cpack -G DEB` makes from the build: what it holds,
-// what it depends on, that the extracted `zarvek` finds its package folder,
-// and that dpkg installs and removes it cleanly in a scratch root.
+// what it depends on, that its programs are stripped and hardened, that the
+// extracted `zarvek` finds its package folder, and that dpkg installs and
+// removes it cleanly in a scratch root.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -108,6 +109,40 @@ TEST_F(DebianPackage, TheExtractedCommandRunsAndFindsItsPackageFolder) {
                               Stderr::Merged);
     EXPECT_EQ(manual.status, 0);
     EXPECT_EQ(manual.out, "");
+  }
+}
+
+// The package's programs carry no debug information or symbol table (the
+// build's own keep theirs, for the tests), and each has the hardening of
+// Debian's build flags: a position-independent executable, relocations
+// read-only from the start (full RELRO: GNU_RELRO and BIND_NOW), the stack
+// protector and the C library's checked calls.
+TEST_F(DebianPackage, TheProgramsAreStrippedAndHardened) {
+  if (geteuid() != 0) GTEST_SKIP() << "extracting a package with its modes needs root";
+  if (!installed("readelf")) GTEST_SKIP() << "readelf is not installed (binutils)";
+  const std::string scratch = temp.path() + "/scratch";
+  Ran extracted = harness::run({"dpkg-deb", "-x", deb, scratch}, {}, Stderr::Merged);
+  ASSERT_EQ(extracted.status, 0) << extracted.out;
+  for (const char* program : {"usr/bin/zarvek", "usr/share/zarvek/dist/ZARVEK.EXE", "usr/share/zarvek/dist/INSTALL.EXE",
+                              "usr/share/zarvek/dist/USAGE.EXE", "usr/share/zarvek/dist/COMMAND.COM"}) {
+    SCOPED_TRACE(program);
+    const std::string path = scratch + "/" + program;
+    const std::string sections = harness::run({"readelf", "-W", "-S", path}).out;
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos) << sections;
+    EXPECT_NE(harness::run({"readelf", "-h", path}).out.find("DYN (Position-Independent Executable"), std::string::npos);
+    EXPECT_NE(harness::run({"readelf", "-W", "-l", path}).out.find("GNU_RELRO"), std::string::npos);
+    const std::string dynamic = harness::run({"readelf", "-W", "-d", path}).out;
+    EXPECT_NE(dynamic.find("NOW"), std::string::npos) << dynamic;
+    EXPECT_NE(dynamic.find("PIE"), std::string::npos) << dynamic;
+    const std::string symbols = harness::run({"readelf", "-W", "--dyn-syms", path}).out;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+    EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "no checked C library call";
+  }
+  // The build's own copy keeps what the debugger needs.
+  if (const std::string type = ZARVEK_BUILD_TYPE; type == "RelWithDebInfo" || type == "Debug") {
+    EXPECT_NE(harness::run({"readelf", "-W", "-S", harness::dist + "/ZARVEK.EXE"}).out.find(".debug_info"),
+              std::string::npos);
   }
 }
 

@@ -66,6 +66,7 @@ struct SizedMachine {
   harness::Environment environment() const {
     return {{"ZARVEK_ROOT", root},
             {"ZARVEK_DIST_DIR", harness::dist},
+            {"ZARVEK_BIN", harness::hostCommand},
             {"ZARVEK_DRIVE_A", harness::dist},
             {"ZARVEK_SESSION", "rows"},
             {"ZARVEK_PRN", temp.path() + "/PRN.TXT"},

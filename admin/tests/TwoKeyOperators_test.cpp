@@ -313,8 +313,8 @@ bool childSucceeded(pid_t pid) {
 TEST_F(TwoTerminals, TwoProcessesOpeningOperatorsInOneMenuLoseNoneOfThem) {
   writeMenu("MAIN", pageOf({{'A', "Accounts", "ACC"}}, std::string(64, ' ')));
   constexpr int perProcess = 30;
-  auto openOperators = [this](shell::Shell& sh, int first) {
-    return [this, &sh, first] {
+  auto openOperators = [](shell::Shell& sh, int first) {
+    return [&sh, first] {
       for (int k = first; k < first + perProcess; ++k) {
         sh.page = shell::loadMenuPage(sh, sh.session.currentMenu, sh.session.previousMenu);
         sh.page.items[0].allowedMask[k] = 'X';

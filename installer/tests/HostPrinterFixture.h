@@ -22,8 +22,8 @@ class HostPrinterTest : public InstallerTest {
     platform::Machine& h = m.machine();
     printer = std::make_unique<platform::HostPrinter>(target, h.criticalErrors);
     machine = std::make_unique<platform::Machine>(
-        platform::Machine{h.criticalErrors, h.dos, h.console, h.clock, *printer, h.processes});
-    toolkit = std::make_unique<screen::Toolkit>(*machine);
+        platform::Machine{h.criticalErrors, h.dos, h.console, h.clock, *printer, h.processes, h.audit});
+    toolkit.reset(new screen::Toolkit{*machine});  // an aggregate: braces, for every compiler
     installer = std::make_unique<Installer>(*toolkit);
     startInstaller(*installer, "A:\\INSTALL.EXE", {});
   }

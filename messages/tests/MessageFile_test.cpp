@@ -207,7 +207,7 @@ TEST_F(MessageStore, TwoProcessesWritingToOneRecipientBothKeepTheirMessages) {
       platform::CriticalErrorHook hook;
       platform::Dos dos(platform::Dos::Options{root, {}, "writer"}, hook);
       platform::Machine m{hook, dos, own.machine().console, own.machine().clock,
-                          own.machine().printer, own.machine().processes};
+                          own.machine().printer, own.machine().processes, own.machine().audit};
       screen::Toolkit t{m};
       shell::Shell sh{t};
       int failures = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -292,7 +293,9 @@ TEST(TerminalSize, NoTerminalOrNoUsableTypeIsReportedAndNothingWritten) {
       EXPECT_EQ(child.finalOutput(), "") << c.name;  // not a byte to the terminal
     }
   }
-  std::system(("rm -rf " + terminfo + " " + source).c_str());
+  std::error_code ignored;  // clean-up: nothing checked depends on it
+  std::filesystem::remove_all(terminfo, ignored);
+  std::filesystem::remove(source, ignored);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class MachineInTmux : public ::testing::Test {
   // test can tell that nothing is left in it.
   std::string tmp() const { return root + "/tmp"; }
   Environment environment() const {
-    return {{"ZARVEK_ROOT", root + "/machine"}, {"ZARVEK_DIST_DIR", dist}, {"TMPDIR", tmp()}};
+    return {{"ZARVEK_ROOT", root + "/machine"}, {"ZARVEK_DIST_DIR", dist}, {"ZARVEK_BIN", hostCommand}, {"TMPDIR", tmp()}};
   }
   // Makes the machine.
   Ran make() { return run({makeMachine}, environment(), Stderr::Merged); }
