@@ -287,7 +287,8 @@ class Dos {
   // cut and tagged with a hash of the whole.
   static std::string sanitizeSessionName(std::string_view name);
   // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT,
-  // and the boot id, hang-up stamp and prompt request beside them).
+  // and the boot id, hang-up stamp, prompt request and refused-password count
+  // beside them).
   static bool isSessionFileName(std::string_view dosName);
 
  private:

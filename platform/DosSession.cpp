@@ -94,7 +94,7 @@ bool Dos::isSessionFileName(std::string_view dosName) {
   std::string n = dostext::upperCased(dosName);
   if (n.size() > 1 && n.back() == '.') n.pop_back();
   return n == "MENU.LOG" || n == "MTMP.BAT" || n == "MENU.BID" || n == "MENU.HUP" ||
-         n == "MENU.DOS";
+         n == "MENU.DOS" || n == "MENU.TRY";
 }
 
 Dos::Options Dos::optionsFromEnvironment() {

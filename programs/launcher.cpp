@@ -2,15 +2,24 @@
 // installed package when it is missing, brings the machine's programs up to
 // date from a newer package, and boots it into the menu. It is also a login
 // shell and sshd's ForceCommand, so it runs no command it is handed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "admin/AdminCommands.h"
+#include "platform/AuditLog.h"
+#include "platform/Dos.h"
+#include "platform/HostClock.h"
+#include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 #include "platform/MachineRoot.h"
+#include "platform/SecretInput.h"
 
 #ifndef ZARVEK_VERSION
 #define ZARVEK_VERSION "0"
@@ -35,6 +44,7 @@ constexpr const char* kInsideVariable = "ZARVEK_MACHINE";
 
 constexpr const char* kHelp =
     "Usage: zarvek [OPTION]...\n"
+    "  or:  zarvek [--root DIR] SUBCOMMAND ...\n"
     "Boot the ZARVEK menu on this terminal, making the machine first when it is\n"
     "missing and bringing its programs up to date from a newer package.\n"
     "\n"
@@ -49,7 +59,11 @@ constexpr const char* kHelp =
     "  -V, --version   show the version and exit\n"
     "\n"
     "As a login shell or an SSH ForceCommand it refuses commands (-c, SSH\n"
-    "commands, scp, sftp) and sessions without a terminal. See zarvek(1).\n";
+    "commands, scp, sftp) and sessions without a terminal.\n"
+    "\n"
+    "Subcommands (no terminal needed unless a password is asked; root and the\n"
+    "machine's owner may run them, anyone else gives the key password):\n";
+constexpr const char* kHelpEnd = "\nSee zarvek(1) for the exit statuses.\n";
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "zarvek: %s\n", message.c_str());
@@ -88,6 +102,57 @@ std::vector<std::pair<std::string, std::string>> guardedEnvironment(const std::s
   };
 }
 
+// A subcommand of the machine's administration, run on the machine root.
+int runAdminSubcommand(const std::vector<std::string>& args, const std::string& root) {
+  platform::CriticalErrorHook hook;  // a disk error fails the call that met it; the command says so
+  platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
+  options.root = root;
+  options.adoptEnvironment = false;  // no drive state of a parent program
+  platform::Dos dos(options, hook);
+  platform::HostClock clock;
+  platform::SystemAuditLog audit(root, options.session);
+  admin::CommandIo io;
+  io.out = [](std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stdout); };
+  io.err = [](std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stderr); };
+  io.readPassword = [](std::string_view prompt) { return platform::host::readSecretLine(prompt); };
+  io.passwordsFromTerminal = platform::host::inputIsTerminal();
+  io.readText = [](const std::string& file, std::string& problem) -> std::optional<std::string> {
+    constexpr size_t limit = (1 << 20) + 1;  // one byte over what a menu's text may be
+    if (file.empty()) {
+      auto text = platform::host::readStandardInput(limit);
+      if (!text) problem = "cannot be read";
+      return text;
+    }
+    platform::host::WholeRead read = platform::host::readRegularFile(file, limit);
+    if (read.outcome == platform::host::WholeRead::Outcome::read) return std::move(read.bytes);
+    problem = read.outcome == platform::host::WholeRead::Outcome::notRegular ? "is no regular file"
+                                                                              : machine::lastError();
+    if (read.error != 0) problem = std::string(std::strerror(read.error));
+    return std::nullopt;
+  };
+  io.pause = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const int status = static_cast<int>(admin::runAdminCommand(args, io, admin::CommandMachine{dos, clock, audit}));
+  std::fflush(stdout);
+  return status;
+}
+
+// The subcommands, by their first word; each gets its words and the machine root.
+struct Subcommand {
+  std::string_view word;
+  int (*run)(const std::vector<std::string>& args, const std::string& root);
+};
+constexpr Subcommand kSubcommands[] = {
+    {"operator", runAdminSubcommand},
+    {"menu", runAdminSubcommand},
+};
+
+// A refusal of what the account was handed to run, on the audit trail (never the command itself).
+void auditRefusal(std::string_view what) {
+  const std::string root = machine::machineRoot("");
+  platform::SystemAuditLog(root, platform::Dos::sessionFromEnvironment())
+      .record(platform::AuditEvent{platform::AuditFacility::user, std::string(what), {}});
+}
+
 struct Request {
   enum class Mode { boot, dos, make } mode = Mode::boot;
   std::string root, package, group;
@@ -104,15 +169,53 @@ int main(int argc, char** argv) {
   // Nothing that was handed to run is run: sshd sets SSH_ORIGINAL_COMMAND for
   // "ssh host CMD", scp and sftp under a ForceCommand, and runs them through
   // the login shell with -c otherwise.
-  if (set("SSH_ORIGINAL_COMMAND"))
+  if (set("SSH_ORIGINAL_COMMAND")) {
+    auditRefusal("command over SSH refused");
     return fail(kRefused, "this account gives only the menu: commands, scp and sftp are not run");
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "-c") continue;
     if (i == 0 && args.size() == 2 && namesThisProgram(args[1], self)) {
       args.clear();
       break;
     }
+    auditRefusal("command refused");
     return fail(kRefused, "this account gives only the menu: commands (-c) are not run");
+  }
+
+  // A subcommand: its word is the first that is no option or option value;
+  // --root may stand before or after it.
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--root" || a == "--package" || a == "--group") {
+      ++i;
+      continue;
+    }
+    if (!a.empty() && a[0] == '-') continue;
+    for (const Subcommand& c : kSubcommands) {
+      if (a != c.word) continue;
+      std::string root;
+      std::vector<std::string> words;
+      for (size_t j = 0; j < args.size(); ++j) {
+        if (j >= i && args[j] == "--") {
+          words.insert(words.end(), args.begin() + static_cast<long>(j), args.end());
+          break;
+        }
+        if (args[j] == "--root" && j + 1 < args.size()) {
+          root = args[++j];
+        } else if (args[j].rfind("--root=", 0) == 0) {
+          root = args[j].substr(7);
+        } else if (args[j] == "--root") {
+          return usage("--root needs a folder");
+        } else if (j < i) {
+          return usage("'" + args[j] + "' does not go with a subcommand");
+        } else {
+          words.push_back(args[j]);
+        }
+      }
+      return c.run(words, machine::machineRoot(root));
+    }
+    break;
   }
 
   Request request;
@@ -158,6 +261,9 @@ int main(int argc, char** argv) {
   }
   if (request.help) {
     std::fputs(kHelp, stdout);
+    const std::string_view subcommands = admin::adminCommandsHelp();
+    std::fwrite(subcommands.data(), 1, subcommands.size(), stdout);
+    std::fputs(kHelpEnd, stdout);
     return kDone;
   }
   if (request.version) {

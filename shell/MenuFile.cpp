@@ -136,6 +136,36 @@ MenuPage parseMenuPage(std::string_view bytes) {
   return page;
 }
 
+std::optional<std::string> menuFileDamage(std::string_view bytes) {
+  if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  if (bytes.find('\0') != std::string_view::npos) return "it holds zero bytes";
+  int line = 0;
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    std::string_view text = bytes.substr(0, lf);
+    bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    ++line;
+    if (line > menuFileLines) {
+      if (text.find_first_not_of(" \t\r") != std::string_view::npos)
+        return "it holds more than the 193 lines of a menu file";
+      continue;
+    }
+    // Line 1 the heading; then each slot's letter line, mask line and 10 commands.
+    const int inSlot = (line - 2) % 12;
+    const size_t width = line == 1      ? headingWidth
+                         : inSlot == 0 ? 1 + descriptionWidth
+                         : inSlot == 1 ? maskWidth
+                                       : commandWidth;
+    if (text.size() > width)
+      return "line " + std::to_string(line) + " is longer than its field (" + std::to_string(text.size()) +
+             " characters, at most " + std::to_string(width) + ")";
+  }
+  if (line < menuFileLines)
+    return "it has " + std::to_string(line) + " of the 193 lines of a menu file";
+  return std::nullopt;
+}
+
 std::string encodeMenuPage(const MenuPage& page) {
   platform::TextWriter out;
   out.putLine(fieldForFile(page.heading, headingWidth));
