@@ -7,6 +7,11 @@
 include(CheckPIESupported)
 check_pie_supported()
 
+# Whether the C library's checked calls are in (1 or 0, a generator
+# expression): they need an optimised build (glibc warns otherwise), and the
+# sanitizers check the same accesses themselves.
+set(ZARVEK_FORTIFIED "$<AND:$<NOT:$<CONFIG:Debug>>,$<NOT:$<BOOL:${ZARVEK_SANITIZE}>>>")
+
 function(zarvek_set_options target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
@@ -30,12 +35,8 @@ function(zarvek_set_options target)
   # program, the C library checks the sizes it can see, and the relocations
   # are read-only before the first line of ours runs.
   target_compile_options(${target} PRIVATE -fstack-protector-strong)
-  if(NOT ZARVEK_SANITIZE)
-    # The checked C library calls need an optimised build (glibc warns
-    # otherwise), and the sanitizers check the same accesses themselves.
-    target_compile_options(${target} PRIVATE
-      $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
-  endif()
+  target_compile_options(${target} PRIVATE
+    $<${ZARVEK_FORTIFIED}:-U_FORTIFY_SOURCE> $<${ZARVEK_FORTIFIED}:-D_FORTIFY_SOURCE=2>)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
   endif()

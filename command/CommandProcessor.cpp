@@ -21,6 +21,7 @@
 #include "platform/Cp437.h"
 #include "platform/Dos.h"
 #include "platform/DosText.h"
+#include "platform/HandOver.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 
@@ -194,6 +195,11 @@ struct CommandProcessor::SavedTerminal {
 };
 
 CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), options_(std::move(options)) {
+  // The menu's hand-over is believed from the machine's own account: the
+  // owner of the machine root (this account on a personal machine).
+  struct stat root;
+  machineOwner_ = stat(dos_.options().root.c_str(), &root) == 0 ? root.st_uid : geteuid();
+  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
   if (options_.terminal && isatty(options_.inputFd)) {
     savedTerminal_ = new SavedTerminal;
     if (tcgetattr(options_.inputFd, &savedTerminal_->modes) != 0) {
@@ -371,6 +377,17 @@ void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::s
   b.dosPath = dos_.fullDosPath(dosPath);
   b.parameters = std::move(parameters);
   if (!call) ++batchCourse_;
+  if (handedFd_ && equalNoCase(b.dosPath, handedPath_)) {
+    b.handedFd = std::move(handedFd_);
+    handedPath_.clear();
+  } else if (fileNameOf(b.dosPath) == mtmpName) {
+    // Not handed over: one left by an earlier run (a hang-up during its item,
+    // a menu killed before it wrote a new one) never runs again.
+    std::optional<std::string> host = dos_.hostPath(b.dosPath);
+    struct stat st;
+    b.stale = !host || stat(host->c_str(), &st) != 0 || st.st_ctim.tv_sec < lastChildStart_.tv_sec ||
+              (st.st_ctim.tv_sec == lastChildStart_.tv_sec && st.st_ctim.tv_nsec < lastChildStart_.tv_nsec);
+  }
   if (fileNameOf(b.dosPath) == mtmpName) {
     menuDirectory_ = directoryPartOf(b.dosPath);
     ++menuRuns_;
@@ -389,15 +406,21 @@ std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
   // Read afresh for every line, as DOS does: a batch file may be rewritten while
   // it runs (INSTALL rewrites MENU.BAT), and MTMP.BAT is new on every pass. An
   // unchanged file is not read again.
+  if (batch.stale) return std::nullopt;
   std::string stamp;
-  if (std::optional<std::string> host = dos_.hostPath(batch.dosPath)) {
-    struct stat st;
-    if (stat(host->c_str(), &st) == 0)
-      stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
-              ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  struct stat st;
+  bool stamped = false;
+  if (batch.handedFd) {
+    stamped = fstat(*batch.handedFd, &st) == 0;
+  } else if (std::optional<std::string> host = dos_.hostPath(batch.dosPath)) {
+    stamped = stat(host->c_str(), &st) == 0;
   }
+  if (stamped)
+    stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+            ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   if (stamp.empty() || stamp != batch.stamp) {
-    std::optional<std::string> bytes = dos_.readFile(batch.dosPath, maxBatchFile);
+    std::optional<std::string> bytes =
+        batch.handedFd ? host::readWholeDescriptor(*batch.handedFd, maxBatchFile) : dos_.readFile(batch.dosPath, maxBatchFile);
     if (!bytes) {
       complain({options_.inputFd, options_.outputFd, options_.errorFd}, "Batch file missing");
       return std::nullopt;
@@ -614,6 +637,12 @@ void CommandProcessor::stampHangUp() {
 bool CommandProcessor::takePromptRequest() {
   if (menuDirectory_.empty()) return false;
   std::string path = menuDirectory_ + std::string(promptRequestName);
+  if (promptHanded_) {
+    promptHanded_ = false;
+    // The file beside it is tidied where this account may; the hand-over is what counts.
+    if (dos_.exists(path)) (void)dos_.remove(path);
+    return true;
+  }
   if (!dos_.exists(path)) return false;
   // A request is honoured once: one that cannot be taken away (a read-only or
   // failing disk) gives no prompt, or it would give one at every end of the
@@ -717,6 +746,16 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
   }
   host::SpawnOptions spawn;
   spawn.environment = childEnvironment(stateFile->path());
+  // A program of the machine (the menu) hands its MTMP.BAT over on this.
+  std::optional<host::HandOverChannel> channel;
+  if (program.kind == Program::Kind::system) {
+    channel.emplace();
+    if (channel->childEnd() >= 0) {
+      spawn.environment.push_back(channel->environmentEntry());
+      spawn.keepFd = channel->childEnd();
+    }
+  }
+  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -724,6 +763,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
   spawn.stdoutFd = io.out;
   spawn.stderrFd = io.err;
   pid_t pid = host::spawn(program.hostFile, argv, spawn);
+  if (channel) channel->childStarted();
   int status;
   if (pid < 0) {
     complain(io, badCommand);
@@ -737,12 +777,29 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     restoreTerminal();
   }
   stateFile->takeBack(dos_);
+  if (channel) {
+    if (std::optional<host::HandedBatch> handed = channel->take(machineOwner_)) {
+      handedPath_ = handed->dosPath;
+      handedFd_ = std::shared_ptr<const int>(new int(handed->fd), [](const int* fd) {
+        close(*fd);
+        delete fd;
+      });
+      promptHanded_ = handed->prompt;
+    }
+  }
   return status;
 }
 
 // ------------------------------------------------------------------ lookup
 
 std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const std::string& dosName) {
+  // The batch file the menu handed over is there even where this account
+  // cannot see it (a shared machine's session folder).
+  if (handedFd_) {
+    std::string full = dos_.fullDosPath(dosName);
+    if (equalNoCase(full, handedPath_) || equalNoCase(full + ".BAT", handedPath_))
+      return Program{Program::Kind::batch, handedPath_, {}};
+  }
   auto hostFileOf = [this](const std::string& name) -> std::optional<std::string> {
     std::optional<std::string> host = dos_.hostPath(name);
     if (!host || !isRegularFile(*host)) return std::nullopt;

@@ -117,6 +117,10 @@ class CommandProcessor {
     std::string bytes;
     std::string stamp;  // identity, size and time of the host file when read
     size_t nextOffset = std::string::npos;
+    // Handed over by the menu program that wrote it: read from this file,
+    // never by its name (which this account may not be able to open).
+    std::shared_ptr<const int> handedFd;
+    bool stale = false;  // an MTMP.BAT that no program of this run wrote
   };
   struct Streams {
     int in, out, err;
@@ -221,6 +225,14 @@ class CommandProcessor {
   // the other one, so that the last child's is emptied while the next one runs.
   std::unique_ptr<platform::host::ChildStateFile> stateFiles_[2];
   int nextStateFile_ = 0;
+  // The batch file the last child handed over (its MTMP.BAT), until it runs.
+  std::string handedPath_;
+  std::shared_ptr<const int> handedFd_;
+  bool promptHanded_ = false;
+  // When the last child started (the coarse clock file times come from): an
+  // MTMP.BAT not handed over runs only when it changed since.
+  struct timespec lastChildStart_ {};
+  unsigned machineOwner_ = 0;  // the account whose hand-over is believed
   std::string menuDirectory_;  // where the last MTMP.BAT ran from ("C:\MENUDIR\")
   size_t menuRuns_ = 0;        // MTMP.BAT files started
   bool bootPrompt_ = false;    // the prompt of a boot: a menu chain that ends unasked leaves it

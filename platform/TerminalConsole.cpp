@@ -64,34 +64,6 @@ int64_t nowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The terminal's colour number (ANSI order) of each colour of the PC
-// palette (low three bits).
-constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Line drawing and other glyphs of code page 437 as the terminal's own
-// alternate characters, for terminals whose locale cannot show them.
-struct AcsGlyph {
-  uint8_t ch;
-  char acs;  // the acsc letter
-};
-constexpr AcsGlyph acsGlyphs[] = {
-    {179, 'x'}, {186, 'x'}, {196, 'q'}, {205, 'q'},                          // │ ║ ─ ═
-    {218, 'l'}, {201, 'l'}, {213, 'l'}, {214, 'l'},                          // ┌ ╔ ╒ ╓
-    {191, 'k'}, {187, 'k'}, {183, 'k'}, {184, 'k'},                          // ┐ ╗ ╖ ╕
-    {192, 'm'}, {200, 'm'}, {211, 'm'}, {212, 'm'},                          // └ ╚ ╙ ╘
-    {217, 'j'}, {188, 'j'}, {189, 'j'}, {190, 'j'},                          // ┘ ╝ ╜ ╛
-    {195, 't'}, {204, 't'}, {198, 't'}, {199, 't'},                          // ├ ╠ ╞ ╟
-    {180, 'u'}, {185, 'u'}, {181, 'u'}, {182, 'u'},                          // ┤ ╣ ╡ ╢
-    {194, 'w'}, {203, 'w'}, {209, 'w'}, {210, 'w'},                          // ┬ ╦ ╤ ╥
-    {193, 'v'}, {202, 'v'}, {207, 'v'}, {208, 'v'},                          // ┴ ╩ ╧ ╨
-    {197, 'n'}, {206, 'n'}, {215, 'n'}, {216, 'n'},                          // ┼ ╬ ╫ ╪
-    {176, 'a'}, {177, 'a'}, {178, 'a'}, {219, '0'}, {220, '0'}, {221, '0'},  // shades, blocks
-    {222, '0'}, {223, '0'}, {254, '0'}, {248, 'f'}, {241, 'g'}, {242, 'z'},  // ° ± ≥
-    {243, 'y'}, {227, '{'}, {156, '}'}, {249, '~'}, {250, '~'}, {7, '~'},    // ≤ π £ ·
-    {4, '`'},   {16, '+'},  {26, '+'},  {17, ','},  {27, ','},  {24, '-'},   // ♦ ► → ◄ ← ↑
-    {30, '-'},  {25, '.'},  {31, '.'},                                       // ▲ ↓ ▼
-};
-
 // The terminal types that report the mouse and take window operations as
 // xterm does.
 constexpr std::string_view mouseTerminals[] = {
@@ -123,28 +95,6 @@ void restoreAtExit() {
 }
 
 std::string capability(const char* name) { return terminfo::text(name); }
-
-// What an acsc letter is drawn as where the terminal has no line characters.
-char plainFallback(char acs) {
-  switch (acs) {
-    case 'x': return '|';
-    case 'q': return '-';
-    case 'a': return ':';
-    case '0': return '#';
-    case 'f': return '\'';
-    case 'g': return '#';
-    case 'z': return '>';
-    case 'y': return '<';
-    case '{': return '*';
-    case '}': return 'f';
-    case '~': return 'o';
-    case '+': return '>';
-    case ',': return '<';
-    case '-': return '^';
-    case '.': return 'v';
-    default: return '+';  // corners, tees, crossings, the diamond
-  }
-}
 
 // Terminal modes for the page: every byte as typed, nothing echoed or
 // translated, no signal from a key, output written as it stands.
@@ -178,7 +128,6 @@ struct TerminalConsole::Terminal {
   struct termios page {};  // the modes while the page shows
   bool haveFound = false;
   bool utf8 = false;
-  bool colour = false;
   bool linuxConsole = false;
   bool modifiedKeys = false;
   bool mouseTerminal = false;
@@ -189,7 +138,6 @@ struct TerminalConsole::Terminal {
   RowFit fit;                            // how the page sits on the rows
   TerminalCodes codes;
   std::unique_ptr<TerminalOutput> output;
-  std::string enterPage, leavePage;  // the alternate screen, where there is one
   uint64_t shownGeneration = 0;  // of the page last drawn, while the output holds it
   bool enlargeShown = false;
   std::string resetBytes;  // what a fatal signal writes
@@ -217,8 +165,7 @@ TerminalConsole::TerminalConsole(Options options)
   }
   detectTerminal();
   takeSize();
-  setUpColours();
-  buildGlyphs();
+  setUpCodes();
   askForPageSize();
   armHandBack();
   openTrace();
@@ -228,7 +175,7 @@ TerminalConsole::TerminalConsole(Options options)
     atExitRegistered = true;
     std::atexit(restoreAtExit);
   }
-  terminal_->write(terminal_->enterPage);
+  terminal_->write(terminal_->codes.enterPage);
   writeModes(true);
   present();
 }
@@ -290,98 +237,25 @@ void TerminalConsole::detectTerminal() {
   c.windowOps = !c.linuxConsole && mouseTerminalName(name);
 }
 
-void TerminalConsole::setUpColours() {
+// The codes from the description, the user's wish for no colour and what
+// the locale can show.
+void TerminalConsole::setUpCodes() {
   Terminal& c = *terminal_;
-  TerminalCodes& k = c.codes;
   const char* noColour = std::getenv("NO_COLOR");
-  const int colours = terminfo::number("colors");
-  // Colours are always set explicitly: the terminal's own default colours
-  // (a light theme, say) must not stand in for grey on black.
-  const bool ansi = !capability("setaf").empty() && !capability("setab").empty();
-  const bool old = !ansi && !capability("setf").empty() && !capability("setb").empty();
-  c.colour = colours >= 8 && (ansi || old) && !(noColour && *noColour);
-  if (c.colour) {
-    k.colour = true;
-    k.sixteen = colours >= 16 && ansi;
-    // setf and setb number the colours as the PC does.
-    auto number = [&](int pc) { return old ? pc : ansiColour[pc & 7] + (pc & 8); };
-    for (int pc = 0; pc < 16; ++pc)
-      k.foreground[pc] = terminfo::format(old ? "setf" : "setaf", number(k.sixteen ? pc : pc & 7));
-    for (int pc = 0; pc < 8; ++pc) k.background[pc] = terminfo::format(old ? "setb" : "setab", number(pc));
-  }
-  k.normal = capability("sgr0");
-  k.bold = capability("bold");
-  k.blink = capability("blink");
-  k.reverse = capability("rev");
-  k.underline = capability("smul");
-  k.hideCursor = capability("civis");
-  k.showCursor = capability("cnorm");
-  k.clear = capability("clear");
-  if (k.clear.empty()) k.clear = terminfo::format("cup", 0, 0) + capability("ed");
-  if (const std::string bell = capability("bel"); !bell.empty()) k.bell = bell;
-  k.eraseRuns = capability("ech") == "\x1b[%p1%dX";
-  k.clearsInBackground = terminfo::flag("bce");
-  k.lastCellScrolls = terminfo::flag("am") && !terminfo::flag("xenl");
-  if (capability("cup") == "\x1b[%i%p1%d;%p2%dH") {
-    k.moveTo = [](int row, int column) {
-      return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-    };
-  } else {
-    k.moveTo = [](int row, int column) { return terminfo::format("cup", row, column); };
-  }
-  c.enterPage = capability("smcup");
-  c.leavePage = capability("rmcup");
-  screen_.setMode(c.colour ? 3 : 7);
-}
-
-// The glyph of every byte: its Unicode character where the locale shows it
-// in one column, else the terminal's line characters, else '?'.
-void TerminalConsole::buildGlyphs() {
-  Terminal& c = *terminal_;
-  TerminalCodes& k = c.codes;
-  // The terminal's own line characters, as its acsc pairs name them.
-  const std::string pairs = capability("acsc");
-  const std::string on = capability("smacs"), off = capability("rmacs");
-  auto lineCharacter = [&](char acs) -> int {
-    if (on.empty() || off.empty()) return -1;
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-      if (pairs[i] == acs) return static_cast<unsigned char>(pairs[i + 1]);
-    return -1;
-  };
-  k.alternateOn = on;
-  k.alternateOff = off;
-  for (int b = 0; b < 256; ++b) {
-    char32_t u = cp437ToUnicode(static_cast<uint8_t>(b));
-    if (u < 0x20 || u == 0x7F) u = U' ';  // a control code would move the terminal's cursor
+  TerminalSetting setting;
+  setting.colourRefused = noColour && *noColour;
+  setting.narrowCharacter = [utf8 = c.utf8](char32_t u) -> std::string {
     const wchar_t w = static_cast<wchar_t>(u);
-    k.alternate[b] = false;
-    if (u < 0x80) {
-      k.glyph[b] = std::string(1, static_cast<char>(u));
-      continue;
-    }
-    // Its Unicode character where the locale shows it in one column.
-    if (wcwidth(w) == 1) {
-      char bytes[MB_LEN_MAX];
-      std::mbstate_t state{};
-      const size_t n = std::wcrtomb(bytes, w, &state);
-      if (n != static_cast<size_t>(-1) && (c.utf8 || n == 1)) {
-        k.glyph[b] = std::string(bytes, n);
-        continue;
-      }
-    }
-    // Else the terminal's line characters, else a plain character.
-    char acs = 0;
-    for (const AcsGlyph& g : acsGlyphs)
-      if (g.ch == b) acs = g.acs;
-    const int line = acs ? lineCharacter(acs) : -1;
-    if (line >= 0) {
-      k.glyph[b] = std::string(1, static_cast<char>(line));
-      k.alternate[b] = true;
-    } else {
-      k.glyph[b] = std::string(1, acs ? plainFallback(acs) : '?');
-    }
-  }
-  c.output = std::make_unique<TerminalOutput>(k);
+    if (wcwidth(w) != 1) return {};
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(bytes, w, &state);
+    if (n == static_cast<size_t>(-1) || !(utf8 || n == 1)) return {};
+    return std::string(bytes, n);
+  };
+  c.codes = codesFor(terminfo::description(), setting);
+  screen_.setMode(c.codes.colour ? 3 : 7);
+  c.output = std::make_unique<TerminalOutput>(c.codes);
 }
 
 // The size the kernel reports, zeros included (such a terminal gets the
@@ -443,7 +317,7 @@ TerminalConsole::~TerminalConsole() {
   if (liveConsole == this) liveConsole = nullptr;
 }
 
-bool TerminalConsole::colours() const { return terminal_->colour; }
+bool TerminalConsole::colours() const { return terminal_->codes.colour; }
 bool TerminalConsole::utf8() const { return terminal_->utf8; }
 bool TerminalConsole::mouseAvailable() const { return options_.mouse && terminal_->mouseTerminal; }
 
@@ -744,7 +618,7 @@ void TerminalConsole::resume() {
   suspended_ = false;
   armHandBack();
   if (c.haveFound) tcsetattr(c.inFd, TCSANOW, &c.page);
-  c.write(c.enterPage);  // the output forgot the page when it was left
+  c.write(c.codes.enterPage);  // the output forgot the page when it was left
   c.enlargeShown = false;
   writeModes(true);
   takeSize();  // the size may have changed while the child ran
@@ -759,7 +633,7 @@ void TerminalConsole::leavePage() {
   std::string out;
   c.output->release(out);
   if (c.rows > 0) out += c.codes.moveTo(c.rows - 1, 0);
-  out += c.leavePage;
+  out += c.codes.leavePage;
   c.write(out);
   if (c.haveFound) tcsetattr(c.inFd, TCSADRAIN, &c.found);
 }

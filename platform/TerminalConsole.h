@@ -80,8 +80,7 @@ class TerminalConsole : public Console {
   bool openTerminal();
   bool readDescription();
   void detectTerminal();
-  void setUpColours();
-  void buildGlyphs();
+  void setUpCodes();
   void takeSize();
   void askForPageSize();
   void armHandBack();

@@ -142,72 +142,123 @@ void TerminalOutput::putGlyph(uint8_t glyph, std::string& out) {
 void TerminalOutput::draw(const TextScreen& page, const RowFit& fit, int rows, int columns,
                           bool everything, std::string& out) {
   if (!shownValid_) everything = true;
-  if (everything) {
-    // Cleared in grey on black; where clearing fills with the current
-    // background the blanks need no writing.
-    setPen(lookOf({' ', 0x07}), out);
-    out += codes_.clear;
-    cursorRow_ = cursorColumn_ = 0;
-    shownValid_ = codes_.clearsInBackground;
-    shown_.fill(lookOf({' ', 0x07}));
-  }
+  if (everything) clearScreen(out);
   for (int r = 0; r < pageRows; ++r) {
     const int row = fit.terminalRow(r);
     if (row < 0) continue;
-    uint32_t* shownRow = &shown_[static_cast<size_t>(r) * pageColumns];
-    std::array<uint32_t, pageColumns> want;
+    Row want;
     for (int col = 0; col < pageColumns; ++col) want[col] = lookOf(page.cell(r, col));
-    for (int col = 0; col < pageColumns;) {
-      const uint32_t look = want[col];
-      if (shownValid_ && look == shownRow[col]) {
-        // A short gap between changes is written again: cheaper than
-        // moving the cursor over it, and a text keeps its blanks.
-        int next = col + 1;
-        while (next < pageColumns && next - col <= shortGap && want[next] == shownRow[next]) ++next;
-        const bool cursorHere = cursorRow_ == row && cursorColumn_ == col;
-        if (!cursorHere || next >= pageColumns || next - col > shortGap) {
-          col = next;
-          continue;
-        }
-      }
-      // A run of the same blank to be drawn is erased in one code.
-      if (codes_.eraseRuns && blank_[glyphOf(look)] && !(look & flagBits)) {
-        int end = col + 1;
-        while (end < pageColumns && want[end] == look && !(shownValid_ && shownRow[end] == look))
-          ++end;
-        if (end - col >= eraseRunMinimum) {
-          moveTo(row, col, out);
-          setPen(look, out);
-          out += "\x1b[" + std::to_string(end - col) + "X";
-          for (int i = col; i < end; ++i) shownRow[i] = look;
-          col = end;
-          continue;
-        }
-      }
-      if (codes_.lastCellScrolls && row == rows - 1 && col == columns - 1) {
-        ++col;  // left as it is rather than scroll the whole screen
-        continue;
-      }
-      moveTo(row, col, out);
-      // For a blank, the look of the text that follows it.
-      uint32_t next = noLook;
-      if (blank_[glyphOf(look)]) {
-        int i = col + 1;
-        while (i < pageColumns && want[i] == look) ++i;
-        if (i < pageColumns && !blank_[glyphOf(want[i])]) next = want[i];
-      }
-      setPen(look, out, next);
-      putGlyph(glyphOf(look), out);
-      shownRow[col] = look;
-      ++col;
-      // Past the last column the cursor's place depends on the terminal.
-      if (col < columns)
-        cursorColumn_ = col;
-      else
-        cursorRow_ = cursorColumn_ = -1;
-    }
+    drawRow(want, r, row, rows, columns, out);
   }
   shownValid_ = true;
+  placeCursor(page, fit, out);
+}
+
+void TerminalOutput::clearScreen(std::string& out) {
+  // Cleared in grey on black; where clearing fills with the current
+  // background the blanks need no writing.
+  setPen(lookOf({' ', 0x07}), out);
+  out += codes_.clear;
+  cursorRow_ = cursorColumn_ = 0;
+  shownValid_ = codes_.clearsInBackground;
+  shown_.fill(lookOf({' ', 0x07}));
+}
+
+void TerminalOutput::drawRow(const Row& want, int pageRow, int row, int rows, int columns, std::string& out) {
+  uint32_t* shownRow = &shown_[static_cast<size_t>(pageRow) * pageColumns];
+  for (int col = 0; col < pageColumns;) {
+    if (const int next = skipShown(want, shownRow, row, col); next != col) {
+      col = next;
+      continue;
+    }
+    if (const int end = eraseRun(want, shownRow, row, col, columns, out); end != col) {
+      col = end;
+      continue;
+    }
+    col = writeCell(want, shownRow, row, col, rows, columns, out);
+  }
+}
+
+int TerminalOutput::skipShown(const Row& want, const uint32_t* shownRow, int row, int col) const {
+  if (!shownValid_ || want[col] != shownRow[col]) return col;
+  // A short gap between changes is written again: cheaper than moving the
+  // cursor over it, and a text keeps its blanks.
+  int next = col + 1;
+  while (next < pageColumns && next - col <= shortGap && want[next] == shownRow[next]) ++next;
+  const bool cursorHere = cursorRow_ == row && cursorColumn_ == col;
+  if (!cursorHere || next >= pageColumns || next - col > shortGap) return next;
+  return col;
+}
+
+// Down the ladder of the terminal's erase codes, each where it has it: the
+// rest of the line (for a blank line end), the line up to a column (for a
+// run from its start), a count of cells; else the blanks are written.
+int TerminalOutput::eraseRun(const Row& want, uint32_t* shownRow, int row, int col, int columns,
+                             std::string& out) {
+  const uint32_t look = want[col];
+  if (!blank_[glyphOf(look)] || (look & flagBits)) return col;
+  // The run to be drawn: up to a cell of another look or one already shown.
+  int end = col + 1;
+  while (end < pageColumns && want[end] == look && !(shownValid_ && shownRow[end] == look)) ++end;
+  auto erased = [&](int from, int to) {
+    for (int i = from; i < to; ++i) shownRow[i] = look;
+  };
+
+  // The rest of the row is this blank. The rest of the terminal's line is
+  // erased too: that is past the page only on a wider terminal, where it is
+  // left in the black of the clear.
+  bool restOfRow = true;
+  for (int i = col; i < pageColumns && restOfRow; ++i) restOfRow = want[i] == look;
+  if (restOfRow && !codes_.eraseToLineEnd.empty() && (columns == pageColumns || bgOf(look) == 0)) {
+    moveTo(row, col, out);
+    setPen(look, out);
+    out += codes_.eraseToLineEnd;
+    erased(col, pageColumns);
+    return pageColumns;
+  }
+  if (end - col < eraseRunMinimum) return col;
+  if (col == 0 && !codes_.eraseFromLineStart.empty()) {
+    moveTo(row, end - 1, out);
+    setPen(look, out);
+    out += codes_.eraseFromLineStart;
+    erased(col, end);
+    return end;
+  }
+  if (codes_.eraseCharacters) {
+    moveTo(row, col, out);
+    setPen(look, out);
+    out += codes_.eraseCharacters(end - col);
+    erased(col, end);
+    return end;
+  }
+  return col;
+}
+
+int TerminalOutput::writeCell(const Row& want, uint32_t* shownRow, int row, int col, int rows, int columns,
+                              std::string& out) {
+  const uint32_t look = want[col];
+  if (codes_.lastCellScrolls && row == rows - 1 && col == columns - 1)
+    return col + 1;  // left as it is rather than scroll the whole screen
+  moveTo(row, col, out);
+  // For a blank, the look of the text that follows it.
+  uint32_t next = noLook;
+  if (blank_[glyphOf(look)]) {
+    int i = col + 1;
+    while (i < pageColumns && want[i] == look) ++i;
+    if (i < pageColumns && !blank_[glyphOf(want[i])]) next = want[i];
+  }
+  setPen(look, out, next);
+  putGlyph(glyphOf(look), out);
+  shownRow[col] = look;
+  // Past the last column the cursor's place depends on the terminal.
+  if (col + 1 < columns)
+    cursorColumn_ = col + 1;
+  else
+    cursorRow_ = cursorColumn_ = -1;
+  return col + 1;
+}
+
+void TerminalOutput::placeCursor(const TextScreen& page, const RowFit& fit, std::string& out) {
   const int cursorRow = fit.terminalRow(page.cursorRow());
   const int wantShown = page.cursorVisible() && cursorRow >= 0 ? 1 : 0;
   if (wantShown != cursorShown_) {

@@ -1,44 +1,18 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/RowFit.h"
+#include "platform/TerminalCodes.h"
 #include "platform/TextScreen.h"
 
 namespace platform {
 
-// What a terminal's description offers for drawing the page, read once when
-// the terminal is set up (TerminalConsole). Plain strings, so that the
-// drawing below is pure and can be tested on bytes alone.
-struct TerminalCodes {
-  bool colour = false;   // foreground and background strings are set
-  bool sixteen = false;  // colours 8..15 of their own; else bright is bold
-  std::array<std::string, 16> foreground;  // by PC colour (0 black, 1 blue, ...)
-  std::array<std::string, 8> background;
-  std::string normal;  // every attribute off, the alternate characters too
-  std::string bold, blink, reverse, underline;
-  std::string alternateOn, alternateOff;  // the line-drawing character set
-  std::string hideCursor, showCursor;
-  std::string clear;  // the whole screen, cursor home
-  std::string bell = "\a";
-  // The cursor to a 0-based row and column.
-  std::function<std::string(int row, int column)> moveTo;
-  // The terminal erases runs with "CSI n X" in the current background.
-  bool eraseRuns = false;
-  // Clearing fills with the current background (else with its own default).
-  bool clearsInBackground = false;
-  // Writing the last cell of the last row scrolls the screen.
-  bool lastCellScrolls = false;
-  // The bytes of each page byte, and whether they are of the alternate set.
-  std::array<std::string, 256> glyph;
-  std::array<bool, 256> alternate{};
-};
-
 // The page drawn on a terminal as bytes: each draw writes only the cells
 // whose look has changed since the last (a blank's foreground and blinking
-// are not part of its look), the attributes only where they change.
+// are not part of its look), the attributes only where they change, and runs
+// of blanks erased by the terminal's own codes where it has them.
 class TerminalOutput {
  public:
   explicit TerminalOutput(TerminalCodes codes);
@@ -66,6 +40,19 @@ class TerminalOutput {
   uint32_t lookOf(TextScreen::Cell cell) const;
 
  private:
+  using Row = std::array<uint32_t, TextScreen::columns>;
+  // The steps of a draw: the screen cleared for a whole one, each row of the
+  // page on its terminal row, the cursor put where the page has it.
+  void clearScreen(std::string& out);
+  void drawRow(const Row& want, int pageRow, int row, int rows, int columns, std::string& out);
+  void placeCursor(const TextScreen& page, const RowFit& fit, std::string& out);
+  // The steps of a row, each from column `col`, giving the column it has
+  // drawn up to (`col` itself when it drew nothing): cells already shown
+  // passed over, a run of blanks erased, one cell written.
+  int skipShown(const Row& want, const uint32_t* shownRow, int row, int col) const;
+  int eraseRun(const Row& want, uint32_t* shownRow, int row, int col, int columns, std::string& out);
+  int writeCell(const Row& want, uint32_t* shownRow, int row, int col, int rows, int columns, std::string& out);
+
   void moveTo(int row, int column, std::string& out);
   // `next`: the look of the text after a blank, ~0 when none.
   void setPen(uint32_t look, std::string& out, uint32_t next = ~0u);

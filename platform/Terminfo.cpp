@@ -63,4 +63,22 @@ std::string format(const char* name, int first, int second) {
   return filled ? withoutPadding(filled) : std::string();
 }
 
+TerminfoDescription description() {
+  TerminfoDescription d;
+  if (!loaded) return d;
+  for (int i = 0; strnames[i]; ++i)
+    if (const char* s = raw(strnames[i])) d.strings.emplace(strnames[i], withoutPadding(s));
+  for (int i = 0; numnames[i]; ++i)
+    if (const int n = tigetnum(numnames[i]); n >= 0) d.numbers.emplace(numnames[i], n);
+  for (int i = 0; boolnames[i]; ++i)
+    if (tigetflag(boolnames[i]) > 0) d.flags.emplace(boolnames[i]);
+  return d;
+}
+
+std::string fill(const std::string& capability, int first, int second) {
+  if (capability.empty()) return {};
+  const char* filled = tiparm(capability.c_str(), first, second);
+  return filled ? filled : std::string();
+}
+
 }  // namespace platform::terminfo

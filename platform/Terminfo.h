@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/TerminfoDescription.h"
+
 namespace platform::terminfo {
 
 // The terminal description of the running terminal, read from the host's
@@ -22,5 +24,11 @@ bool flag(const char* name);
 // A parametrised capability with its parameters filled in; empty when the
 // capability is absent.
 std::string format(const char* name, int first, int second = 0);
+
+// The loaded description whole, as a plain value (empty when none is loaded).
+TerminfoDescription description();
+// A parametrised capability's text (as a description holds it) with its
+// parameters filled in; empty when the text is empty or cannot be filled.
+std::string fill(const std::string& capability, int first, int second = 0);
 
 }  // namespace platform::terminfo

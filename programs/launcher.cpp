@@ -18,8 +18,12 @@
 #include "platform/HostClock.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
+#include "platform/DosText.h"
+#include "platform/HostClock.h"
 #include "platform/MachineRoot.h"
+#include "platform/Rights.h"
 #include "platform/SecretInput.h"
+#include "shell/OperatorFile.h"
 
 #ifndef ZARVEK_VERSION
 #define ZARVEK_VERSION "0"
@@ -54,6 +58,10 @@ constexpr const char* kHelp =
     "                  share/zarvek/dist of the installation)\n"
     "  --make          make or update the machine only; needs no terminal\n"
     "  --group GROUP   a new machine's folders belong to GROUP, setgid\n"
+    "  --shared        (root) a new machine kept by the system account zarvek:\n"
+    "                  its files out of reach of what items start; asks for\n"
+    "                  the key password (twice on a terminal, else one line\n"
+    "                  of standard input)\n"
     "  --dos           a DOS prompt on the machine, for its administrator\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -156,12 +164,14 @@ void auditRefusal(std::string_view what) {
 struct Request {
   enum class Mode { boot, dos, make } mode = Mode::boot;
   std::string root, package, group;
-  bool help = false, version = false;
+  bool help = false, version = false, shared = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: what a set-id start keeps, and what it gives up.
+  platform::rights::secureStart(false);
   const std::string self = platform::host::ownExecutable();
   // A login shell ("-zarvek") boots as a plain start does: argv[0] is not looked at.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -253,6 +263,8 @@ int main(int argc, char** argv) {
       request.mode = Request::Mode::dos;
     } else if (a == "--make") {
       request.mode = Request::Mode::make;
+    } else if (a == "--shared") {
+      request.shared = true;
     } else if (!a.empty() && a[0] == '-') {
       return usage("unknown option '" + a + "'");
     } else {
@@ -292,17 +304,56 @@ int main(int argc, char** argv) {
     return fail(kNoPackage, "the package is damaged: " + problem);
 
   const std::string root = machine::machineRoot(request.root);
-  if (std::string problem = machine::writeProblem(root); !problem.empty())
-    return fail(kNoMachine, "cannot use the machine: " + problem);
-
-  if (!request.group.empty() && machine::machineExists(root))
+  const bool exists = machine::machineExists(root);
+  const bool shared = machine::isSharedMachine(root);
+  const bool administrator = geteuid() == 0;
+  // Operators of a shared machine change nothing of it: the machine's own
+  // programs keep it, and only root brings it up to date.
+  if (!shared || administrator) {
+    if (std::string problem = machine::writeProblem(root); !problem.empty())
+      return fail(kNoMachine, "cannot use the machine: " + problem);
+  }
+  if (!request.group.empty() && exists)
     std::fprintf(stderr, "zarvek: the machine in %s is there; --group changes only a new one (see chgrp(1))\n",
                  root.c_str());
-  machine::Outcome outcome = machine::machineExists(root)
-                                 ? machine::updatePrograms(root, package)
-                                 : machine::makeMachine(root, package, machine::Sharing{request.group});
+  if (request.shared && exists && !shared)
+    std::fprintf(stderr, "zarvek: the machine in %s is there and is not shared; --shared makes only a new one\n",
+                 root.c_str());
+
+  machine::Sharing sharing{request.group, false, {}};
+  if (request.shared && !exists) {
+    if (!administrator) return fail(kNoMachine, "a shared machine is made by root");
+    // Never in first use: the key password is set before anybody can log in.
+    std::optional<std::string> typed = platform::host::readSecretLine("Key password: ");
+    if (typed && platform::host::inputIsTerminal()) {
+      std::optional<std::string> again = platform::host::readSecretLine("The same again: ");
+      if (again != typed) return fail(kNoMachine, "the two key passwords differ; nothing is made");
+    }
+    if (!typed) return fail(kNoMachine, "no key password given; a shared machine needs one");
+    std::string password = platform::dostext::upperCased(*typed);
+    if (password.empty() || password.size() > 20)
+      return fail(kNoMachine, "a key password has 1 to 20 characters");
+    for (unsigned char c : password)
+      if (c < 0x20 || c > 0x7E) return fail(kNoMachine, "a key password holds letters, digits, blanks and signs only");
+    shell::OperatorRecord key00;
+    key00.password = password;
+    std::string table(shell::operatorFileSize, '\0');
+    table.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key00, platform::HostClock().now()));
+    sharing.shared = true;
+    sharing.operatorTable = std::move(table);
+  }
+  machine::Outcome outcome;
+  if (!exists)
+    outcome = machine::makeMachine(root, package, sharing);
+  else if (!shared || administrator)
+    outcome = machine::updatePrograms(root, package);
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "zarvek: %s\n", note.c_str());
   if (!outcome.ok()) return fail(kNoMachine, outcome.problem);
+  if (machine::isSharedMachine(root)) {
+    // Changed by hand (an owner, a mode, a link put in): never used, nothing repaired.
+    if (std::string problem = machine::sharedMachineProblem(root); !problem.empty())
+      return fail(kNoMachine, "the shared machine in " + root + " is refused: " + problem);
+  }
   if (request.mode == Request::Mode::make) return kDone;
 
   std::vector<std::pair<std::string, std::string>> variables = {{kInsideVariable, "1"}};

@@ -12,6 +12,10 @@ inline constexpr int firstPromptRow = 10, lastPromptRow = 19;
 inline constexpr int firstEntryColumn = 22, entryColumnLimit = 60;  // 38 characters
 inline constexpr const char* loginTitle = " \xB0\xB1\xB2 VANDRELLOCK \xB2\xB1\xB0 ";
 inline constexpr const char* loginBanner = " VANDRELLOCK Menu System  -  Version 1.03 ";
+inline constexpr const char* missingOperatorsText =
+    "OPERATOR TABLE MENU.DAT IS MISSING - NOBODY CAN LOG IN UNTIL IT IS RESTORED";
+inline constexpr const char* sharedWithoutKeyText =
+    "THIS SHARED MACHINE HAS NO KEY PASSWORD - NOBODY CAN LOG IN";
 inline constexpr const char* unreadableOperatorsText =
     "MENU.DAT CANNOT BE READ - NOBODY CAN LOG IN UNTIL IT IS REPAIRED";
 inline constexpr const char* readOnlyOperatorsText =

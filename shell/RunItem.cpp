@@ -39,6 +39,8 @@ void addLine(std::string& batch, std::string_view line) {
 // A batch file without the way back ends at the DOS prompt: the booted
 // command processor gives that prompt only when this request lies beside it.
 void askForPrompt(Shell& s, bool wanted) {
+  // The command processor runs the MTMP.BAT it is handed, and only that.
+  s.machine().processes.handOverBatch(s.settings.dataPath(mtmpName), wanted);
   std::string path = s.settings.dataPath(promptRequestName);
   if (wanted)
     (void)s.dos().replaceFile(path, "\r\n");
@@ -255,8 +257,7 @@ void handOverToInstaller(Shell& s) {
   addLine(batch, wayBackLine(s));
   // Without it INSTALL's end finds no MTMP.BAT, and the booted command
   // processor starts the menu again all the same.
-  (void)writeMtmp(s, batch);
-  askForPrompt(s, false);
+  if (writeMtmp(s, batch)) askForPrompt(s, false);
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;

@@ -116,7 +116,8 @@ TEST_F(DebianPackage, TheExtractedCommandRunsAndFindsItsPackageFolder) {
 // build's own keep theirs, for the tests), and each has the hardening of
 // Debian's build flags: a position-independent executable, relocations
 // read-only from the start (full RELRO: GNU_RELRO and BIND_NOW), the stack
-// protector and the C library's checked calls.
+// protector and, in an optimised build without the sanitizers, the C
+// library's checked calls.
 TEST_F(DebianPackage, TheProgramsAreStrippedAndHardened) {
   if (geteuid() != 0) GTEST_SKIP() << "extracting a package with its modes needs root";
   if (!installed("readelf")) GTEST_SKIP() << "readelf is not installed (binutils)";
@@ -137,7 +138,9 @@ TEST_F(DebianPackage, TheProgramsAreStrippedAndHardened) {
     EXPECT_NE(dynamic.find("PIE"), std::string::npos) << dynamic;
     const std::string symbols = harness::run({"readelf", "-W", "--dyn-syms", path}).out;
     EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
-    EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "no checked C library call";
+    if (ZARVEK_FORTIFIED) {
+      EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "no checked C library call";
+    }
   }
   // The build's own copy keeps what the debugger needs.
   if (const std::string type = ZARVEK_BUILD_TYPE; type == "RelWithDebInfo" || type == "Debug") {

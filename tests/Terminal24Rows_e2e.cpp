@@ -332,9 +332,11 @@ TEST_F(TwoSizes, FullMenuItsBarAndABracketPrompt) {
                         std::string(64, 'X'),
                         {"ECHO item"}};
   page.items[1].commands = {"ECHO [Word:]"};
-  for (auto& m : machines)
+  for (auto& m : machines) {
     std::ofstream(m->drive('C') + "/MENUDIR/MAIN.MNU", std::ios::binary)
         << shell::encodeMenuPage(page);
+    harness::writeOperators(m->drive('C') + "/MENUDIR", {});  // first use all the same
+  }
   start(zarvek);
   EXPECT_TRUE(shows("Item P"));
   for (const char* key : {"Down", "Down", "Right", "End", "Home"}) {

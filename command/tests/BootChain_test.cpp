@@ -237,9 +237,11 @@ TEST_F(BootChain, ABatchErrorInMtmpBringsTheMenuBackAndOnlyItsRequestGivesThePro
 TEST_F(BootChain, APromptRequestThatCannotBeTakenAwayGivesNoPrompt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make the session folder read-only by a bind mount";
   // The menu's batch file ends the chain at once, with the request still there.
-  file("MENU.BAT", std::string(countedMenu) + "C:\\MENUDIR\\MTMP\r\n");
-  ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MTMP.BAT", "ECHO the menu ends\r\n"));
+  // (The MTMP.BAT left from before the start never runs.)
+  file("MENU.BAT", std::string(countedMenu) + "ECHO the menu ends\r\nC:\\MENUDIR\\MTMP\r\n");
+  ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MTMP.BAT", "ECHO stale item\r\n"));
   ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MENU.DOS", "\r\n"));
+  std::this_thread::sleep_for(20ms);  // past the file-time clock's tick
   const std::string folder =
       host("MENUDIR/.session/" + hm.dos().options().session);
   ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
@@ -251,6 +253,7 @@ TEST_F(BootChain, APromptRequestThatCannotBeTakenAwayGivesNoPrompt) {
   umount2(folder.c_str(), MNT_DETACH);
   EXPECT_TRUE(again) << seen;
   EXPECT_EQ(seen.find("C:\\>"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("stale item"), std::string::npos) << seen;
 }
 
 TEST_F(BootChain, AMenuStartedFromThePromptThatEndsUnaskedLeavesThePrompt) {

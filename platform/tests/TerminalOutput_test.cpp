@@ -13,11 +13,12 @@ namespace {
 
 // Codes of a terminal of the ANSI kind, with switches for what terminals
 // differ in.
+enum Erase : unsigned { eraseNone = 0, toLineEnd = 1, fromLineStart = 2, characters = 4, eraseAll = 7 };
 struct Kind {
   const char* name;
   bool colour;
   bool sixteen;
-  bool eraseRuns;
+  unsigned erase;  // the erase codes it has (Erase)
   bool clearsInBackground;
   bool lastCellScrolls;
   bool lineCharacters;  // box drawing from the alternate set, not Unicode
@@ -48,7 +49,9 @@ TerminalCodes codesOf(const Kind& k) {
   c.moveTo = [](int row, int column) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
   };
-  c.eraseRuns = k.eraseRuns;
+  if (k.erase & toLineEnd) c.eraseToLineEnd = "\x1b[K";
+  if (k.erase & fromLineStart) c.eraseFromLineStart = "\x1b[1K";
+  if (k.erase & characters) c.eraseCharacters = [](int n) { return "\x1b[" + std::to_string(n) + "X"; };
   c.clearsInBackground = k.clearsInBackground;
   c.lastCellScrolls = k.lastCellScrolls;
   for (int b = 0; b < 256; ++b) {
@@ -115,6 +118,7 @@ class ModelTerminal {
   int cursorColumn() const { return column_; }
   bool cursorShown() const { return cursorShown_; }
   int scrolls() const { return scrolls_; }
+  int lineErases() const { return lineErases_; }
 
  private:
   std::vector<int> numbers(const std::string& params) const {
@@ -150,6 +154,13 @@ class ModelTerminal {
         for (int i = 0; i < n[0] && column_ + i < columns_; ++i)
           cells_[static_cast<size_t>(row_ * columns_ + column_ + i)] = blankCell();
         break;
+      case 'K': {
+        ASSERT_LE(n[0], 1) << "an erase of the whole line is not used";
+        const int from = n[0] == 0 ? column_ : 0, to = n[0] == 0 ? columns_ - 1 : column_;
+        for (int i = from; i <= to; ++i) cells_[static_cast<size_t>(row_ * columns_ + i)] = blankCell();
+        ++lineErases_;
+        break;
+      }
       case 'l':
       case 'h':
         if (params == "?25") cursorShown_ = final == 'h';
@@ -212,15 +223,21 @@ class ModelTerminal {
   bool wrapPending_ = false;
   bool cursorShown_ = true;
   int scrolls_ = 0;
+  int lineErases_ = 0;
 };
 
 const Kind kinds[] = {
-    {"sixteen colours, erase runs, clears in background", true, true, true, true, false, false},
-    {"eight colours, bright as bold", true, false, true, true, false, false},
-    {"clears in its own default colours, no erase", true, true, false, false, false, false},
-    {"the last cell scrolls", true, true, false, true, true, false},
-    {"line characters of the alternate set", true, false, false, true, false, true},
-    {"monochrome", false, false, true, true, false, true},
+    {"sixteen colours, every erase, clears in background", true, true, eraseAll, true, false, false},
+    {"eight colours, bright as bold", true, false, eraseAll, true, false, false},
+    {"clears in its own default colours, no erase", true, true, eraseNone, false, false, false},
+    {"the last cell scrolls", true, true, eraseNone, true, true, false},
+    {"the last cell scrolls, the line end erased", true, true, toLineEnd, true, true, false},
+    {"line characters of the alternate set", true, false, eraseNone, true, false, true},
+    {"monochrome", false, false, eraseAll, true, false, true},
+    {"monochrome, erasing in its own default colours", false, false, toLineEnd | fromLineStart, false, false, false},
+    {"erases the line end alone", true, true, toLineEnd, true, false, false},
+    {"erases from the line start alone", true, false, fromLineStart, true, false, false},
+    {"erases a count of cells alone", true, true, characters, true, false, false},
 };
 
 // What the viewer must see of each cell of the page.
@@ -338,6 +355,63 @@ TEST(TerminalOutput, WritesNothingForAnUnchangedLookAndOneRunForText) {
     page.put(1, 30 + static_cast<int>(i), static_cast<uint8_t>(title[i]), 0x6F);
   out.draw(page, all, 25, 80, false, bytes);
   EXPECT_NE(bytes.find(title), std::string::npos) << bytes;
+}
+
+// Blanks to be drawn are erased by the terminal's own codes down a ladder:
+// the rest of the line for a blank line end, the line up to a column for a
+// run from the row's start, a count of cells; each only where the terminal
+// has it, else the blanks are written. What the viewer sees is the page.
+TEST(TerminalOutput, BlanksAreErasedByTheTerminalsOwnCodesDownTheLadder) {
+  const struct {
+    const char* name;
+    unsigned erase;
+    int from, to;  // the columns of row 5 made blank on blue
+    int columns;   // of the terminal
+    uint8_t attr;
+    const char* code;  // the erase expected, "" for blanks written
+  } cases[] = {
+      {"a blank line end", eraseAll, 40, 80, 80, 0x17, "\x1b[K"},
+      {"a line end of one cell", eraseAll, 79, 80, 80, 0x17, "\x1b[K"},
+      {"a run from the row's start", eraseAll, 0, 20, 80, 0x17, "\x1b[1K"},
+      {"a run in the middle", eraseAll, 30, 50, 80, 0x17, "\x1b[20X"},
+      {"a whole row", eraseAll, 0, 80, 80, 0x17, "\x1b[K"},
+      {"a line end, the line end code missing", fromLineStart | characters, 40, 80, 80, 0x17, "\x1b[40X"},
+      {"a run from the start by count", characters, 0, 20, 80, 0x17, "\x1b[20X"},
+      {"a run in the middle, no count code", toLineEnd | fromLineStart, 30, 50, 80, 0x17, ""},
+      {"a short run in the middle", eraseAll, 30, 35, 80, 0x17, ""},
+      {"no erase codes", eraseNone, 40, 80, 80, 0x17, ""},
+      // Past the page on a wider terminal the line stays black, as cleared.
+      {"a blue line end on a wider terminal", eraseAll, 40, 80, 100, 0x17, "\x1b[40X"},
+      {"a black line end on a wider terminal", eraseAll, 40, 80, 100, 0x07, "\x1b[K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kind k = kinds[0];
+    k.erase = c.erase;
+    TerminalOutput out(codesOf(k));
+    ModelTerminal t(TextScreen::rows, c.columns, true);
+    TextScreen page;
+    for (int col = 0; col < 80; ++col) page.put(5, col, static_cast<uint8_t>('a' + col % 26), 0x1F);
+    const RowFit all;
+    std::string bytes;
+    out.draw(page, all, TextScreen::rows, c.columns, true, bytes);
+    t.feed(bytes);
+    for (int col = c.from; col < c.to; ++col) page.put(5, col, ' ', c.attr);
+    bytes.clear();
+    out.draw(page, all, TextScreen::rows, c.columns, false, bytes);
+    t.feed(bytes);
+    if (*c.code) {
+      EXPECT_NE(bytes.find(c.code), std::string::npos) << testing::PrintToString(bytes);
+    } else {
+      EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << testing::PrintToString(bytes);
+      EXPECT_EQ(bytes.find("\x1b[1K"), std::string::npos) << testing::PrintToString(bytes);
+      EXPECT_EQ(bytes.find("X"), std::string::npos) << testing::PrintToString(bytes);
+      EXPECT_NE(bytes.find(std::string(static_cast<size_t>(c.to - c.from), ' ')), std::string::npos)
+          << testing::PrintToString(bytes);
+    }
+    expectShows(t, page, out, k, "after the change");
+    for (int col = 80; col < c.columns; ++col) EXPECT_EQ(t.at(5, col).bg, 0) << "column " << col;
+  }
 }
 
 TEST(TerminalOutput, ARowLeftOutIsNotDrawnAndTheRowsBelowMoveUp) {
