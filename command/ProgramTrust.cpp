@@ -9,6 +9,10 @@
 namespace command {
 
 bool CommandProcessor::mayRun(const Program& program, const Streams& io) {
+  // The batch file the menu that has just ended handed over is an open file
+  // from the machine's own program (its sender checked when it was taken),
+  // found in no folder.
+  if (handedFd_ && program.hostFile.empty() && program.dosPath == handedPath_) return true;
   if (dos_.mayRun(program.hostFile)) return true;
   complain(io, "Access denied");
   return false;
