@@ -24,6 +24,7 @@
 #include "platform/HandOver.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
+#include "platform/TerminalType.h"
 
 namespace command {
 
@@ -104,6 +105,11 @@ constexpr std::string_view hangUpStampName = "MENU.HUP";
 // A boot chain that ends sooner than this after it began counts as failing to start.
 constexpr auto quickEnd = std::chrono::seconds(5);
 constexpr int longestRetryPause = 60;  // seconds
+// Chains that end at once this many times in a row with the same lasting
+// failures end the boot: a terminal the menu cannot draw on, a program that
+// is not there, a broken MENU.BAT do not pass by waiting.
+constexpr int sameFailureLimit = 3;
+constexpr size_t failuresKept = 8;
 
 std::string fileNameOf(std::string_view dosPath) {
   size_t cut = dosPath.find_last_of("\\:");
@@ -521,7 +527,7 @@ void CommandProcessor::executeCommand(std::string_view command, const Streams& i
   if (!program && (upper == "COMMAND" || upper == "COMMAND.COM") && !options_.selfFile.empty())
     program = Program{Program::Kind::system, variable("COMSPEC").value_or(""), options_.selfFile};
   if (!program) {
-    complain(io, badCommand);
+    complain(io, badCommand, word.name);
     return;
   }
   if (program->kind == Program::Kind::batch) {
@@ -650,6 +656,16 @@ bool CommandProcessor::takePromptRequest() {
   return dos_.remove(path);
 }
 
+void CommandProcessor::complain(const Streams& io, std::string_view line, std::string_view what) {
+  write(io.err, std::string(line) + "\n");
+  noteFailure(what.empty() ? std::string(line) : std::string(line) + ": " + std::string(what));
+}
+
+void CommandProcessor::noteFailure(std::string line, bool passing) {
+  if (passing) chainFailures_.passing = true;
+  if (chainFailures_.lines.size() < failuresKept) chainFailures_.lines.push_back(std::move(line));
+}
+
 bool CommandProcessor::pauseUnlessHungUp(int seconds) {
   for (int tenths = 0; tenths < seconds * 10; ++tenths) {
     if (terminalGone()) return false;
@@ -662,9 +678,12 @@ bool CommandProcessor::pauseUnlessHungUp(int seconds) {
 int CommandProcessor::runBoot(const std::string& autoexecPath) {
   Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
   int failures = 0;
+  int sameFailures = 0;  // quick ends in a row with the failures of the last
+  ChainFailures lastFailures;
   size_t restarts = 0;
   for (;;) {
     const auto started = std::chrono::steady_clock::now();
+    chainFailures_ = {};
     // A start after the first shows none of AUTOEXEC.BAT's lines: with ECHO
     // on they would read like a prompt on the way back to the menu.
     if (restarts++ > 0) echo_ = false;
@@ -683,11 +702,24 @@ int CommandProcessor::runBoot(const std::string& autoexecPath) {
       if (terminalGone()) return 129;
       if (!menuChainEnded_) return status;  // EXIT, or the end of the input
       menuChainEnded_ = false;
-      failures = 0;
+      failures = sameFailures = 0;
       continue;
     }
     failures = std::chrono::steady_clock::now() - started < quickEnd ? failures + 1 : 0;
-    if (failures == 0) continue;
+    if (failures == 0) {
+      sameFailures = 0;
+      continue;
+    }
+    const bool same = sameFailures > 0 && chainFailures_ == lastFailures;
+    sameFailures = chainFailures_.passing ? 0 : same ? sameFailures + 1 : 1;
+    lastFailures = chainFailures_;
+    if (sameFailures >= sameFailureLimit) {
+      const std::string cause =
+          chainFailures_.lines.empty() ? "it ends at once" : chainFailures_.lines.front();
+      write(io.err, "The menu cannot start (the same failure " + std::to_string(sameFailures) +
+                        " times): " + cause + "\n");
+      return 1;
+    }
     int pause = std::min(longestRetryPause, 1 << std::min(failures - 1, 6));
     complain(io, "The menu ended. It starts again in " + std::to_string(pause) + " second" +
                      (pause == 1 ? "." : "s."));
@@ -766,7 +798,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
   if (channel) channel->childStarted();
   int status;
   if (pid < 0) {
-    complain(io, badCommand);
+    complain(io, badCommand, typedName);
     status = errorLevel_;
   } else {
     // While the child runs: it uses the other state file, and what is freed
@@ -775,6 +807,11 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     dos_.tidySessionFiles();
     status = waitChild(pid);
     restoreTerminal();
+    // 128 and above: ended by a signal (or says so), which need not happen again.
+    if (status != 0)
+      noteFailure((program.dosPath.empty() ? std::string(typedName) : program.dosPath) +
+                      " ended with status " + std::to_string(status),
+                  status < 0 || status >= 128);
   }
   stateFile->takeBack(dos_);
   if (channel) {
@@ -1373,6 +1410,13 @@ int commandProcessorMain(int argc, char** argv) {
     // MENU.BAT lies in the root of the boot drive: without a PATH of its own
     // the machine finds it from any directory, as the welcome to DOS promises.
     if (!processor.variable("PATH")) processor.setVariable("PATH", std::string(1, bootDrive) + ":\\");
+    // The menu's programs draw a member of the xterm family that this host has
+    // no description of as xterm-256color: the host programs of its items are
+    // told so too, or they could not draw at all.
+    if (std::optional<std::string> term = processor.variable("TERM")) {
+      const std::string drawnWith = terminalType::drawnWith(*term, 1);
+      if (!drawnWith.empty() && drawnWith != *term) processor.setVariable("TERM", drawnWith);
+    }
     // This boot of the terminal, for the menu's session log: a log left by
     // another boot (a terminal number given to someone else) is never resumed.
     struct timespec now {};

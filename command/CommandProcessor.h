@@ -193,7 +193,17 @@ class CommandProcessor {
   void say(const Streams& io, std::string_view line) {
     write(io.out, std::string(line) + (io.dosText ? "\r\n" : "\n"));
   }
-  void complain(const Streams& io, std::string_view line) { write(io.err, std::string(line) + "\n"); }
+  // An error line, also noted among the failures of the boot chain that runs;
+  // `what` is what the line is about (the command not found), for that note.
+  void complain(const Streams& io, std::string_view line, std::string_view what = {});
+  // The failures of one run of the boot chain, in order: runs that end at
+  // once with the same lasting failures will not start the menu.
+  struct ChainFailures {
+    std::vector<std::string> lines;  // the first few
+    bool passing = false;            // a program was ended by a signal: it may not happen again
+    bool operator==(const ChainFailures&) const = default;
+  };
+  void noteFailure(std::string line, bool passing = false);
   std::optional<std::string> readBatchLine(Batch& batch);
   std::optional<std::string> readInputLine(bool& interrupted);
   void restoreTerminal();
@@ -237,6 +247,7 @@ class CommandProcessor {
   size_t menuRuns_ = 0;        // MTMP.BAT files started
   bool bootPrompt_ = false;    // the prompt of a boot: a menu chain that ends unasked leaves it
   bool menuChainEnded_ = false;
+  ChainFailures chainFailures_;  // of the boot chain now running
   bool consoleIsTerminal_ = false;  // output and error go to the terminal: text is translated
   bool utf8Terminal_ = false;
   struct SavedTerminal;

@@ -75,9 +75,19 @@ std::string ensureMachineAccount();
 // or a folder this account may not write.
 std::string writeProblem(const std::string& root);
 
-// Why this process cannot show the screens ("" when it can): standard input
-// and output not a terminal, TERM unset, or a terminal the host does not know.
-std::string terminalProblem();
+// Whether this process can show the screens, judged as the machine's programs
+// judge it (platform/TerminalType.h).
+struct TerminalCheck {
+  // Why not ("" when it can): standard input or output not a terminal, TERM
+  // unset or naming no type ("dumb"), a type the host does not know, or one
+  // that cannot place the cursor.
+  std::string problem;
+  // The type the programs draw with when it is not TERM itself (a member of
+  // the xterm family this host has no description of): the machine is given
+  // it as TERM, so that the programs its menu starts can draw too.
+  std::string drawnAs;
+};
+TerminalCheck checkTerminal();
 // The host tells the standard input is a terminal.
 bool haveTerminal();
 

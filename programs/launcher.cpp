@@ -287,9 +287,10 @@ int main(int argc, char** argv) {
   // A program started from the menu that asks its SHELL for a shell gets this.
   if (interactive && set(kInsideVariable))
     return fail(kRefused, "no shell is started from inside the machine");
+  machine::TerminalCheck terminal;
   if (interactive) {
-    if (std::string problem = machine::terminalProblem(); !problem.empty())
-      return fail(kNoTerminal, "needs a terminal: " + problem);
+    terminal = machine::checkTerminal();
+    if (!terminal.problem.empty()) return fail(kNoTerminal, "needs a terminal: " + terminal.problem);
   }
 
   machine::PackageSearch search = machine::findPackage(self, request.package);
@@ -357,6 +358,7 @@ int main(int argc, char** argv) {
   if (request.mode == Request::Mode::make) return kDone;
 
   std::vector<std::pair<std::string, std::string>> variables = {{kInsideVariable, "1"}};
+  if (!terminal.drawnAs.empty()) variables.emplace_back("TERM", terminal.drawnAs);
   if (request.mode == Request::Mode::boot) {
     for (auto& v : guardedEnvironment(self)) variables.push_back(std::move(v));
   }

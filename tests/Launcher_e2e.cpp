@@ -391,18 +391,60 @@ class LauncherInTmux : public Launcher {
   }
 };
 
-TEST_F(LauncherInTmux, AnUnsetOrUnknownTerminalTypeIsRefused) {
+TEST_F(LauncherInTmux, ATerminalTypeTheMenuCannotDrawOnIsRefusedInOneLine) {
   REQUIRE_TMUX();
-  boot("TERM=no-such-terminal-zq");
-  ASSERT_TRUE(pane.waitForText("ENDED WITH 5")) << pane.screen();
-  EXPECT_NE(pane.screen().find("zarvek: needs a terminal: the terminal type no-such-terminal-zq (TERM)"),
-            std::string::npos)
-      << pane.screen();
-  pane.stop();
-  boot("-u TERM");
-  ASSERT_TRUE(pane.waitForText("ENDED WITH 5")) << pane.screen();
-  EXPECT_NE(pane.screen().find("TERM is not set"), std::string::npos) << pane.screen();
-  EXPECT_FALSE(fs::exists(temp.path() + "/machine"));
+  // A description of our own of a terminal that cannot place the cursor.
+  const fs::path terminfo = fs::path(temp.path()) / "terminfo", source = fs::path(temp.path()) / "nocup.src";
+  std::ofstream(source) << "zqnocup|a terminal without cursor addressing,\n\tcols#80, lines#24, bel=^G,\n";
+  const bool haveNoCup = harness::run({"tic", "-o", terminfo.string(), source.string()}, {}, Stderr::Dropped).status == 0;
+  struct Case {
+    const char* env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"TERM=no-such-terminal-zq", "zarvek: needs a terminal: the terminal type no-such-terminal-zq (TERM) is not known here"},
+      // The same line as an unknown type, where the menu used to restart for ever.
+      {"TERM=dumb", "zarvek: needs a terminal: the terminal type dumb (TERM) is not known here"},
+      {"TERM=unknown", "zarvek: needs a terminal: the terminal type unknown (TERM) is not known here"},
+      {"TERM=zqnocup", "zarvek: needs a terminal: the terminal type zqnocup (TERM) cannot place the cursor"},
+      {"-u TERM", "zarvek: needs a terminal: TERM is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    if (std::string(c.env) == "TERM=zqnocup" && !haveNoCup) continue;
+    boot(std::string(c.env) + " TERMINFO=" + shellWord(terminfo.string()));
+    ASSERT_TRUE(pane.waitForText("ENDED WITH 5")) << pane.screen();
+    // The lines as written, a wrapped one joined again.
+    const std::vector<std::string> lines =
+        harness::lines(pane.tmux({"capture-pane", "-p", "-J", "-t", pane.session()}).out);
+    ASSERT_GE(lines.size(), 2u) << pane.screen();
+    EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << pane.screen();
+    EXPECT_EQ(lines[1], "ENDED WITH 5") << pane.screen();  // one line, nothing else
+    EXPECT_FALSE(fs::exists(temp.path() + "/machine"));
+    pane.stop();
+  }
+}
+
+TEST_F(LauncherInTmux, TheXtermFamilyWithoutADescriptionHereBootsAsXterm256color) {
+  REQUIRE_TMUX();
+  const fs::path c = fs::path(temp.path()) / "machine/C";
+  ASSERT_EQ(launch({"--make", "--root", (fs::path(temp.path()) / "machine").string()}).status, 0);
+  std::ofstream(c / "AUTOEXEC.BAT", std::ios::binary) << "SET > C:\\ENV.TXT\r\nC:\\MENU\r\n";
+  // Common over SSH; one surely without a description anywhere, so that the
+  // family's own path is always taken.
+  for (const char* type : {"xterm-kitty", "alacritty", "foot", "xterm-ghostty", "wezterm", "xterm-zq-flavour"}) {
+    SCOPED_TRACE(type);
+    fs::remove(c / "ENV.TXT");
+    const bool described = harness::run({"infocmp", type}, {}, Stderr::Dropped).status == 0;
+    boot(std::string("TERM=") + type);
+    ASSERT_TRUE(pane.waitForText(8, "Add Passwords first ---->")) << pane.screen();
+    // What the menu's programs are told, the host programs of its items among them.
+    const std::string env = bytes(c / "ENV.TXT");
+    EXPECT_NE(env.find(std::string("TERM=") + (described ? type : "xterm-256color") + "\r\n"),
+              std::string::npos)
+        << env;
+    pane.stop();
+  }
 }
 
 TEST_F(LauncherInTmux, ProgramsOfTheMenuGetTheGuardedEnvironmentUnlessAutoexecSetsOtherwise) {
