@@ -14,7 +14,8 @@ bool CommandProcessor::mayRun(const Program& program, const Streams& io) {
   // found in no folder.
   if (handedFd_ && program.hostFile.empty() && program.dosPath == handedPath_) return true;
   if (dos_.mayRun(program.hostFile)) return true;
-  complain(io, "Access denied");
+  // The file is named among the boot's failures, not on the screen, as DOS says it.
+  complain(io, "Access denied", program.dosPath.empty() ? program.hostFile : program.dosPath);
   return false;
 }
 
