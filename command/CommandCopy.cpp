@@ -138,7 +138,7 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   }
 
   std::string temp;
-  int fd = host::createTemporary(folder, mode, temp);
+  int fd = host::createTemporary(dos_.fileSystem(), folder, mode, temp);
   auto giveUp = [&](std::string_view message) {
     if (fd >= 0) ::close(fd);
     if (fd >= 0) unlink(temp.c_str());
@@ -155,7 +155,7 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
 
   int writeError = 0;
   auto take = [&](std::string_view bytes) {
-    if (host::writeAll(fd, bytes)) return true;
+    if (host::writeAll(dos_.fileSystem(), fd, bytes)) return true;
     writeError = errno;
     return false;
   };
