@@ -7,6 +7,7 @@
 #include "installer/MenuBat.h"
 #include "platform/DosText.h"
 #include "platform/KeyPress.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 
@@ -14,7 +15,9 @@ namespace installer {
 
 namespace {
 
-constexpr int white = 15, lightGrey = 7, black = 0;
+using screen::colour::black;
+using screen::colour::lightGrey;
+using screen::colour::white;
 constexpr int blinkingGrey = 8;  // background 8 sets the blink bit
 constexpr int esc = platform::character::esc, enter = platform::character::enter,
               backspace = platform::character::backspace;

@@ -5,6 +5,7 @@
 #include "platform/DosText.h"
 #include "platform/KeyPress.h"
 #include "platform/TextFile.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
@@ -20,7 +21,7 @@ constexpr const char* deleteQuestion = "Delete message..Are you sure (Y/N [Enter
 constexpr const char* deleteAllQuestion = "Delete all printed messages (Y/N [Enter]=Y)";
 constexpr const char* noSenderText = "REPLY NOT POSSIBLE..MESSAGE NAMES NO SENDER..PRESS ENTER";
 constexpr int enter = platform::character::enter, esc = platform::character::esc, formFeed = 12;
-constexpr int white = 15;
+using screen::colour::white;
 constexpr int ruleLength = 76;
 constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};
 

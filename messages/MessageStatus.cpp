@@ -6,6 +6,7 @@
 
 #include "messages/MessageFile.h"
 #include "platform/DosText.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
@@ -16,7 +17,7 @@ namespace messages {
 namespace {
 
 constexpr const char* actionLine = "D)elete  E)dit  ENTER)Continue:";
-constexpr int white = 15;
+using screen::colour::white;
 constexpr int firstRow = 4;
 constexpr size_t firstLineLimit = 39;
 constexpr size_t firstBatch = 32, lastBatch = 1024;  // copies read side by side
