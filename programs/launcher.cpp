@@ -19,11 +19,9 @@
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 #include "platform/MachineRoot.h"
+#include "platform/Product.h"
 #include "platform/SecretInput.h"
 
-#ifndef ZARVEK_VERSION
-#define ZARVEK_VERSION "0"
-#endif
 
 namespace {
 
@@ -267,7 +265,7 @@ int main(int argc, char** argv) {
     return kDone;
   }
   if (request.version) {
-    std::printf("zarvek %s\n", ZARVEK_VERSION);
+    std::printf("zarvek %.*s\n", static_cast<int>(platform::product::version.size()), platform::product::version.data());
     return kDone;
   }
 
