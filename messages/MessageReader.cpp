@@ -25,9 +25,6 @@ using screen::colour::white;
 constexpr int ruleLength = 76;
 constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};
 
-int upperCase(uint8_t ch) {
-  return static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(ch)));
-}
 bool isYes(int key) { return key == 'Y' || key == enter; }
 
 // What the loop does after a key.
@@ -73,7 +70,7 @@ class Reader {
     screen::placeCursor(s_.ui, 23, 77, true);
     const platform::KeyPress k = screen::readKey(s_.ui);
     screen::repeatCharAt(s_.ui, ' ', 76, 23, 3, c.plainText.fg, c.plainText.bg);
-    return upperCase(k.ch);
+    return platform::dostext::asciiUpper(k.ch);
   }
 
   Next act(int key, int n, StoredMessage& m) {

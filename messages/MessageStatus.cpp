@@ -28,9 +28,6 @@ struct Heading {
 };
 constexpr Heading headings[] = {{"#", 3}, {"SENT TO", 7}, {"DATE", 23}, {"TIME", 34}, {"MESSAGE", 47}};
 
-int upperCase(uint8_t ch) {
-  return static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(ch)));
-}
 
 class Status {
  public:
@@ -102,7 +99,7 @@ class Status {
     for (;;) {
       screen::writeAt(s_.ui, actionLine, 23, 3, s_.ui.colours.messageBox);
       screen::placeCursor(s_.ui, 23, 34, true);
-      const int key = upperCase(screen::readKey(s_.ui).ch);
+      const int key = platform::dostext::asciiUpper(screen::readKey(s_.ui).ch);
       if (key == 'D') {
         const int k = askLineNumber();
         if (k >= 1 && k <= n) {

@@ -226,7 +226,7 @@ std::optional<KeyPress> modifiedCharacter(long code, int modifiers) {
     default: break;
   }
   if (ch < 0x20) return keyOfByte(ch);
-  if (shift) ch = static_cast<uint8_t>(dostext::asciiUpper(static_cast<char>(ch)));
+  if (shift) ch = dostext::asciiUpper(ch);
   if (alt) return altOfCharacter(ch);
   if (ctrl) {
     uint8_t control = 0;

@@ -102,7 +102,7 @@ std::string usageFileNameForStart(int64_t startTime) {
 std::optional<UsageMonth> monthOfUsageFileName(std::string_view name) {
   // USEMmm.Yyy: exactly ten characters.
   if (name.size() != 10) return std::nullopt;
-  const auto upper = platform::dostext::asciiUpper;
+  const auto upper = [](char c) { return platform::dostext::asciiUpper(c); };
   const char* prefix = "USEM";
   for (int i = 0; i < 4; ++i) {
     if (upper(name[i]) != prefix[i]) return std::nullopt;
