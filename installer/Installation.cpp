@@ -211,7 +211,7 @@ void runInstallation(Installer& in) {
     screen::placeCursor(t, 3, 48, true);
     const KeyPress k = readKey(in);
     if (k.ch == esc || k.ch == enter) return;
-    if (!std::isalpha(k.ch)) continue;
+    if (!platform::dostext::isAsciiLetter(static_cast<char>(k.ch))) continue;
     target = static_cast<char>(platform::dostext::asciiUpper(k.ch));
     screen::echoCharAt(t, static_cast<uint8_t>(target), 3, 48, white, black);
     if (dos.driveExists(target)) break;
