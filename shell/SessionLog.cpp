@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/TextFile.h"
 #include "screen/TextHelpers.h"
 #include "shell/OperatorFile.h"
 #include "shell/RunItem.h"
@@ -124,7 +125,7 @@ std::string encodeSessionLog(const SessionLogEntry& e) {
   auto textLine = [](std::string& out, std::string_view text, bool nul) {
     out += fieldText(text);
     if (nul) out += '\0';
-    out += "\r\n";
+    out += platform::TextWriter::line("");
   };
   std::string out;
   textLine(out, e.menuName, true);
@@ -183,7 +184,7 @@ void writeSessionLog(Shell& s, std::string_view description, std::string_view pr
   if (!s.dos().exists(path)) s.dos().create(path, platform::Dos::Permissions::ownerOnly);
   // Written whole: a failed write leaves the previous log as it was.
   if (!s.dos().replaceFile(path, encodeSessionLog(e))) return;
-  std::string boot = s.dos().bootId() + "\r\n";
+  std::string boot = platform::TextWriter::line(s.dos().bootId());
   std::string bootPath = s.settings.dataPath(bootIdName);
   if (s.dos().readFile(bootPath, 256) != boot) (void)s.dos().replaceFile(bootPath, boot);
   removeIfThere(s, hangUpStampName);  // a stamp belongs to the log it ended
