@@ -167,6 +167,10 @@ std::optional<std::string> loadOperators(Run& r, shell::OperatorTable& table, bo
     case State::unreadable: return path + " cannot be read";
     case State::notCreated: return path + " is missing and cannot be made (a read-only or full disk?)";
     case State::noDataDirectory: return "the data directory " + r.dataDirectory() + " is not there";
+    case State::missing:
+      return path + " is missing or empty where menus, groups, messages or usage files show the data directory in "
+                    "use: restore it (nothing is made)";
+    case State::noKeyPassword: return "the shared machine has no key password: root sets one (operator set 00)";
   }
   return std::nullopt;
 }

@@ -21,9 +21,11 @@
 #include "platform/Cp437.h"
 #include "platform/Dos.h"
 #include "platform/DosText.h"
+#include "platform/HandOver.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 #include "platform/Printer.h"
+#include "platform/TerminalType.h"
 
 namespace command {
 
@@ -119,6 +121,11 @@ constexpr std::string_view hangUpStampName = "MENU.HUP";
 // A boot chain that ends sooner than this after it began counts as failing to start.
 constexpr auto quickEnd = std::chrono::seconds(5);
 constexpr int longestRetryPause = 60;  // seconds
+// Chains that end at once this many times in a row with the same lasting
+// failures end the boot: a terminal the menu cannot draw on, a program that
+// is not there, a broken MENU.BAT do not pass by waiting.
+constexpr int sameFailureLimit = 3;
+constexpr size_t failuresKept = 8;
 
 std::string fileNameOf(std::string_view dosPath) {
   size_t cut = dosPath.find_last_of("\\:");
@@ -210,6 +217,11 @@ struct CommandProcessor::SavedTerminal {
 };
 
 CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), options_(std::move(options)) {
+  // The menu's hand-over is believed from the machine's own account: the
+  // owner of the machine root (this account on a personal machine).
+  struct stat root;
+  machineOwner_ = stat(dos_.options().root.c_str(), &root) == 0 ? root.st_uid : geteuid();
+  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
   if (options_.terminal && isatty(options_.inputFd)) {
     savedTerminal_ = new SavedTerminal;
     if (tcgetattr(options_.inputFd, &savedTerminal_->modes) != 0) {
@@ -385,6 +397,17 @@ void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::s
   b.dosPath = dos_.fullDosPath(dosPath);
   b.parameters = std::move(parameters);
   if (!call) ++batchCourse_;
+  if (handedFd_ && equalNoCase(b.dosPath, handedPath_)) {
+    b.handedFd = std::move(handedFd_);
+    handedPath_.clear();
+  } else if (fileNameOf(b.dosPath) == mtmpName) {
+    // Not handed over: one left by an earlier run (a hang-up during its item,
+    // a menu killed before it wrote a new one) never runs again.
+    std::optional<std::string> host = dos_.hostPath(b.dosPath);
+    struct stat st;
+    b.stale = !host || stat(host->c_str(), &st) != 0 || st.st_ctim.tv_sec < lastChildStart_.tv_sec ||
+              (st.st_ctim.tv_sec == lastChildStart_.tv_sec && st.st_ctim.tv_nsec < lastChildStart_.tv_nsec);
+  }
   if (fileNameOf(b.dosPath) == mtmpName) {
     menuDirectory_ = directoryPartOf(b.dosPath);
     ++menuRuns_;
@@ -403,15 +426,21 @@ std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
   // Read afresh for every line, as DOS does: a batch file may be rewritten while
   // it runs (INSTALL rewrites MENU.BAT), and MTMP.BAT is new on every pass. An
   // unchanged file is not read again.
+  if (batch.stale) return std::nullopt;
   std::string stamp;
-  if (std::optional<std::string> host = dos_.hostPath(batch.dosPath)) {
-    struct stat st;
-    if (stat(host->c_str(), &st) == 0)
-      stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
-              ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  struct stat st;
+  bool stamped = false;
+  if (batch.handedFd) {
+    stamped = fstat(*batch.handedFd, &st) == 0;
+  } else if (std::optional<std::string> host = dos_.hostPath(batch.dosPath)) {
+    stamped = stat(host->c_str(), &st) == 0;
   }
+  if (stamped)
+    stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+            ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   if (stamp.empty() || stamp != batch.stamp) {
-    std::optional<std::string> bytes = dos_.readFile(batch.dosPath, maxBatchFile);
+    std::optional<std::string> bytes =
+        batch.handedFd ? host::readWholeDescriptor(*batch.handedFd, maxBatchFile) : dos_.readFile(batch.dosPath, maxBatchFile);
     if (!bytes) {
       complain({options_.inputFd, options_.outputFd, options_.errorFd}, "Batch file missing");
       return std::nullopt;
@@ -601,7 +630,7 @@ void CommandProcessor::executeCommand(std::string_view command, const Streams& i
   if (!program && (upper == "COMMAND" || upper == "COMMAND.COM") && !options_.selfFile.empty())
     program = Program{Program::Kind::system, variable("COMSPEC").value_or(""), options_.selfFile};
   if (!program) {
-    complain(io, badCommand);
+    complain(io, badCommand, word.name);
     return;
   }
   if (program->kind == Program::Kind::batch) {
@@ -717,11 +746,27 @@ void CommandProcessor::stampHangUp() {
 bool CommandProcessor::takePromptRequest() {
   if (menuDirectory_.empty()) return false;
   std::string path = menuDirectory_ + std::string(promptRequestName);
+  if (promptHanded_) {
+    promptHanded_ = false;
+    // The file beside it is tidied where this account may; the hand-over is what counts.
+    if (dos_.exists(path)) (void)dos_.remove(path);
+    return true;
+  }
   if (!dos_.exists(path)) return false;
   // A request is honoured once: one that cannot be taken away (a read-only or
   // failing disk) gives no prompt, or it would give one at every end of the
   // chain, an operator's killed menu included.
   return dos_.remove(path);
+}
+
+void CommandProcessor::complain(const Streams& io, std::string_view line, std::string_view what) {
+  write(io.err, std::string(line) + "\n");
+  noteFailure(what.empty() ? std::string(line) : std::string(line) + ": " + std::string(what));
+}
+
+void CommandProcessor::noteFailure(std::string line, bool passing) {
+  if (passing) chainFailures_.passing = true;
+  if (chainFailures_.lines.size() < failuresKept) chainFailures_.lines.push_back(std::move(line));
 }
 
 bool CommandProcessor::pauseUnlessHungUp(int seconds) {
@@ -736,9 +781,12 @@ bool CommandProcessor::pauseUnlessHungUp(int seconds) {
 int CommandProcessor::runBoot(const std::string& autoexecPath) {
   Streams io{options_.inputFd, options_.outputFd, options_.errorFd};
   int failures = 0;
+  int sameFailures = 0;  // quick ends in a row with the failures of the last
+  ChainFailures lastFailures;
   size_t restarts = 0;
   for (;;) {
     const auto started = std::chrono::steady_clock::now();
+    chainFailures_ = {};
     // A start after the first shows none of AUTOEXEC.BAT's lines: with ECHO
     // on they would read like a prompt on the way back to the menu.
     if (restarts++ > 0) echo_ = false;
@@ -757,11 +805,24 @@ int CommandProcessor::runBoot(const std::string& autoexecPath) {
       if (terminalGone()) return 129;
       if (!menuChainEnded_) return status;  // EXIT, or the end of the input
       menuChainEnded_ = false;
-      failures = 0;
+      failures = sameFailures = 0;
       continue;
     }
     failures = std::chrono::steady_clock::now() - started < quickEnd ? failures + 1 : 0;
-    if (failures == 0) continue;
+    if (failures == 0) {
+      sameFailures = 0;
+      continue;
+    }
+    const bool same = sameFailures > 0 && chainFailures_ == lastFailures;
+    sameFailures = chainFailures_.passing ? 0 : same ? sameFailures + 1 : 1;
+    lastFailures = chainFailures_;
+    if (sameFailures >= sameFailureLimit) {
+      const std::string cause =
+          chainFailures_.lines.empty() ? "it ends at once" : chainFailures_.lines.front();
+      write(io.err, "The menu cannot start (the same failure " + std::to_string(sameFailures) +
+                        " times): " + cause + "\n");
+      return 1;
+    }
     int pause = std::min(longestRetryPause, 1 << std::min(failures - 1, 6));
     complain(io, "The menu ended. It starts again in " + std::to_string(pause) + " second" +
                      (pause == 1 ? "." : "s."));
@@ -820,6 +881,16 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
   }
   host::SpawnOptions spawn;
   spawn.environment = childEnvironment(stateFile->path());
+  // A program of the machine (the menu) hands its MTMP.BAT over on this.
+  std::optional<host::HandOverChannel> channel;
+  if (program.kind == Program::Kind::system) {
+    channel.emplace();
+    if (channel->childEnd() >= 0) {
+      spawn.environment.push_back(channel->environmentEntry());
+      spawn.keepFd = channel->childEnd();
+    }
+  }
+  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -827,9 +898,10 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
   spawn.stdoutFd = io.out;
   spawn.stderrFd = io.err;
   pid_t pid = host::spawn(program.hostFile, argv, spawn);
+  if (channel) channel->childStarted();
   int status;
   if (pid < 0) {
-    complain(io, badCommand);
+    complain(io, badCommand, typedName);
     status = errorLevel_;
   } else {
     // While the child runs: it uses the other state file, and what is freed
@@ -838,14 +910,36 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     dos_.tidySessionFiles();
     status = waitChild(pid);
     restoreTerminal();
+    // 128 and above: ended by a signal (or says so), which need not happen again.
+    if (status != 0)
+      noteFailure((program.dosPath.empty() ? std::string(typedName) : program.dosPath) +
+                      " ended with status " + std::to_string(status),
+                  status < 0 || status >= 128);
   }
   stateFile->takeBack(dos_);
+  if (channel) {
+    if (std::optional<host::HandedBatch> handed = channel->take(machineOwner_)) {
+      handedPath_ = handed->dosPath;
+      handedFd_ = std::shared_ptr<const int>(new int(handed->fd), [](const int* fd) {
+        close(*fd);
+        delete fd;
+      });
+      promptHanded_ = handed->prompt;
+    }
+  }
   return status;
 }
 
 // ------------------------------------------------------------------ lookup
 
 std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const std::string& dosName) {
+  // The batch file the menu handed over is there even where this account
+  // cannot see it (a shared machine's session folder).
+  if (handedFd_) {
+    std::string full = dos_.fullDosPath(dosName);
+    if (equalNoCase(full, handedPath_) || equalNoCase(full + ".BAT", handedPath_))
+      return Program{Program::Kind::batch, handedPath_, {}};
+  }
   auto hostFileOf = [this](const std::string& name) -> std::optional<std::string> {
     std::optional<std::string> host = dos_.hostPath(name);
     if (!host || !isRegularFile(*host)) return std::nullopt;
@@ -1416,6 +1510,13 @@ int commandProcessorMain(int argc, char** argv) {
     // MENU.BAT lies in the root of the boot drive: without a PATH of its own
     // the machine finds it from any directory, as the welcome to DOS promises.
     if (!processor.variable("PATH")) processor.setVariable("PATH", std::string(1, bootDrive) + ":\\");
+    // The menu's programs draw a member of the xterm family that this host has
+    // no description of as xterm-256color: the host programs of its items are
+    // told so too, or they could not draw at all.
+    if (std::optional<std::string> term = processor.variable("TERM")) {
+      const std::string drawnWith = terminalType::drawnWith(*term, 1);
+      if (!drawnWith.empty() && drawnWith != *term) processor.setVariable("TERM", drawnWith);
+    }
     // This boot of the terminal, for the menu's session log: a log left by
     // another boot (a terminal number given to someone else) is never resumed.
     struct timespec now {};

@@ -117,6 +117,10 @@ class CommandProcessor {
     std::string bytes;
     std::string stamp;  // identity, size and time of the host file when read
     size_t nextOffset = std::string::npos;
+    // Handed over by the menu program that wrote it: read from this file,
+    // never by its name (which this account may not be able to open).
+    std::shared_ptr<const int> handedFd;
+    bool stale = false;  // an MTMP.BAT that no program of this run wrote
   };
   struct Streams {
     int in, out, err;
@@ -172,7 +176,17 @@ class CommandProcessor {
   void say(const Streams& io, std::string_view line) {
     write(io.out, std::string(line) + (io.dosText ? "\r\n" : "\n"));
   }
-  void complain(const Streams& io, std::string_view line) { write(io.err, std::string(line) + "\n"); }
+  // An error line, also noted among the failures of the boot chain that runs;
+  // `what` is what the line is about (the command not found), for that note.
+  void complain(const Streams& io, std::string_view line, std::string_view what = {});
+  // The failures of one run of the boot chain, in order: runs that end at
+  // once with the same lasting failures will not start the menu.
+  struct ChainFailures {
+    std::vector<std::string> lines;  // the first few
+    bool passing = false;            // a program was ended by a signal: it may not happen again
+    bool operator==(const ChainFailures&) const = default;
+  };
+  void noteFailure(std::string line, bool passing = false);
   std::optional<std::string> readBatchLine(Batch& batch);
   std::optional<std::string> readInputLine(bool& interrupted);
   void restoreTerminal();
@@ -204,10 +218,19 @@ class CommandProcessor {
   // the other one, so that the last child's is emptied while the next one runs.
   std::unique_ptr<platform::host::ChildStateFile> stateFiles_[2];
   int nextStateFile_ = 0;
+  // The batch file the last child handed over (its MTMP.BAT), until it runs.
+  std::string handedPath_;
+  std::shared_ptr<const int> handedFd_;
+  bool promptHanded_ = false;
+  // When the last child started (the coarse clock file times come from): an
+  // MTMP.BAT not handed over runs only when it changed since.
+  struct timespec lastChildStart_ {};
+  unsigned machineOwner_ = 0;  // the account whose hand-over is believed
   std::string menuDirectory_;  // where the last MTMP.BAT ran from ("C:\MENUDIR\")
   size_t menuRuns_ = 0;        // MTMP.BAT files started
   bool bootPrompt_ = false;    // the prompt of a boot: a menu chain that ends unasked leaves it
   bool menuChainEnded_ = false;
+  ChainFailures chainFailures_;  // of the boot chain now running
   bool consoleIsTerminal_ = false;  // output and error go to the terminal: text is translated
   bool utf8Terminal_ = false;
   struct SavedTerminal;

@@ -423,10 +423,11 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
     if (name.back() == '.') name.pop_back();
     out.session = true;
     out.dosNames.push_back(name);
-    out.hostPath = joinHost(joinHost(joinHost(dir, kSessionFolder), options_.session), name);
-    struct stat st;
     // What a folder that fails the check holds is never taken for this session's.
-    out.exists = lstat(out.hostPath.c_str(), &st) == 0 && !checkSessionFolder(dir, false);
+    const bool usable = !checkSessionFolder(dir, false);
+    out.hostPath = joinHost(joinHost(joinHost(dir, kSessionFolder), sessionFolderName()), name);
+    struct stat st;
+    out.exists = usable && lstat(out.hostPath.c_str(), &st) == 0;
     return true;
   }
   std::string host;
@@ -456,12 +457,14 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   return true;
 }
 
-bool Dos::prepareForCreate(const Resolved& r) {
+bool Dos::prepareForCreate(Resolved& r) {
   if (!r.session) return true;
   if (checkSessionFolder(r.hostDir, true)) {
     errno = EPERM;
     return false;
   }
+  // The check may have found (or made) this account's folder under another name.
+  r.hostPath = sessionCopyPath(r.hostDir, r.dosNames.back());
   return true;
 }
 

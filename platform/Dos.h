@@ -93,6 +93,9 @@ class Dos {
     std::string session = "console";        // names this terminal's MENU.LOG and MTMP.BAT
     // Set by optionsFromEnvironment: the constructor then calls adoptEnvironmentState.
     bool adoptEnvironment = false;
+    // A shared machine's program holding the machine account's rights: the
+    // session folders are the machine's alone (.session 0711, nobody else makes one).
+    bool machineRights = false;
   };
 
   Dos(Options options, CriticalErrorHook& hook);
@@ -273,7 +276,7 @@ class Dos {
   struct Resolved;
   enum class Intent { look, create };
   bool resolve(std::string_view dosPath, Intent intent, bool writing, Resolved& out);
-  bool prepareForCreate(const Resolved& r);
+  bool prepareForCreate(Resolved& r);
   // The bytes of a whole read, its failure reported as a read of that file reports it.
   std::optional<std::string> reportedRead(const FoundFile& file, host::WholeRead&& read);
   // The search of findNames, giving each name found (with its host file when
@@ -285,6 +288,12 @@ class Dos {
   bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
   std::optional<std::string> checkSessionFolder(const std::string& hostDir, bool create);
   std::string sessionCopyPath(const std::string& hostDir, std::string_view name) const;
+  // This account's session folder in a session folder whose plain name
+  // another account took: one of its own named "<session>.own-XXXXXX".
+  std::optional<std::string> ownSessionFolderBeside(const std::string& folder, bool create);
+  // The session folder's name: the session's, or the one chosen beside it.
+  std::string sessionFolderName() const;
+  std::string sessionFolder_;
   std::vector<std::string> sessionCopiesIn(const std::string& hostDir);
   char driveOf(const std::string& hostDir) const;
   std::string sessionProblem_;

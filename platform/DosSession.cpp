@@ -16,6 +16,7 @@
 #include "platform/DosNames.h"
 #include "platform/DosText.h"
 #include "platform/HostIo.h"
+#include "platform/Rights.h"
 
 namespace platform {
 
@@ -74,11 +75,12 @@ std::string Dos::sessionFromEnvironment() {
   if (const char* s = std::getenv("ZARVEK_SESSION"); s && *s) return sanitizeSessionName(s);
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+  // The account that started the program, also when it runs with the machine's rights.
   std::string account;
-  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
     account = pw->pw_name;
   else
-    account = "uid" + std::to_string(geteuid());
+    account = "uid" + std::to_string(getuid());
   std::string terminal;
   for (int fd : {0, 1, 2}) {
     char buf[256];
@@ -97,10 +99,35 @@ bool Dos::isSessionFileName(std::string_view dosName) {
          n == "MENU.DOS" || n == "MENU.TRY";
 }
 
+namespace {
+
+// The machine a set-id program belongs to when it is not named: the folder
+// that holds the drive folder the program lies in (root/C/MENUDIR/ZARVEK.EXE).
+std::string rootOfOwnProgram() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string at(self, static_cast<size_t>(n));
+  for (size_t slash = at.rfind('/'); slash != std::string::npos && slash > 0; slash = at.rfind('/')) {
+    at.resize(slash);
+    size_t parent = at.rfind('/');
+    std::string_view name = std::string_view(at).substr(parent + 1);
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return parent == 0 ? "/" : at.substr(0, parent);
+  }
+  return {};
+}
+
+}  // namespace
+
 Dos::Options Dos::optionsFromEnvironment() {
   Options o;
+  o.machineRights = rights::holdsMachineRights();
   if (const char* r = std::getenv("ZARVEK_ROOT"); r && *r) {
     o.root = r;
+  } else if (o.machineRights) {
+    // Never the caller's home: the machine the program itself belongs to.
+    o.root = rootOfOwnProgram();
+    if (o.root.empty()) o.root = "/nonexistent";
   } else {
     std::string data;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
@@ -128,7 +155,7 @@ Dos::Options Dos::optionsFromEnvironment() {
 
 std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, bool create) {
   std::string folder = joinHost(hostDir, kSessionFolder);
-  std::string mine = joinHost(folder, options_.session);
+  std::string mine = joinHost(folder, sessionFolderName());
   auto problem = [&](const std::string& path, const char* what) -> std::optional<std::string> {
     sessionProblem_ = "Session folder " + path + " " + what;
     return sessionProblem_;
@@ -137,7 +164,8 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   struct stat st;
   if (lstat(folder.c_str(), &st) != 0) {
     if (errno != ENOENT || !create) return std::nullopt;  // nothing there yet: nothing to use
-    if (!host::makeFolder(folder, host::sessionsFolderMode) && errno != EEXIST) {
+    if (!host::makeFolder(folder, options_.machineRights ? host::machineSessionsFolderMode : host::sessionsFolderMode) &&
+        errno != EEXIST) {
       failWith(dostext::asciiUpper(driveOf(hostDir)), true, errno, "mkdir", folder);
       return problem(folder, "cannot be made");
     }
@@ -146,12 +174,28 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   if (S_ISLNK(st.st_mode)) return problem(folder, "is a link, not a folder");
   if (!S_ISDIR(st.st_mode)) return problem(folder, "is not a folder");
   if (st.st_uid == me) {
-    // Made open by an earlier version: make it sticky, for the group only.
-    mode_t want = (st.st_mode & S_ISGID) | host::sessionsFolderMode;
+    // Made open by an earlier version: make it sticky, for the group only. On
+    // a shared machine nobody but the machine makes session folders.
+    mode_t want = options_.machineRights ? host::machineSessionsFolderMode
+                                         : (st.st_mode & S_ISGID) | host::sessionsFolderMode;
     if ((st.st_mode & 07777) != want && chmod(folder.c_str(), want) != 0)
       return problem(folder, "cannot be made sticky");
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
     return problem(folder, "lets other accounts replace session folders (not sticky)");
+  }
+  // A name another account took first (a folder, a link, a file of its own in
+  // the group's sticky folder) keeps nobody out: this account's folder is then
+  // one of its own under a name nobody can foresee.
+  const std::string pending = options_.session + ".own-";  // no folder has this name
+  if ((lstat(mine.c_str(), &st) == 0 && st.st_uid != me) || sessionFolder_ == pending) {
+    std::optional<std::string> own = ownSessionFolderBeside(folder, create);
+    if (!own) {
+      // Until it is made, this session's files are nowhere, never another's.
+      sessionFolder_ = pending;
+      return create ? problem(joinHost(folder, pending + "XXXXXX"), "cannot be made") : std::nullopt;
+    }
+    sessionFolder_ = *own;
+    mine = joinHost(folder, sessionFolder_);
   }
   if (lstat(mine.c_str(), &st) != 0) {
     if (errno != ENOENT || !create) return std::nullopt;
@@ -170,8 +214,30 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   return std::nullopt;
 }
 
+std::optional<std::string> Dos::ownSessionFolderBeside(const std::string& folder, bool create) {
+  const uid_t me = geteuid();
+  const std::string prefix = options_.session + ".own-";
+  std::optional<std::string> found;
+  (void)host::forEachName(folder, [&](std::string_view name) {
+    if (found || name.substr(0, prefix.size()) != prefix) return;
+    struct stat st;
+    std::string path = joinHost(folder, std::string(name));
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me && !(st.st_mode & 077))
+      found = std::string(name);
+  });
+  if (found || !create) return found;
+  std::string path = joinHost(folder, prefix + "XXXXXX");
+  if (!mkdtemp(path.data())) {  // 0700
+    failWith(dostext::asciiUpper(driveOf(folder)), true, errno, "mkdir", path);
+    return std::nullopt;
+  }
+  return path.substr(path.rfind('/') + 1);
+}
+
+std::string Dos::sessionFolderName() const { return sessionFolder_.empty() ? options_.session : sessionFolder_; }
+
 std::string Dos::sessionCopyPath(const std::string& hostDir, std::string_view name) const {
-  return joinHost(joinHost(joinHost(hostDir, kSessionFolder), options_.session), std::string(name));
+  return joinHost(joinHost(joinHost(hostDir, kSessionFolder), sessionFolderName()), std::string(name));
 }
 
 // This session's MENU.LOG and MTMP.BAT of a folder, as a search shows them:
@@ -205,7 +271,7 @@ std::optional<std::string> Dos::privateFolder() {
   std::string base = isDirectory(options_.root) ? options_.root : driveFolder('C').value_or("");
   if (base.empty() || !isDirectory(base)) return std::nullopt;
   if (checkSessionFolder(base, true)) return std::nullopt;
-  return joinHost(joinHost(base, kSessionFolder), options_.session);
+  return joinHost(joinHost(base, kSessionFolder), sessionFolderName());
 }
 
 void Dos::adoptEnvironmentState() {

@@ -241,6 +241,10 @@ class HeadlessMachine::HProcesses : public Processes {
     throw HeadlessStop{HeadlessStop::Why::exit, status, {}, {}};
   }
 
+  void handOverBatch(const std::string& dosPath, bool prompt) override {
+    m_.handedOver_ = HandedOver{dosPath, prompt};
+  }
+
  private:
   HeadlessMachine& m_;
 };

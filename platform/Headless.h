@@ -114,6 +114,12 @@ class HeadlessMachine {
   // The bytes of each job ended on PRN (accepted or refused), in order.
   const std::vector<std::string>& printJobs() const { return printJobs_; }
   const std::vector<Started>& started() const { return started_; }
+  // The batch file the program last handed over to its command processor.
+  struct HandedOver {
+    std::string dosPath;
+    bool prompt = false;
+  };
+  const std::optional<HandedOver>& handedOver() const { return handedOver_; }
   int mouseDriverCalls() const { return mouseCalls_; }
   // How many times the program has slept in a console wait (see above).
   int64_t wakeUps() const { return wakeUps_; }
@@ -198,6 +204,7 @@ class HeadlessMachine {
   std::unique_ptr<HClock> clock_;
   std::unique_ptr<HPrinter> printer_;
   std::unique_ptr<HProcesses> processes_;
+  std::optional<HandedOver> handedOver_;
   std::unique_ptr<HAudit> audit_;
   std::unique_ptr<Machine> machine_;
 };

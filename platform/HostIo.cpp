@@ -161,6 +161,21 @@ WholeRead readRegularFile(const std::string& path, size_t limit) {
   return r;
 }
 
+std::optional<std::string> readWholeDescriptor(int fd, size_t limit) {
+  std::string data;
+  size_t got = 0;
+  while (got < limit) {
+    if (got == data.size()) data.resize(std::min(limit, std::max<size_t>(data.size() * 2, 4096)));
+    const ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
+  return data;
+}
+
 std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, size_t limit) {
   std::vector<WholeRead> out(paths.size());
   std::atomic<size_t> next{0};

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ struct WholeRead {
 // reads may be); O_NONBLOCK keeps a FIFO from hanging the open. The size the
 // open sees saves the read that would only find the end of a small file.
 WholeRead readRegularFile(const std::string& path, size_t limit);
+// At most `limit` bytes of an open regular file from its start (pread, so the
+// file's offset stays); nothing on a read error.
+std::optional<std::string> readWholeDescriptor(int fd, size_t limit);
 // readRegularFile of each path, on a few threads side by side, in the order
 // of `paths`. The threads touch nothing but their files and take no signal.
 std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, size_t limit);
@@ -54,6 +58,8 @@ inline constexpr mode_t privateFolderMode = 0700;
 // The folder that holds every terminal's session folder: open to the group,
 // sticky so that no account can rename or replace another's folder.
 inline constexpr mode_t sessionsFolderMode = 01770;
+// A shared machine's: only the machine's programs make, list or enter them.
+inline constexpr mode_t machineSessionsFolderMode = 0711;
 
 // Opens a file for writing (flags: O_WRONLY or O_RDWR, with O_APPEND or
 // O_TRUNC as wanted) that must be a regular file reached through no symbolic

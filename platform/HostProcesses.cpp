@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "platform/Dos.h"
+#include "platform/HandOver.h"
+#include "platform/Rights.h"
 
 extern char** environ;
 
@@ -64,6 +66,8 @@ int sharedSpawnChild(void* data) {
   };
   int e = 0;
   if (place(o.stdinFd, 0) != 0 || place(o.stdoutFd, 1) != 0 || place(o.stderrFd, 2) != 0) e = errno;
+  if (e == 0 && o.keepFd >= 0 && fcntl(o.keepFd, F_SETFD, 0) != 0) e = errno;
+  if (e == 0 && o.dropRights) e = rights::dropInChild();
   if (e == 0 && !o.workingDirectory.empty() && chdir(o.workingDirectory.c_str()) != 0) e = errno;
   if (e == 0) {
     resetSignals();  // every disposition to the default, then nothing blocked
@@ -141,8 +145,9 @@ pid_t spawn(const std::string& file, const std::vector<std::string>& argv, const
     place(options.stdinFd, 0);
     place(options.stdoutFd, 1);
     place(options.stderrFd, 2);
-    int e = 0;
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) e = errno;
+    int e = options.keepFd >= 0 && fcntl(options.keepFd, F_SETFD, 0) != 0 ? errno : 0;
+    if (e == 0 && options.dropRights) e = rights::dropInChild();
+    if (e == 0 && !options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) e = errno;
     if (e == 0) {
       resetSignals();
       if (options.inChild) options.inChild();
@@ -361,7 +366,8 @@ bool isStateVariable(std::string_view entry) {
   size_t eq = entry.find('=');
   std::string_view key = entry.substr(0, eq);
   return key == "ZARVEK_CUR_DRIVE" || key == "ZARVEK_STATE_RETURN" || key == "ZARVEK_ROOT" ||
-         key == "ZARVEK_SESSION" || key.substr(0, 11) == "ZARVEK_CWD_" || key.substr(0, 13) == "ZARVEK_DRIVE_";
+         key == "ZARVEK_SESSION" || key == host::handOverVariable || key.substr(0, 11) == "ZARVEK_CWD_" ||
+         key.substr(0, 13) == "ZARVEK_DRIVE_";
 }
 
 std::string stateText(const Dos& dos) {
@@ -373,7 +379,37 @@ std::string stateText(const Dos& dos) {
 
 }  // namespace
 
-HostProcesses::HostProcesses(Dos& dos) : dos_(dos) {}
+HostProcesses::HostProcesses(Dos& dos) : dos_(dos) {
+  // The channel a parent passed is this program's alone: no child inherits it.
+  if (const char* v = std::getenv(host::handOverVariable); v && *v) {
+    int fd = std::atoi(v);
+    if (fd > 2) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+}
+
+namespace {
+
+// A program of the machine's own that a set-id program starts with its
+// rights kept: INSTALL.EXE and USAGE.EXE of a folder only the machine can change.
+bool keepsRights(const std::string& file) {
+  if (!rights::holdsMachineRights()) return false;
+  std::string name = file.substr(file.rfind('/') + 1);
+  return (name == "INSTALL.EXE" || name == "USAGE.EXE") && !rights::untrustedFile(file);
+}
+
+}  // namespace
+
+void HostProcesses::handOverBatch(const std::string& dosPath, bool prompt) {
+  handOver_ = std::make_pair(dos_.fullDosPath(dosPath), prompt);
+}
+
+void HostProcesses::sendHandOver() {
+  if (!handOver_) return;
+  std::optional<std::string> host = dos_.hostPath(handOver_->first);
+  // Without a channel (a start by hand) there is nobody to hand it to.
+  if (host) (void)host::handOver(handOver_->first, *host, handOver_->second);
+  handOver_.reset();
+}
 
 HostProcesses::~HostProcesses() { returnStateToParent(); }
 
@@ -392,10 +428,17 @@ std::optional<std::string> HostProcesses::programFile(const std::string& dosProg
   return file;
 }
 
-std::vector<std::string> HostProcesses::childEnvironment(const std::string& stateFile) const {
+std::vector<std::string> HostProcesses::childEnvironment(const std::string& stateFile, bool withRights) const {
   std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e)
-    if (!isStateVariable(*e)) env.emplace_back(*e);
+  // A program that runs with the caller's rights gets the caller's own
+  // environment; one of the machine's own keeps the environment checked at the start.
+  if (!withRights && !rights::callerEnvironment().empty()) {
+    for (const std::string& e : rights::callerEnvironment())
+      if (!isStateVariable(e)) env.push_back(e);
+  } else {
+    for (char** e = environ; e && *e; ++e)
+      if (!isStateVariable(*e)) env.emplace_back(*e);
+  }
   for (const auto& [key, value] : dos_.stateForChild()) env.push_back(key + "=" + value);
   if (!stateFile.empty()) env.push_back("ZARVEK_STATE_RETURN=" + stateFile);
   return env;
@@ -420,7 +463,9 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
   std::vector<std::string> argv{*file};
   argv.insert(argv.end(), args.begin(), args.end());
   host::SpawnOptions options;
-  options.environment = childEnvironment(stateFile_->path());
+  const bool withRights = keepsRights(*file);
+  options.dropRights = rights::holdsMachineRights() && !withRights;
+  options.environment = childEnvironment(options.dropRights ? "" : stateFile_->path(), withRights);
   options.workingDirectory = hostWorkingDirectory();
   options.inChild = inChild;
 
@@ -443,14 +488,21 @@ bool HostProcesses::replace(const std::string& dosProgram, const std::vector<std
   argp.push_back(nullptr);
   // The replacement inherits the parent's ZARVEK_STATE_RETURN and reports there.
   const char* ret = std::getenv("ZARVEK_STATE_RETURN");
-  std::vector<std::string> env = childEnvironment(ret ? ret : "");
+  const bool withRights = keepsRights(*file);
+  std::vector<std::string> env = childEnvironment(ret ? ret : "", withRights);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string cwd = hostWorkingDirectory();
+  sendHandOver();
   if (beforeExec) beforeExec();
+  // Anything but the machine's own program runs with the caller's rights alone.
+  if (rights::holdsMachineRights() && !withRights && rights::dropInChild() != 0) {
+    if (afterExecFailed) afterExecFailed();
+    return false;
+  }
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
     // Runs in the folder it was started from.
   }
@@ -478,6 +530,7 @@ void HostProcesses::returnStateToParent() {
 }
 
 void HostProcesses::exit(int status) {
+  sendHandOver();
   returnStateToParent();
   if (beforeExit) beforeExit();
   std::fflush(nullptr);

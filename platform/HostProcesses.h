@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Processes.h"
@@ -36,6 +37,7 @@ class HostProcesses : public Processes {
   int run(const std::string& dosProgram, const std::vector<std::string>& args) override;
   bool replace(const std::string& dosProgram, const std::vector<std::string>& args) override;
   [[noreturn]] void exit(int status) override;
+  void handOverBatch(const std::string& dosPath, bool prompt) override;
 
   // Set by the terminal: run calls beforeRun before the child starts and
   // afterRun once it has ended; replace calls beforeExec just before the exec
@@ -49,9 +51,11 @@ class HostProcesses : public Processes {
   void returnStateToParent();
 
  private:
-  std::vector<std::string> childEnvironment(const std::string& stateFile) const;
+  std::vector<std::string> childEnvironment(const std::string& stateFile, bool withRights = true) const;
   std::string hostWorkingDirectory();
+  void sendHandOver();
   Dos& dos_;
+  std::optional<std::pair<std::string, bool>> handOver_;  // the batch and the prompt request
   std::unique_ptr<host::ChildStateFile> stateFile_;  // made with the first child
 };
 
@@ -63,6 +67,11 @@ struct SpawnOptions {
   std::string workingDirectory;          // empty: this process's own
   int stdinFd = -1, stdoutFd = -1, stderrFd = -1;  // -1: inherited
   std::function<void()> inChild;
+  // The child gives this process's set-id rights up for good before anything
+  // else (its working directory is entered with the caller's rights).
+  bool dropRights = false;
+  // A descriptor the child keeps across its exec (the hand-over channel), or -1.
+  int keepFd = -1;
 };
 
 // Starts the host file with argv (argv[0] included); the pid, or -1 with errno

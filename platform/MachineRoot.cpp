@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
+#include "platform/HostProcesses.h"
+#include "platform/Rights.h"
 
 extern char** environ;
 
@@ -160,6 +163,82 @@ std::string shareWithGroup(const std::string& top, gid_t gid) {
   return error ? "cannot read " + top + ": " + error.message() : "";
 }
 
+// A shared machine: the system account's alone. Folders and what COMMAND.COM
+// runs (as the operator) are readable, never writable, by others; ZARVEK.EXE
+// is set-user-id to the account; the stored files are the account's only.
+constexpr mode_t kSharedFolderMode = 0755, kSharedSessionsMode = 0711, kSharedReadableMode = 0644,
+                 kSharedProgramMode = 0755, kSharedStoredMode = 0600;
+// Set-user-id and set-group-id: what it makes belongs to the account's group too.
+constexpr mode_t kSharedMenuProgramMode = 06755;
+
+struct MachineAccount {
+  uid_t uid;
+  gid_t gid;
+};
+
+std::optional<MachineAccount> machineAccount() {
+  if (const passwd* pw = getpwnam(rights::machineAccount)) return MachineAccount{pw->pw_uid, pw->pw_gid};
+  return std::nullopt;
+}
+
+bool isReadableByOperators(std::string_view name) {
+  for (std::string_view n : {"COMMAND.COM", "MENU.BAT", "AUTOEXEC.BAT", "INSTALL.EXE", "USAGE.EXE", "ZARVEK.EXE",
+                             "ZARVEK.DOC", "ZARVEK.PRO", "ZARVEK.TIP", "PACKING.LST"})
+    if (name == n) return true;
+  // Programs and batch files the administrator put in for items (an operator's
+  // log-in batch file MENUnn.BAT among them), which COMMAND.COM runs for him;
+  // MTMP.BAT is handed over, never read by name.
+  const bool runnable = name.size() > 4 && (name.substr(name.size() - 4) == ".COM" ||
+                                             name.substr(name.size() - 4) == ".EXE" ||
+                                             name.substr(name.size() - 4) == ".BAT");
+  return runnable && name != "MTMP.BAT";
+}
+
+mode_t sharedModeOf(std::string_view name, bool folder) {
+  if (folder) return name == ".session" ? kSharedSessionsMode : kSharedFolderMode;
+  if (name == "ZARVEK.EXE") return kSharedMenuProgramMode;
+  if (name == "COMMAND.COM" || name == "INSTALL.EXE" || name == "USAGE.EXE") return kSharedProgramMode;
+  return isReadableByOperators(name) ? kSharedReadableMode : kSharedStoredMode;
+}
+
+// Gives everything below `top` (and `top`) to the machine account, with the
+// shared machine's modes (set after the owner, which clears set-user-id).
+std::string giveToMachine(const std::string& top, const MachineAccount& account) {
+  auto give = [&](const std::string& path) -> std::string {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return failed("cannot read " + path);
+    if (S_ISLNK(st.st_mode)) return path + " is a link";
+    if (lchown(path.c_str(), account.uid, account.gid) != 0) return failed("cannot give " + path + " to the account");
+    if (chmod(path.c_str(), sharedModeOf(fs::path(path).filename().string(), S_ISDIR(st.st_mode))) != 0)
+      return failed("cannot set the mode of " + path);
+    return "";
+  };
+  if (std::string problem = give(top); !problem.empty()) return problem;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error))
+    if (std::string problem = give(it->path().string()); !problem.empty()) return problem;
+  return error ? "cannot read " + top + ": " + error.message() : "";
+}
+
+std::string sharedEntryProblem(const std::string& path, const MachineAccount& account, bool& isFolder) {
+  struct stat st;
+  isFolder = false;
+  if (lstat(path.c_str(), &st) != 0) return failed(path);
+  if (S_ISLNK(st.st_mode)) return path + " is a link";
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return path + " is not a regular file or a folder";
+  isFolder = S_ISDIR(st.st_mode);
+  if (st.st_uid != account.uid && st.st_uid != 0) return path + " belongs to another account";
+  // The account's own group holds the account alone.
+  const bool ownGroup = st.st_gid == account.gid;
+  if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !ownGroup))
+    return path + " can be changed by other accounts";
+  const std::string name = fs::path(path).filename().string();
+  if ((st.st_mode & (S_ISUID | S_ISGID)) && !isFolder && name != "ZARVEK.EXE") return path + " is set-user-id";
+  if (!isFolder && !isReadableByOperators(name) && ((st.st_mode & S_IROTH) || ((st.st_mode & S_IRGRP) && !ownGroup)))
+    return path + " can be read by other accounts";
+  return "";
+}
+
 // Puts drive C together in `work`.
 std::string fillDriveC(const std::string& work, const std::string& package, Outcome& outcome) {
   if (std::string p = copyFile(join(package, "COMMAND.COM"), join(work, "COMMAND.COM"), kProgramMode); !p.empty())
@@ -217,9 +296,15 @@ std::string replaceProgram(const std::string& from, const std::string& target, m
   close(fd);
   const mode_t keep = had ? (old.st_mode & 07777) : mode;
   std::string problem = copyFile(from, temp, keep, O_TRUNC);
-  if (problem.empty() && had && old.st_gid != getegid()) {
-    // The group stays the machine's where this account may give it; else it is ours.
-    if (chown(temp.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0) chmod(temp.c_str(), keep);
+  if (problem.empty() && had && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    // Owner and group stay the machine's where this account may give them
+    // (root, on a shared machine, whose ZARVEK.EXE must stay the system
+    // account's: never root's with set-user-id); else the group alone, or ours.
+    if (chown(temp.c_str(), old.st_uid, old.st_gid) == 0 || chown(temp.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0)
+      chmod(temp.c_str(), keep);
+    struct stat made;
+    if (stat(temp.c_str(), &made) == 0 && (keep & S_ISUID) && made.st_uid != old.st_uid)
+      problem = "cannot keep " + target + " the account's; it is left as it is";
   }
   if (problem.empty() && rename(temp.c_str(), target.c_str()) != 0) problem = failed("cannot replace " + target);
   if (!problem.empty()) unlink(temp.c_str());
@@ -299,9 +384,66 @@ std::optional<unsigned> groupId(const std::string& group) {
   return std::nullopt;
 }
 
+std::string ensureMachineAccount() {
+  if (machineAccount()) return "";
+  std::optional<std::string> useradd = host::findProgram("/usr/sbin/useradd");
+  if (!useradd) return "there is no account " + std::string(rights::machineAccount) + " and no useradd to make it";
+  pid_t pid = host::spawn(*useradd,
+                          {*useradd, "--system", "--user-group", "--home-dir", "/nonexistent", "--no-create-home",
+                           "--shell", "/usr/sbin/nologin", "--comment", "menu shell machines", rights::machineAccount},
+                          {});
+  int status = pid < 0 ? -1 : host::waitFor(pid);
+  if (status != 0 || !machineAccount())
+    return "cannot make the system account " + std::string(rights::machineAccount) + " (useradd ended with " +
+           std::to_string(status) + ")";
+  return "";
+}
+
+bool isSharedMachine(const std::string& root) {
+  std::optional<MachineAccount> account = machineAccount();
+  struct stat st;
+  return account && stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == account->uid;
+}
+
+std::string sharedMachineProblem(const std::string& root) {
+  std::optional<MachineAccount> account = machineAccount();
+  if (!account) return "there is no account " + std::string(rights::machineAccount);
+  bool folder = false;
+  if (std::string p = sharedEntryProblem(root, *account, folder); !p.empty()) return p;
+  if (std::optional<std::string> p = rights::untrustedFolder(root)) return *p;
+  const std::string c = driveC(root);
+  if (std::string p = sharedEntryProblem(c, *account, folder); !p.empty()) return p;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(c, error), end; !error && it != end; it.increment(error)) {
+    const std::string path = it->path().string();
+    if (std::string p = sharedEntryProblem(path, *account, folder); !p.empty()) return p;
+    // The session folders are the machine's to check (ZARVEK.EXE does, at each
+    // start): nobody else may even list them.
+    if (folder && fs::path(path).filename() == ".session") it.disable_recursion_pending();
+  }
+  if (error) return "cannot read " + c + ": " + error.message();
+  struct stat menu;
+  const std::string zarvek = join(join(c, kDataDirectory), "ZARVEK.EXE");
+  if (stat(zarvek.c_str(), &menu) == 0 && (menu.st_mode & (S_ISUID | S_ISGID)) != (S_ISUID | S_ISGID))
+    return zarvek + " is not set-user-id and set-group-id to " + rights::machineAccount;
+  return "";
+}
+
 Outcome makeMachine(const std::string& root, const std::string& package, const Sharing& sharing) {
   Umask shared;
   Outcome outcome;
+  std::optional<MachineAccount> account;
+  if (sharing.shared) {
+    if (geteuid() != 0) {
+      outcome.problem = "a shared machine is made by root";
+      return outcome;
+    }
+    if (std::string p = ensureMachineAccount(); !p.empty()) {
+      outcome.problem = p;
+      return outcome;
+    }
+    account = machineAccount();
+  }
   std::optional<unsigned> gid;
   if (!sharing.group.empty() && !(gid = groupId(sharing.group))) {
     outcome.problem = "there is no host group " + sharing.group;
@@ -330,6 +472,15 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
   std::string problem = fillDriveC(work, package, outcome);
   if (problem.empty()) problem = setFolderMode(work, kFolderMode);
   if (problem.empty() && gid) problem = shareWithGroup(work, static_cast<gid_t>(*gid));
+  if (problem.empty() && account) {
+    problem = writeNewFile(join(join(work, kDataDirectory), "MENU.DAT"), sharing.operatorTable, kSharedStoredMode);
+    if (problem.empty()) problem = giveToMachine(work, *account);
+    if (problem.empty() && (chown(root.c_str(), account->uid, account->gid) != 0 ||
+                            chmod(root.c_str(), kSharedFolderMode) != 0))
+      problem = failed("cannot give " + root + " to the account");
+    if (problem.empty())
+      if (std::optional<std::string> p = rights::untrustedFolder(root)) problem = *p + ": the machine's programs would not trust it";
+  }
   if (problem.empty() && rename(work.c_str(), driveC(root).c_str()) != 0) {
     // Another start may have made it meanwhile: that one stands.
     if ((errno == EEXIST || errno == ENOTEMPTY) && machineExists(root))

@@ -44,6 +44,11 @@ bool machineExists(const std::string& root);
 // 007); with a group, every folder belongs to it and is setgid.
 struct Sharing {
   std::string group;  // a host group name or number; "" for the account's own
+  // A shared machine: its files belong to the system account (made when
+  // missing), only ZARVEK.EXE is set-user-id to it, and `operatorTable` is
+  // its MENU.DAT (with the key password). Made by root.
+  bool shared = false;
+  std::string operatorTable;
 };
 // The host group's id, or nothing when there is no such group.
 std::optional<unsigned> groupId(const std::string& group);
@@ -57,13 +62,32 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
 // C:\MENUDIR) by the package's where those are newer, each by a rename;
 // operators, menus, messages, usage files and documents stay as they are.
 Outcome updatePrograms(const std::string& root, const std::string& package);
+// The machine root belongs to the system account: a shared machine.
+bool isSharedMachine(const std::string& root);
+// Why a shared machine cannot be used ("" when it can): a file or folder of it
+// that belongs to another account, can be changed by another, is a link or a
+// FIFO, named in the line; nothing is repaired.
+std::string sharedMachineProblem(const std::string& root);
+// Makes the system account when the host lacks it; "" when it is there.
+std::string ensureMachineAccount();
+
 // Why the root cannot be written ("" when it can): a read-only file system,
 // or a folder this account may not write.
 std::string writeProblem(const std::string& root);
 
-// Why this process cannot show the screens ("" when it can): standard input
-// and output not a terminal, TERM unset, or a terminal the host does not know.
-std::string terminalProblem();
+// Whether this process can show the screens, judged as the machine's programs
+// judge it (platform/TerminalType.h).
+struct TerminalCheck {
+  // Why not ("" when it can): standard input or output not a terminal, TERM
+  // unset or naming no type ("dumb"), a type the host does not know, or one
+  // that cannot place the cursor.
+  std::string problem;
+  // The type the programs draw with when it is not TERM itself (a member of
+  // the xterm family this host has no description of): the machine is given
+  // it as TERM, so that the programs its menu starts can draw too.
+  std::string drawnAs;
+};
+TerminalCheck checkTerminal();
 // The host tells the standard input is a terminal.
 bool haveTerminal();
 

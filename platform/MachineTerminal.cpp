@@ -5,23 +5,44 @@
 #include <string>
 
 #include "platform/MachineRoot.h"
+#include "platform/TerminalType.h"
 #include "platform/Terminfo.h"
 
 namespace platform::machine {
 
-std::string terminalProblem() {
-  if (isatty(0) != 1) return "standard input is not a terminal";
-  if (isatty(1) != 1) return "standard output is not a terminal";
-  const char* type = std::getenv("TERM");
-  if (!type || !*type) return "TERM is not set";
-  if (!terminfo::load(type, 1)) {
-    // The name may come from the far end of a connection: shown only as plain text.
-    std::string shown;
-    for (const char* c = type; *c && shown.size() < 64; ++c) shown += *c > ' ' && *c < 127 ? *c : '?';
-    return "the terminal type " + shown + " (TERM) is not known here";
+TerminalCheck checkTerminal() {
+  TerminalCheck check;
+  if (isatty(0) != 1) {
+    check.problem = "standard input is not a terminal";
+    return check;
   }
-  terminfo::unload();
-  return "";
+  if (isatty(1) != 1) {
+    check.problem = "standard output is not a terminal";
+    return check;
+  }
+  const char* type = std::getenv("TERM");
+  const std::string name = type ? type : "";
+  // The programs of the machine judge it the same way: what passes here can be drawn on.
+  const terminalType::Judgement j = terminalType::judge(name, 1);
+  const std::string shown = terminalType::shown(name);
+  const std::string hint = "; set TERM to the terminal's own type";
+  switch (j.verdict) {
+    case terminalType::Verdict::drawn:
+      terminfo::unload();
+      if (j.description != name) check.drawnAs = j.description;
+      break;
+    case terminalType::Verdict::unset:
+      check.problem = "TERM is not set" + hint;
+      break;
+    case terminalType::Verdict::unnamed:
+    case terminalType::Verdict::unknown:
+      check.problem = "the terminal type " + shown + " (TERM) is not known here" + hint;
+      break;
+    case terminalType::Verdict::cannotPlaceCursor:
+      check.problem = "the terminal type " + shown + " (TERM) cannot place the cursor" + hint;
+      break;
+  }
+  return check;
 }
 
 }  // namespace platform::machine

@@ -14,6 +14,7 @@
 
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
+#include "platform/Rights.h"
 
 namespace platform {
 
@@ -84,6 +85,8 @@ bool HostPrinter::startProgram() {
   options.stdinFd = fds[0];
   options.stdoutFd = devnull;
   options.stderrFd = devnull;
+  // The printer is the caller's to name: its program runs with the caller's rights.
+  options.dropRights = rights::holdsMachineRights();
   pid_t pid = host::spawn(*file, words, options);
   close(fds[0]);
   if (devnull >= 0) close(devnull);
@@ -110,6 +113,9 @@ bool HostPrinter::write(std::string_view bytes) {
   // A printer the user names is followed as given; the default PRN.TXT in the
   // shared machine root is never reached through a link, and is for the group.
   const char* named = std::getenv("ZARVEK_PRN");
+  // Opened with the caller's rights: a set-id program never writes a file of
+  // the machine's because the caller named it.
+  rights::AsCaller asCaller;
   int fd = named && target_ == named
                ? ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666)
                : host::openForWriting(target_, O_WRONLY | O_APPEND, host::sharedFileMode);

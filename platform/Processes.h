@@ -21,6 +21,10 @@ class Processes {
   virtual bool replace(const std::string& dosProgram, const std::vector<std::string>& args) = 0;
   // Ends the program with a status, the terminal handed back first.
   [[noreturn]] virtual void exit(int status) = 0;
+  // The batch file the command processor that started this program is to run
+  // when it ends (MTMP.BAT), handed to it as an open file when the program
+  // ends or is replaced; `prompt` asks for the DOS prompt at the chain's end.
+  virtual void handOverBatch(const std::string& dosPath, bool prompt) = 0;
 };
 
 // The command processor that runs a batch file for a program of the system:

@@ -22,6 +22,7 @@
 #include "platform/HostIo.h"
 #include "platform/RowFit.h"
 #include "platform/TerminalOutput.h"
+#include "platform/TerminalType.h"
 #include "platform/Terminfo.h"
 #include "platform/TerminalSignals.h"
 
@@ -62,24 +63,6 @@ constexpr std::string_view keypadOff = "\x1b>";
 int64_t nowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The terminal types that report the mouse and take window operations as
-// xterm does.
-constexpr std::string_view mouseTerminals[] = {
-    "xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot", "wezterm", "st",
-    "konsole", "gnome", "vte", "putty", "mintty", "contour", "iterm", "ghostty",
-};
-
-bool mouseTerminalName(std::string_view name) {
-  for (std::string_view t : mouseTerminals)
-    if (name.rfind(t, 0) == 0) return true;
-  return false;
-}
-
-// Types whose codes are xterm's, whether or not this host describes them.
-bool xtermFamily(std::string_view name) {
-  return mouseTerminalName(name) || name.find("256color") != std::string_view::npos;
 }
 
 // xterm's window operation 8: resize the text area to rows by columns.
@@ -199,24 +182,22 @@ bool TerminalConsole::readDescription() {
   Terminal& c = *terminal_;
   const char* term = std::getenv("TERM");
   c.termName = term ? term : "";
-  if (c.termName.empty() || c.termName == "dumb" || c.termName == "unknown") {
-    failure_ = "needs to know the terminal type: set TERM (such as TERM=xterm-256color).";
-    return false;
-  }
-  bool loaded = terminfo::load(c.termName, c.outFd);
-  // A member of the xterm family whose description is not installed here
-  // speaks xterm's codes; any other unknown type is not guessed at.
-  if (!loaded && xtermFamily(c.termName)) loaded = terminfo::load("xterm-256color", c.outFd);
-  if (!loaded) {
-    failure_ = "does not know the terminal type \"" + c.termName +
-               "\"; set TERM to one this host knows (such as xterm-256color or vt100).";
-    return false;
-  }
-  if (capability("cup").empty()) {
-    failure_ = "cannot draw on the terminal type \"" + c.termName +
-               "\": it cannot place the cursor; set TERM to the terminal's own type.";
-    terminfo::unload();
-    return false;
+  using terminalType::Verdict;
+  switch (terminalType::judge(c.termName, c.outFd).verdict) {
+    case Verdict::drawn:
+      break;
+    case Verdict::unset:
+    case Verdict::unnamed:
+      failure_ = "needs to know the terminal type: set TERM (such as TERM=xterm-256color).";
+      return false;
+    case Verdict::unknown:
+      failure_ = "does not know the terminal type \"" + terminalType::shown(c.termName) +
+                 "\"; set TERM to one this host knows (such as xterm-256color or vt100).";
+      return false;
+    case Verdict::cannotPlaceCursor:
+      failure_ = "cannot draw on the terminal type \"" + terminalType::shown(c.termName) +
+                 "\": it cannot place the cursor; set TERM to the terminal's own type.";
+      return false;
   }
   terminalSignals::install();
   if (c.haveFound) {
@@ -233,8 +214,8 @@ void TerminalConsole::detectTerminal() {
   c.linuxConsole = ioctl(c.inFd, KDGKBLED, &flags) == 0 || name.rfind("linux", 0) == 0;
   c.modifiedKeys = !c.linuxConsole && name.rfind("vt", 0) != 0;
   const bool xtermMouse = capability("kmous").rfind("\x1b[", 0) == 0;
-  c.mouseTerminal = !c.linuxConsole && (mouseTerminalName(name) || xtermMouse);
-  c.windowOps = !c.linuxConsole && mouseTerminalName(name);
+  c.mouseTerminal = !c.linuxConsole && (terminalType::xtermLike(name) || xtermMouse);
+  c.windowOps = !c.linuxConsole && terminalType::xtermLike(name);
 }
 
 // The codes from the description, the user's wish for no colour and what

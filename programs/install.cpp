@@ -10,6 +10,7 @@
 #include "platform/HostProcesses.h"
 #include "platform/RealMachine.h"
 #include "screen/Toolkit.h"
+#include "platform/Rights.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ std::string programDosPath(platform::Dos& dos, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: what a set-id start keeps, and what it gives up.
+  platform::rights::secureStart(true);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string hint;
   {

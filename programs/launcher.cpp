@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,9 +19,14 @@
 #include "platform/HostClock.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
+#include "platform/DosText.h"
+#include "platform/HostClock.h"
 #include "platform/MachineRoot.h"
 #include "platform/Product.h"
+#include "platform/Rights.h"
 #include "platform/SecretInput.h"
+#include "shell/OperatorFile.h"
+#include "shell/UsageExport.h"
 
 
 namespace {
@@ -52,6 +58,10 @@ constexpr const char* kHelp =
     "                  share/zarvek/dist of the installation)\n"
     "  --make          make or update the machine only; needs no terminal\n"
     "  --group GROUP   a new machine's folders belong to GROUP, setgid\n"
+    "  --shared        (root) a new machine kept by the system account zarvek:\n"
+    "                  its files out of reach of what items start; asks for\n"
+    "                  the key password (twice on a terminal, else one line\n"
+    "                  of standard input)\n"
     "  --dos           a DOS prompt on the machine, for its administrator\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -61,7 +71,14 @@ constexpr const char* kHelp =
     "\n"
     "Subcommands (no terminal needed unless a password is asked; root and the\n"
     "machine's owner may run them, anyone else gives the key password):\n";
-constexpr const char* kHelpEnd = "\nSee zarvek(1) for the exit statuses.\n";
+constexpr const char* kHelpEnd =
+    "\n"
+    "  usage [--from YYYY-MM] [--to YYYY-MM] [--csv|--json]\n"
+    "        [--by operator|item|project|month]\n"
+    "                               the usage records, or their totals, as text,\n"
+    "                               CSV or JSON, read with the caller's own rights\n"
+    "                               (zarvek usage --help)\n"
+    "\nSee zarvek(1) for the exit statuses.\n";
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "zarvek: %s\n", message.c_str());
@@ -134,6 +151,18 @@ int runAdminSubcommand(const std::vector<std::string>& args, const std::string& 
   return status;
 }
 
+// `zarvek usage`: the usage records read with the caller's own rights.
+int runUsageSubcommand(const std::vector<std::string>& args, const std::string& root) {
+  platform::CriticalErrorHook hook;  // a file that cannot be read is named by the command
+  platform::Dos::Options options;
+  options.root = root;
+  platform::Dos dos(options, hook);
+  const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+  const int status = static_cast<int>(shell::runUsageCommand(words, std::cout, std::cerr, dos));
+  std::cout.flush();
+  return status;
+}
+
 // The subcommands, by their first word; each gets its words and the machine root.
 struct Subcommand {
   std::string_view word;
@@ -142,6 +171,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"operator", runAdminSubcommand},
     {"menu", runAdminSubcommand},
+    {"usage", runUsageSubcommand},
 };
 
 // A refusal of what the account was handed to run, on the audit trail (never the command itself).
@@ -154,12 +184,14 @@ void auditRefusal(std::string_view what) {
 struct Request {
   enum class Mode { boot, dos, make } mode = Mode::boot;
   std::string root, package, group;
-  bool help = false, version = false;
+  bool help = false, version = false, shared = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: what a set-id start keeps, and what it gives up.
+  platform::rights::secureStart(false);
   const std::string self = platform::host::ownExecutable();
   // A login shell ("-zarvek") boots as a plain start does: argv[0] is not looked at.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -251,6 +283,8 @@ int main(int argc, char** argv) {
       request.mode = Request::Mode::dos;
     } else if (a == "--make") {
       request.mode = Request::Mode::make;
+    } else if (a == "--shared") {
+      request.shared = true;
     } else if (!a.empty() && a[0] == '-') {
       return usage("unknown option '" + a + "'");
     } else {
@@ -273,9 +307,10 @@ int main(int argc, char** argv) {
   // A program started from the menu that asks its SHELL for a shell gets this.
   if (interactive && set(kInsideVariable))
     return fail(kRefused, "no shell is started from inside the machine");
+  machine::TerminalCheck terminal;
   if (interactive) {
-    if (std::string problem = machine::terminalProblem(); !problem.empty())
-      return fail(kNoTerminal, "needs a terminal: " + problem);
+    terminal = machine::checkTerminal();
+    if (!terminal.problem.empty()) return fail(kNoTerminal, "needs a terminal: " + terminal.problem);
   }
 
   machine::PackageSearch search = machine::findPackage(self, request.package);
@@ -290,20 +325,60 @@ int main(int argc, char** argv) {
     return fail(kNoPackage, "the package is damaged: " + problem);
 
   const std::string root = machine::machineRoot(request.root);
-  if (std::string problem = machine::writeProblem(root); !problem.empty())
-    return fail(kNoMachine, "cannot use the machine: " + problem);
-
-  if (!request.group.empty() && machine::machineExists(root))
+  const bool exists = machine::machineExists(root);
+  const bool shared = machine::isSharedMachine(root);
+  const bool administrator = geteuid() == 0;
+  // Operators of a shared machine change nothing of it: the machine's own
+  // programs keep it, and only root brings it up to date.
+  if (!shared || administrator) {
+    if (std::string problem = machine::writeProblem(root); !problem.empty())
+      return fail(kNoMachine, "cannot use the machine: " + problem);
+  }
+  if (!request.group.empty() && exists)
     std::fprintf(stderr, "zarvek: the machine in %s is there; --group changes only a new one (see chgrp(1))\n",
                  root.c_str());
-  machine::Outcome outcome = machine::machineExists(root)
-                                 ? machine::updatePrograms(root, package)
-                                 : machine::makeMachine(root, package, machine::Sharing{request.group});
+  if (request.shared && exists && !shared)
+    std::fprintf(stderr, "zarvek: the machine in %s is there and is not shared; --shared makes only a new one\n",
+                 root.c_str());
+
+  machine::Sharing sharing{request.group, false, {}};
+  if (request.shared && !exists) {
+    if (!administrator) return fail(kNoMachine, "a shared machine is made by root");
+    // Never in first use: the key password is set before anybody can log in.
+    std::optional<std::string> typed = platform::host::readSecretLine("Key password: ");
+    if (typed && platform::host::inputIsTerminal()) {
+      std::optional<std::string> again = platform::host::readSecretLine("The same again: ");
+      if (again != typed) return fail(kNoMachine, "the two key passwords differ; nothing is made");
+    }
+    if (!typed) return fail(kNoMachine, "no key password given; a shared machine needs one");
+    std::string password = platform::dostext::upperCased(*typed);
+    if (password.empty() || password.size() > 20)
+      return fail(kNoMachine, "a key password has 1 to 20 characters");
+    for (unsigned char c : password)
+      if (c < 0x20 || c > 0x7E) return fail(kNoMachine, "a key password holds letters, digits, blanks and signs only");
+    shell::OperatorRecord key00;
+    key00.password = password;
+    std::string table(shell::operatorFileSize, '\0');
+    table.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key00, platform::HostClock().now()));
+    sharing.shared = true;
+    sharing.operatorTable = std::move(table);
+  }
+  machine::Outcome outcome;
+  if (!exists)
+    outcome = machine::makeMachine(root, package, sharing);
+  else if (!shared || administrator)
+    outcome = machine::updatePrograms(root, package);
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "zarvek: %s\n", note.c_str());
   if (!outcome.ok()) return fail(kNoMachine, outcome.problem);
+  if (machine::isSharedMachine(root)) {
+    // Changed by hand (an owner, a mode, a link put in): never used, nothing repaired.
+    if (std::string problem = machine::sharedMachineProblem(root); !problem.empty())
+      return fail(kNoMachine, "the shared machine in " + root + " is refused: " + problem);
+  }
   if (request.mode == Request::Mode::make) return kDone;
 
   std::vector<std::pair<std::string, std::string>> variables = {{kInsideVariable, "1"}};
+  if (!terminal.drawnAs.empty()) variables.emplace_back("TERM", terminal.drawnAs);
   if (request.mode == Request::Mode::boot) {
     for (auto& v : guardedEnvironment(self)) variables.push_back(std::move(v));
   }

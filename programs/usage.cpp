@@ -6,8 +6,11 @@
 #include "platform/RealMachine.h"
 #include "screen/Toolkit.h"
 #include "shell/UsageViewer.h"
+#include "platform/Rights.h"
 
 int main(int argc, char** argv) {
+  // Before anything else: what a set-id start keeps, and what it gives up.
+  platform::rights::secureStart(true);
   platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
   if (!real.failure().empty()) {
     std::fprintf(stderr, "USAGE.EXE %s\n", real.failure().c_str());

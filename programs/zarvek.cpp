@@ -15,8 +15,11 @@
 #include "screen/Toolkit.h"
 #include "shell/SessionLoop.h"
 #include "shell/Startup.h"
+#include "platform/Rights.h"
 
 int main(int argc, char** argv) {
+  // Before anything else: what a set-id start keeps, and what it gives up.
+  platform::rights::secureStart(true);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The terminal reports the mouse only when the shell is to use it.
   platform::RealMachine::Options options;

@@ -151,6 +151,8 @@ std::string loginNotice(const Shell& s) {
     }
     case OperatorFileState::notCreated: return operatorsNotCreatedText;
     case OperatorFileState::unreadable: return unreadableOperatorsText;
+    case OperatorFileState::missing: return missingOperatorsText;
+    case OperatorFileState::noKeyPassword: return sharedWithoutKeyText;
     case OperatorFileState::readOnly:
       if (!t.anyPassword()) return readOnlyWithoutPasswordsText;
       break;

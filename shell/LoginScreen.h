@@ -14,6 +14,10 @@ inline constexpr int firstEntryColumn = 22, entryColumnLimit = 60;  // 38 charac
 inline const std::string loginTitle = " \xB0\xB1\xB2 " + std::string(platform::product::brand) + " \xB2\xB1\xB0 ";
 inline const std::string loginBanner = " " + std::string(platform::product::brand) + " Menu System  -  Version " +
                                        std::string(platform::product::version) + " ";
+inline constexpr const char* missingOperatorsText =
+    "OPERATOR TABLE MENU.DAT IS MISSING - NOBODY CAN LOG IN UNTIL IT IS RESTORED";
+inline constexpr const char* sharedWithoutKeyText =
+    "THIS SHARED MACHINE HAS NO KEY PASSWORD - NOBODY CAN LOG IN";
 inline constexpr const char* unreadableOperatorsText =
     "MENU.DAT CANNOT BE READ - NOBODY CAN LOG IN UNTIL IT IS REPAIRED";
 inline constexpr const char* readOnlyOperatorsText =

@@ -85,6 +85,14 @@ enum class Made { made, takenMeanwhile, failed };
 
 // MENU.DAT made anew behind "PLEASE WAIT": 4160 zero bytes, for its owner
 // only, in the data directory as it stands (the directory is never made).
+// Menus, groups, messages, usage files or the notice: the operators' table
+// was there once.
+bool dataDirectoryInUse(const DataFiles& files) {
+  for (const char* pattern : {"*.MNU", "*.GRP", "MESS*.*", "USEM*.Y*", "MENU.GLO"})
+    if (files.dos.countNames(files.settings.dataPath(pattern)) > 0) return true;
+  return false;
+}
+
 Made makeOperatorFile(const DataFiles& files, const std::string& path,
                       const std::function<void()>& beforeMaking) {
   if (beforeMaking) beforeMaking();
@@ -190,6 +198,13 @@ void loadOperatorTable(const DataFiles& files, OperatorTable& table,
       table.state = OperatorFileState::noDataDirectory;
       return;
     }
+    // A table that is gone from a data directory in use is no first use: made
+    // anew it would let the key operator in without his password. A shared
+    // machine's table is made with its key password, never here.
+    if (dataDirectoryInUse(files) || dos.options().machineRights) {
+      table.state = OperatorFileState::missing;
+      return;
+    }
     switch (makeOperatorFile(files, path, beforeMaking)) {
       case Made::made:
         rememberRecords(table, std::string(operatorFileSize, '\0'));
@@ -214,8 +229,16 @@ void loadOperatorTable(const DataFiles& files, OperatorTable& table,
     bytes = readAll(file);
   }
   file.close();
+  if (bytes.empty() && (dataDirectoryInUse(files) || dos.options().machineRights)) {
+    table.state = OperatorFileState::missing;
+    return;
+  }
   parseOperatorTable(bytes, table);
   rememberRecords(table, bytes);
+  if (dos.options().machineRights && table.keyPassword().empty()) {
+    clearTable(table);
+    table.state = OperatorFileState::noKeyPassword;
+  }
 }
 
 void rebuildOperatorList(Shell& s) {

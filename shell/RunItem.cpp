@@ -35,6 +35,8 @@ std::string wayBackLine(const Shell& s) { return std::string(1, s.settings.dataD
 // A batch file without the way back ends at the DOS prompt: the booted
 // command processor gives that prompt only when this request lies beside it.
 void askForPrompt(Shell& s, bool wanted) {
+  // The command processor runs the MTMP.BAT it is handed, and only that.
+  s.machine().processes.handOverBatch(s.settings.dataPath(mtmpName), wanted);
   std::string path = s.settings.dataPath(promptRequestName);
   if (wanted)
     (void)s.dos().replaceFile(path, platform::TextWriter::line(""));
@@ -251,8 +253,7 @@ void handOverToInstaller(Shell& s) {
   batch.putLine(wayBackLine(s));
   // Without it INSTALL's end finds no MTMP.BAT, and the booted command
   // processor starts the menu again all the same.
-  (void)writeMtmp(s, batch.bytes());
-  askForPrompt(s, false);
+  if (writeMtmp(s, batch.bytes())) askForPrompt(s, false);
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;

@@ -84,6 +84,9 @@ enum class OperatorFileState {
   notCreated,       // missing, and it could not be made: the table stays empty
   noDataDirectory,  // the data directory (or its drive) is not there, or is an empty
                     // folder without MENU.DAT and INSTALL.EXE: nothing is made
+  missing,          // missing or empty where menus, groups, messages or usage files
+                    // show the data directory in use: nothing is made, nobody let in
+  noKeyPassword,    // a shared machine without a key password: nobody is let in
 };
 
 struct OperatorTable {

@@ -192,6 +192,9 @@ TEST_F(Launcher, EveryRefusalGivesItsMessageAndStatusAndRunsNothing) {
        "cannot make the machine root"},
       {"a group that is not there", {"--make", "--root", machine, "--group", "no-such-group-zq"}, {}, 4,
        "there is no host group no-such-group-zq"},
+      {"the usage records of no machine", {"--root", machine, "usage"}, {}, 4,
+       "zarvek usage: no data directory C:\\MENUDIR\\ in the machine"},
+      {"the usage records over SSH", {"usage"}, {{"SSH_ORIGINAL_COMMAND", touch}}, 6, "commands, scp and sftp"},
   };
   for (const Refusal& r : cases) {
     Ran got = launch(r.args, r.env);
@@ -209,6 +212,32 @@ TEST_F(Launcher, EveryRefusalGivesItsMessageAndStatusAndRunsNothing) {
   Ran version = launch({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("zarvek ", 0), 0u) << version.out;
+}
+
+TEST_F(Launcher, UsageWritesTheMachinesRecordsWithoutATerminal) {
+  const fs::path machine = temp.path() + "/machine";
+  ASSERT_EQ(launch({"--make", "--root", machine.string()}).status, 0);
+  using namespace std::string_literals;
+  std::ofstream(machine / "C/MENUDIR/USEM03.Y89", std::ios::binary)
+      << "07-ALPHA\r\nWord Processor\r\n605890800\0\r\n1800\0\r\n"s
+      << "broken\r\n"
+      << "12-\r\nLedger\r\n605900000\0\r\n11\0\r\n"s;
+  const Ran records = harness::run({zarvek, "--root", machine.string(), "usage", "--csv"}, {{"TZ", "UTC"}});
+  EXPECT_EQ(records.status, 0) << records.out;
+  EXPECT_EQ(records.out,
+            "operator,name,project,item,start,seconds\r\n"
+            "7,,ALPHA,Word Processor,1989-03-14T15:00:00,1800\r\n"
+            "12,,,Ledger,1989-03-14T17:33:20,11\r\n");
+  const Ran totals = launch({"--root", machine.string(), "usage", "--by", "project"});
+  EXPECT_EQ(totals.status, 0) << totals.out;
+  EXPECT_EQ(totals.out.rfind("zarvek usage: USEM03.Y89: 1 damaged lines passed over\n", 0), 0u) << totals.out;
+  EXPECT_NE(totals.out.find("\nALPHA "), std::string::npos) << totals.out;
+  EXPECT_NE(totals.out.find(" 1     0:30:00   0:30:00  99.4%\n"), std::string::npos) << totals.out;
+  const Ran wrong = launch({"--root", machine.string(), "usage", "--by", "week"});
+  EXPECT_EQ(wrong.status, 2) << wrong.out;
+  const Ran help = launch({"usage", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: zarvek usage", 0), 0u) << help.out;
 }
 
 TEST_F(Launcher, ADamagedPackageMakesNoMachine) {
@@ -391,18 +420,60 @@ class LauncherInTmux : public Launcher {
   }
 };
 
-TEST_F(LauncherInTmux, AnUnsetOrUnknownTerminalTypeIsRefused) {
+TEST_F(LauncherInTmux, ATerminalTypeTheMenuCannotDrawOnIsRefusedInOneLine) {
   REQUIRE_TMUX();
-  boot("TERM=no-such-terminal-zq");
-  ASSERT_TRUE(pane.waitForText("ENDED WITH 5")) << pane.screen();
-  EXPECT_NE(pane.screen().find("zarvek: needs a terminal: the terminal type no-such-terminal-zq (TERM)"),
-            std::string::npos)
-      << pane.screen();
-  pane.stop();
-  boot("-u TERM");
-  ASSERT_TRUE(pane.waitForText("ENDED WITH 5")) << pane.screen();
-  EXPECT_NE(pane.screen().find("TERM is not set"), std::string::npos) << pane.screen();
-  EXPECT_FALSE(fs::exists(temp.path() + "/machine"));
+  // A description of our own of a terminal that cannot place the cursor.
+  const fs::path terminfo = fs::path(temp.path()) / "terminfo", source = fs::path(temp.path()) / "nocup.src";
+  std::ofstream(source) << "zqnocup|a terminal without cursor addressing,\n\tcols#80, lines#24, bel=^G,\n";
+  const bool haveNoCup = harness::run({"tic", "-o", terminfo.string(), source.string()}, {}, Stderr::Dropped).status == 0;
+  struct Case {
+    const char* env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"TERM=no-such-terminal-zq", "zarvek: needs a terminal: the terminal type no-such-terminal-zq (TERM) is not known here"},
+      // The same line as an unknown type, where the menu used to restart for ever.
+      {"TERM=dumb", "zarvek: needs a terminal: the terminal type dumb (TERM) is not known here"},
+      {"TERM=unknown", "zarvek: needs a terminal: the terminal type unknown (TERM) is not known here"},
+      {"TERM=zqnocup", "zarvek: needs a terminal: the terminal type zqnocup (TERM) cannot place the cursor"},
+      {"-u TERM", "zarvek: needs a terminal: TERM is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    if (std::string(c.env) == "TERM=zqnocup" && !haveNoCup) continue;
+    boot(std::string(c.env) + " TERMINFO=" + shellWord(terminfo.string()));
+    ASSERT_TRUE(pane.waitForText("ENDED WITH 5")) << pane.screen();
+    // The lines as written, a wrapped one joined again.
+    const std::vector<std::string> lines =
+        harness::lines(pane.tmux({"capture-pane", "-p", "-J", "-t", pane.session()}).out);
+    ASSERT_GE(lines.size(), 2u) << pane.screen();
+    EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << pane.screen();
+    EXPECT_EQ(lines[1], "ENDED WITH 5") << pane.screen();  // one line, nothing else
+    EXPECT_FALSE(fs::exists(temp.path() + "/machine"));
+    pane.stop();
+  }
+}
+
+TEST_F(LauncherInTmux, TheXtermFamilyWithoutADescriptionHereBootsAsXterm256color) {
+  REQUIRE_TMUX();
+  const fs::path c = fs::path(temp.path()) / "machine/C";
+  ASSERT_EQ(launch({"--make", "--root", (fs::path(temp.path()) / "machine").string()}).status, 0);
+  std::ofstream(c / "AUTOEXEC.BAT", std::ios::binary) << "SET > C:\\ENV.TXT\r\nC:\\MENU\r\n";
+  // Common over SSH; one surely without a description anywhere, so that the
+  // family's own path is always taken.
+  for (const char* type : {"xterm-kitty", "alacritty", "foot", "xterm-ghostty", "wezterm", "xterm-zq-flavour"}) {
+    SCOPED_TRACE(type);
+    fs::remove(c / "ENV.TXT");
+    const bool described = harness::run({"infocmp", type}, {}, Stderr::Dropped).status == 0;
+    boot(std::string("TERM=") + type);
+    ASSERT_TRUE(pane.waitForText(8, "Add Passwords first ---->")) << pane.screen();
+    // What the menu's programs are told, the host programs of its items among them.
+    const std::string env = bytes(c / "ENV.TXT");
+    EXPECT_NE(env.find(std::string("TERM=") + (described ? type : "xterm-256color") + "\r\n"),
+              std::string::npos)
+        << env;
+    pane.stop();
+  }
 }
 
 TEST_F(LauncherInTmux, ProgramsOfTheMenuGetTheGuardedEnvironmentUnlessAutoexecSetsOtherwise) {

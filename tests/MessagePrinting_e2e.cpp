@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -29,6 +30,8 @@ class MessagePrintingInTmux : public ::testing::Test {
     ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/C/MENUDIR");
     std::ofstream(root + "/C/MENUDIR/INSTALL.EXE") << "any file";
+    // A table of nobody: first use, though a message is waiting.
+    harness::writeOperators(root + "/C/MENUDIR", {});
     // A message for the key operator, who is in at once on first use.
     std::ofstream(copy, std::ios::binary) << "05 6-15-1993  9:30:00 am\r\n" << std::string(64, ' ')
                                           << "\r\nPrint me please\r\n";

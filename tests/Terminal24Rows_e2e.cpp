@@ -332,9 +332,11 @@ TEST_F(TwoSizes, FullMenuItsBarAndABracketPrompt) {
                         std::string(64, 'X'),
                         {"ECHO item"}};
   page.items[1].commands = {"ECHO [Word:]"};
-  for (auto& m : machines)
+  for (auto& m : machines) {
     std::ofstream(m->drive('C') + "/MENUDIR/MAIN.MNU", std::ios::binary)
         << shell::encodeMenuPage(page);
+    harness::writeOperators(m->drive('C') + "/MENUDIR", {});  // first use all the same
+  }
   start(zarvek);
   EXPECT_TRUE(shows("Item P"));
   for (const char* key : {"Down", "Down", "Right", "End", "Home"}) {
@@ -389,8 +391,17 @@ TEST_F(TwoSizes, UsageViewerScreens) {
   EXPECT_TRUE(shows("USAGE: "));
   keys({"F2"});
   EXPECT_TRUE(shows("ITEM DESCRIPTION"));
+  // The charts of the view and of the months, whole on 24 rows too.
+  keys({"g"});
+  EXPECT_TRUE(shows("TIME, THE LONGEST BAR FULL"));
+  keys({"g"});
+  EXPECT_TRUE(shows("ITEM DESCRIPTION"));
   keys({"Escape"});
   EXPECT_TRUE(shows("USAGE TRACKING"));
+  keys({"g"});
+  EXPECT_TRUE(shows("TIME PER MONTH, THE LONGEST BAR FULL"));
+  keys({"Escape"});
+  EXPECT_TRUE(shows("Enter-Show Month"));
   keys({"Escape"});
   EXPECT_TRUE(shows("[Esc] = LOG OFF"));
 }

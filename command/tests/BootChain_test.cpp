@@ -237,9 +237,11 @@ TEST_F(BootChain, ABatchErrorInMtmpBringsTheMenuBackAndOnlyItsRequestGivesThePro
 TEST_F(BootChain, APromptRequestThatCannotBeTakenAwayGivesNoPrompt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make the session folder read-only by a bind mount";
   // The menu's batch file ends the chain at once, with the request still there.
-  file("MENU.BAT", std::string(countedMenu) + "C:\\MENUDIR\\MTMP\r\n");
-  ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MTMP.BAT", "ECHO the menu ends\r\n"));
+  // (The MTMP.BAT left from before the start never runs.)
+  file("MENU.BAT", std::string(countedMenu) + "ECHO the menu ends\r\nC:\\MENUDIR\\MTMP\r\n");
+  ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MTMP.BAT", "ECHO stale item\r\n"));
   ASSERT_TRUE(hm.dos().replaceFile("C:\\MENUDIR\\MENU.DOS", "\r\n"));
+  std::this_thread::sleep_for(20ms);  // past the file-time clock's tick
   const std::string folder =
       host("MENUDIR/.session/" + hm.dos().options().session);
   ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
@@ -251,6 +253,7 @@ TEST_F(BootChain, APromptRequestThatCannotBeTakenAwayGivesNoPrompt) {
   umount2(folder.c_str(), MNT_DETACH);
   EXPECT_TRUE(again) << seen;
   EXPECT_EQ(seen.find("C:\\>"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("stale item"), std::string::npos) << seen;
 }
 
 TEST_F(BootChain, AMenuStartedFromThePromptThatEndsUnaskedLeavesThePrompt) {
@@ -286,16 +289,60 @@ TEST_F(BootChain, AKilledOrMissingMenuRestartsWithAGrowingPauseAndNoPrompt) {
   program("BIN/DIE", "kill -9 $$\n");
   file("MENU.BAT", std::string(countedMenu) + "C:\\BIN\\DIE\r\nC:\\MENUDIR\\MTMP\r\n");
   start({"--boot"});
-  ASSERT_TRUE(waitFor("It starts again in 2 seconds.", 15s)) << seen;
-  ASSERT_TRUE(waitFor("run", 15s, 0));
+  // A menu killed each time may not be killed the next: it is never given up.
+  ASSERT_TRUE(waitFor("It starts again in 4 seconds.", 15s)) << seen;
+  EXPECT_EQ(seen.find("The menu cannot start"), std::string::npos) << seen;
   const long ticks = cpuTicks(pid);
-  EXPECT_GE(count(read("RUNS.TXT"), "run"), 2u);
+  EXPECT_GE(count(read("RUNS.TXT"), "run"), 3u);
   EXPECT_NE(seen.find("Bad command or file name"), std::string::npos) << seen;  // no MTMP.BAT
   // The first boot shows AUTOEXEC.BAT's lines as DOS does; no restart does.
   EXPECT_EQ(count(seen, "C:\\>"), 2u) << seen;
   EXPECT_EQ(seen.find("C:\\>", seen.find("starts again")), std::string::npos) << seen;
   // Waiting to retry costs next to nothing (ticks are hundredths of a second).
   EXPECT_LT(ticks, 50) << ticks;
+  hangUp();
+  EXPECT_EQ(waitExit(5s), 129);
+}
+
+TEST_F(BootChain, AFailureThatRepeatsEndsTheBootWithItsLine) {
+  struct Case {
+    const char* name;
+    std::string menu;  // the line of MENU.BAT that starts the menu program
+    std::string line;  // the processor's last line
+  };
+  const Case cases[] = {
+      {"a menu program that cannot draw on the terminal", "C:\\BIN\\NODRAW",
+       "The menu cannot start (the same failure 3 times): C:\\BIN\\NODRAW ended with status 1"},
+      {"a menu program that is not there", "C:\\MENUDIR\\ZARVEK C:\\MENUDIR\\",
+       "The menu cannot start (the same failure 3 times): Bad command or file name: C:\\MENUDIR\\ZARVEK"},
+  };
+  program("BIN/NODRAW", "echo 'NODRAW needs to know the terminal type.' >&2\nexit 1\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(host("RUNS.TXT"));
+    seen.clear();
+    file("MENU.BAT", std::string(countedMenu) + c.menu + "\r\nC:\\MENUDIR\\MTMP\r\n");
+    start({"--boot"});
+    EXPECT_EQ(waitExit(15s), 1) << seen;
+    EXPECT_EQ(read("RUNS.TXT"), "run \r\nrun \r\nrun \r\n");  // a few tries, with the pause between
+    EXPECT_NE(seen.find("It starts again in 2 seconds."), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("It starts again in 4 seconds."), std::string::npos) << seen;
+    // Its line is the last the terminal shows.
+    std::string tail = seen.substr(0, seen.find_last_not_of("\r\n") + 1);
+    tail = tail.substr(tail.find_last_of('\n') + 1);
+    EXPECT_EQ(tail, c.line) << seen;
+    close(master);
+    master = -1;
+  }
+}
+
+TEST_F(BootChain, FailuresThatDifferKeepTheGrowingPause) {
+  // Each run fails in its own way: it may yet pass, so the boot goes on.
+  program("BIN/VARIES", "n=$(wc -l < " + host("RUNS.TXT") + ")\nexit $((n + 1))\n");
+  file("MENU.BAT", std::string(countedMenu) + "C:\\BIN\\VARIES\r\nC:\\MENUDIR\\MTMP\r\n");
+  start({"--boot"});
+  ASSERT_TRUE(waitFor("It starts again in 4 seconds.", 15s)) << seen;
+  EXPECT_EQ(seen.find("The menu cannot start"), std::string::npos) << seen;
   hangUp();
   EXPECT_EQ(waitExit(5s), 129);
 }

@@ -117,7 +117,7 @@ TEST_F(SessionFolders, TheFolderOfAllSessionsIsMadeStickyForTheGroup) {
 constexpr uid_t kAlice = 4242, kBob = 4343;
 constexpr gid_t kOffice = 4242;
 
-TEST(SessionFolderAccounts, AnotherAccountsFolderIsRefusedAndCannotBeReplaced) {
+TEST(SessionFolderAccounts, AnotherAccountsFolderUnderTheSameNameKeepsNobodyOut) {
   REQUIRE_ROOT_FOR_ACCOUNTS();
   platformtest::TempRoot root{"zarvek-session-accounts"};
   bool made = false;
@@ -125,26 +125,41 @@ TEST(SessionFolderAccounts, AnotherAccountsFolderIsRefusedAndCannotBeReplaced) {
   ASSERT_TRUE(made);
   CriticalErrorHook quiet;
   quiet.install([](const CriticalError&) {});
-  // Alice logs in on the terminal; her folder is made in a sticky .session.
+  // Alice's folder is made first under the name, in a sticky .session (as a
+  // member planting one under another's future session name would).
   ASSERT_TRUE(platformtest::asAccount(kAlice, kOffice, [&] {
     Dos d(Dos::Options{root.string(), {}, "shared-name"}, quiet);
     return d.replaceFile("C:\\MENUDIR\\MENU.LOG", "alice, key operator");
   }));
   const fs::path folder = data / ".session" / "shared-name";
-  // Bob (same group, same session name given by ZARVEK_SESSION) cannot use,
-  // rename or remove her folder, nor read what it holds.
+  // Bob, under the same session name, is not kept out: he gets a folder of
+  // his own beside it, finds it again at his next start, and can neither
+  // read, rename nor remove hers.
   EXPECT_TRUE(platformtest::asAccount(kBob, kOffice, [&] {
     Dos d(Dos::Options{root.string(), {}, "shared-name"}, quiet);
-    auto problem = d.sessionFolderProblem("C:\\MENUDIR");
-    return problem == "Session folder " + folder.string() + " belongs to another account" &&
-           !d.exists("C:\\MENUDIR\\MENU.LOG") && !d.replaceFile("C:\\MENUDIR\\MENU.LOG", "bob") &&
-           rename(folder.c_str(), (data / ".session" / "stolen").c_str()) != 0 &&
-           rmdir(folder.c_str()) != 0;
+    bool clean = !d.sessionFolderProblem("C:\\MENUDIR") && !d.exists("C:\\MENUDIR\\MENU.LOG") &&
+                 d.replaceFile("C:\\MENUDIR\\MENU.LOG", "bob");
+    Dos again(Dos::Options{root.string(), {}, "shared-name"}, quiet);
+    return clean && again.readFile("C:\\MENUDIR\\MENU.LOG") == std::optional<std::string>("bob") &&
+           rename(folder.c_str(), (data / ".session" / "stolen").c_str()) != 0 && rmdir(folder.c_str()) != 0;
   }));
   EXPECT_EQ(readHost(folder / "MENU.LOG"), "alice, key operator");
-  // Root is no exception: a folder of another account is not root's either.
+  int bobs = 0;
+  for (const auto& e : fs::directory_iterator(data / ".session")) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("shared-name.own-", 0) != 0) continue;
+    ++bobs;
+    struct stat st;
+    ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kBob);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(readHost(e.path() / "MENU.LOG"), "bob");
+  }
+  EXPECT_EQ(bobs, 1);
+  // Root is another account too: alice's folder is not root's either.
   Dos asRoot(Dos::Options{root.string(), {}, "shared-name"}, quiet);
-  EXPECT_TRUE(asRoot.sessionFolderProblem("C:\\MENUDIR"));
+  EXPECT_FALSE(asRoot.sessionFolderProblem("C:\\MENUDIR"));
+  EXPECT_FALSE(asRoot.exists("C:\\MENUDIR\\MENU.LOG"));
 }
 
 // ------------------------------------------------------------------ names

@@ -40,6 +40,7 @@ class DamagedMenuFiles : public ShellTest {
 
 TEST_F(DamagedMenuFiles, AnyStartMenuIsShownAndWorkedAndStaysAsItWas) {
   // First use: the start menu comes up at once, no password asked.
+  writeHost("MENU.DAT", std::string(4160, '\0'));
   for (const auto& [what, bytes] : damagedContents(5)) {
     SCOPED_TRACE(what);
     writeHost("MAIN.MNU", bytes);
