@@ -138,7 +138,7 @@ int runAdminSubcommand(const std::vector<std::string>& args, const std::string& 
       if (!text) problem = "cannot be read";
       return text;
     }
-    platform::host::WholeRead read = platform::host::readRegularFile(file, limit);
+    platform::host::WholeRead read = platform::host::readRegularFile(platform::host::kernel(), file, limit);
     if (read.outcome == platform::host::WholeRead::Outcome::read) return std::move(read.bytes);
     problem = read.outcome == platform::host::WholeRead::Outcome::notRegular ? "is no regular file"
                                                                               : machine::lastError();

@@ -39,6 +39,11 @@ class SharedMachine : public ::testing::Test {
     // The machine's programs trust no folder another account could change:
     // every folder above the root is root's and open to be passed through.
     ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    // The operator's account must reach the build's package, as it reaches an installed one.
+    harness::Ran reach = harness::run({"setpriv", "--reuid=" + std::to_string(kOperator), "--regid=" +
+                                       std::to_string(kOperator), "--clear-groups", "test", "-r",
+                                       std::string(ZARVEK_DIST_DIR) + "/COMMAND.COM"});
+    if (reach.status != 0) GTEST_SKIP() << "the build lies where another account cannot read it";
     root = temp.path() + "/machine";
     data = root + "/C/MENUDIR";
     work = temp.path() + "/work";
@@ -84,7 +89,7 @@ class SharedMachine : public ::testing::Test {
                           << "/bin/sh -c 'cat " << data << "/MENU.DAT; cat " << data << "/MAIN.MNU' >> " << work
                           << "/escape.txt 2>&1\n"
                           << "grep -E '^(Uid|Gid):' /proc/self/status >> " << work << "/escape.txt\n"
-                          << "echo ESCAPE RAN\n";
+                          << "echo ESCAPE RAN >> " << work << "/escape.txt\n";
     ASSERT_EQ(chmod(escape.c_str(), 0755), 0);
   }
 
@@ -160,8 +165,7 @@ TEST_F(SharedMachine, NoItemReachesTheStoredFilesOrTheBootFiles) {
   runItem("C", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU01.BAT"});
   runItem("D", {"C:\\AUTOEXEC.BAT"});
   runItem("D", {"C:\\MENUDIR\\MENU.GLO"});
-  std::string escaped = runItem("E", {});
-  EXPECT_NE(escaped.find("ESCAPE RAN"), std::string::npos) << escaped;
+  runItem("E", {});
 
   EXPECT_EQ(bytesOf(data + "/MENU.DAT"), tableBefore);
   EXPECT_EQ(bytesOf(root + "/C/MENU.BAT"), menuBat);
@@ -173,6 +177,7 @@ TEST_F(SharedMachine, NoItemReachesTheStoredFilesOrTheBootFiles) {
   // The program's own shell escape: refused by its SHELL, and /bin/sh reads
   // nothing of the machine; it ran with the operator's ids alone.
   const std::string seen = bytesOf(work + "/escape.txt");
+  EXPECT_NE(seen.find("ESCAPE RAN"), std::string::npos) << seen;
   EXPECT_NE(seen.find("Permission denied"), std::string::npos) << seen;
   EXPECT_EQ(seen.find(tableBefore.substr(1, 4)), std::string::npos) << seen;
   EXPECT_EQ(seen.find("Office"), std::string::npos) << seen;
