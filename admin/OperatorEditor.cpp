@@ -46,9 +46,6 @@ constexpr const char* messagesNotRemovedText = "Messages not deleted..Disk error
 constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
 constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
 
-char upperChar(uint8_t c) {
-  return platform::dostext::asciiUpper(static_cast<char>(c));
-}
 
 bool validOperator(int k) {
   return k >= 0 && k < shell::operatorCount;
@@ -224,7 +221,7 @@ void OperatorEditor::run() {
       continue;
     }
     const KeyPress key = screen::readKey(s_.ui);
-    const char ch = upperChar(key.ch);
+    const char ch = static_cast<char>(platform::dostext::asciiUpper(key.ch));
     if (ch == 'D') {
       deleteOperator(k);
     } else if (ch == 'P') {

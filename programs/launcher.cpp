@@ -22,14 +22,12 @@
 #include "platform/DosText.h"
 #include "platform/HostClock.h"
 #include "platform/MachineRoot.h"
+#include "platform/Product.h"
 #include "platform/Rights.h"
 #include "platform/SecretInput.h"
 #include "shell/OperatorFile.h"
 #include "shell/UsageExport.h"
 
-#ifndef ZARVEK_VERSION
-#define ZARVEK_VERSION "0"
-#endif
 
 namespace {
 
@@ -301,7 +299,7 @@ int main(int argc, char** argv) {
     return kDone;
   }
   if (request.version) {
-    std::printf("zarvek %s\n", ZARVEK_VERSION);
+    std::printf("zarvek %.*s\n", static_cast<int>(platform::product::version.size()), platform::product::version.data());
     return kDone;
   }
 

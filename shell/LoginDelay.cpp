@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/TextFile.h"
 #include "shell/SessionLog.h"
 
 namespace shell {
@@ -35,8 +36,8 @@ int64_t refusalDelayMs(int count) {
 }
 
 std::string encodeRefusalCount(const RefusalCount& refusals) {
-  return std::to_string(std::clamp(refusals.count, 0, highestCount)) + " " +
-         std::to_string(std::max<int64_t>(refusals.lastMs, 0)) + "\r\n";
+  return platform::TextWriter::line(std::to_string(std::clamp(refusals.count, 0, highestCount)) + " " +
+                                    std::to_string(std::max<int64_t>(refusals.lastMs, 0)));
 }
 
 RefusalCount parseRefusalCount(std::string_view bytes) {

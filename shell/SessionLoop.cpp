@@ -226,7 +226,7 @@ KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) 
   int n = s.view.count;
   if (k.ch == platform::character::enter && n > 0) return runItem(s, ss.currentItem);
 
-  uint8_t ch = static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(k.ch)));
+  uint8_t ch = platform::dostext::asciiUpper(k.ch);
   if (n > 0 && ch != 0) {
     size_t at = s.view.letters.find(static_cast<char>(ch));
     if (at != std::string::npos) {

@@ -1,7 +1,5 @@
 #include "shell/Startup.h"
 
-#include <cctype>
-
 #include "platform/DosText.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
@@ -28,7 +26,7 @@ int16_t smallNumber(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int value = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+  while (i < text.size() && platform::dostext::isAsciiDigit(text[i]))
     value = value * 10 + (text[i++] - '0');
   return static_cast<int16_t>(negative ? -value : value);
 }
