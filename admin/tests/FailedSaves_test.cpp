@@ -10,7 +10,7 @@
 #include "admin/OperatorEditor.h"
 #include "admin/OperatorGrid.h"
 #include "platform/FileSystem.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "shell/OperatorFile.h"
 
 namespace accesstest {

@@ -9,7 +9,7 @@
 #include "installer/tests/InstallerFixture.h"
 #include "platform/FileSystem.h"
 #include "platform/HostIo.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace installer {
 namespace {

@@ -9,7 +9,7 @@
 #include "messages/MessageStatus.h"
 #include "messages/tests/StatusFixture.h"
 #include "platform/FileSystem.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace messages {
 namespace {

@@ -15,7 +15,7 @@
 #include "messages/MessageFile.h"
 #include "messages/tests/MessagingFixture.h"
 #include "platform/Dos.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "platform/tests/OtherHost.h"
 #include "shell/UsageFile.h"
 

@@ -15,7 +15,7 @@
 #include "messages/MessageStatus.h"
 #include "messages/tests/MessagingFixture.h"
 #include "platform/Dos.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace messages {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/HostIo.h"
 #include "platform/TerminalConsole.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "platform/tests/PtyChild.h"
 
 namespace platform {

@@ -16,7 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HostIo.h"
 #include "platform/MachineRoot.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;

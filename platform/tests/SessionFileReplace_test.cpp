@@ -14,7 +14,7 @@
 
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;

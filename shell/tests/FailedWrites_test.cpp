@@ -9,7 +9,7 @@
 
 #include "ShellFixture.h"
 #include "platform/FileSystem.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "shell/RunItem.h"
 
 namespace shelltest {

@@ -8,7 +8,7 @@
 
 #include "ShellFixture.h"
 #include "platform/FileSystem.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace shelltest {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ShellFixture.h"
 #include "platform/FileSystem.h"
-#include "platform/tests/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "shell/LoginScreen.h"
 
 namespace shelltest {

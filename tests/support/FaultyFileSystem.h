@@ -1,8 +1,9 @@
 #pragma once
 // A file system for tests: the kernel's, with a hook that sees every call the
 // host layer makes before it is made and may fail it with an errno, let a
-// write through only in part, or end the process there. Handed to a Dos (or a
-// HeadlessMachine) in place of the kernel's.
+// write through only in part, or end the process there; and one that sees
+// each call's result. Handed to a Dos (or a HeadlessMachine) in place of the
+// kernel's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,136 +63,107 @@ class FaultyFileSystem : public platform::host::FileSystem {
   // Called before each call, one at a time (the host layer reads files on
   // several threads at once).
   Hook hook;
+  // Called after each call that was made, with what it returned.
+  std::function<void(const CallInfo&, long result)> after;
   // Called with what a stat, lstat or fstat found (the path empty for
   // fstat), to change what the layer is told: a file's times, as another host
   // would have set them.
   std::function<void(const std::string& path, struct stat& st)> onStat;
 
   int open(const std::string& path, int flags, mode_t mode = 0) override {
-    CallInfo c{Call::open, path, {}, -1, flags};
+    CallInfo c = info(Call::open, path, {}, -1, flags);
     c.takesSpace = (flags & O_CREAT) || (flags & O_TRUNC);
     c.changes = c.takesSpace;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.open(path, flags, mode);
+    return made(c, [&] { return kernel_.open(path, flags, mode); });
   }
   int close(int fd) override {
-    if (int e = decide(info(Call::close, {}, {}, fd)).error) {
+    const CallInfo c = info(Call::close, {}, {}, fd);
+    if (int e = decide(c).error) {
       ::close(fd);  // close(2) frees the descriptor even when it fails
       return failed(e);
     }
-    return kernel_.close(fd);
+    return seenAfter(c, kernel_.close(fd));
   }
   ssize_t read(int fd, void* buffer, size_t size) override {
-    if (int e = decide(info(Call::read, {}, {}, fd, 0, size)).error) return failed(e);
-    return kernel_.read(fd, buffer, size);
+    return made(info(Call::read, {}, {}, fd, 0, size), [&] { return kernel_.read(fd, buffer, size); });
   }
   ssize_t pread(int fd, void* buffer, size_t size, off_t offset) override {
-    if (int e = decide(info(Call::pread, {}, {}, fd, 0, size)).error) return failed(e);
-    return kernel_.pread(fd, buffer, size, offset);
+    return made(info(Call::pread, {}, {}, fd, 0, size), [&] { return kernel_.pread(fd, buffer, size, offset); });
   }
   ssize_t write(int fd, const void* data, size_t size) override {
-    CallInfo c{Call::write, {}, {}, fd, 0, size};
+    CallInfo c = info(Call::write, {}, {}, fd, 0, size);
     c.takesSpace = grows(fd, size);
     c.changes = true;
     Verdict v = decide(c);
     if (v.error) return failed(v.error);
     if (v.writeOnly && *v.writeOnly < size) {
       if (*v.writeOnly == 0) return failed(ENOSPC);
-      return kernel_.write(fd, data, *v.writeOnly);
+      return seenAfter(c, kernel_.write(fd, data, *v.writeOnly));
     }
-    return kernel_.write(fd, data, size);
+    return seenAfter(c, kernel_.write(fd, data, size));
   }
   off_t lseek(int fd, off_t offset, int whence) override {
-    if (int e = decide(info(Call::lseek, {}, {}, fd)).error) return failed(e);
-    return kernel_.lseek(fd, offset, whence);
+    return made(info(Call::lseek, {}, {}, fd), [&] { return kernel_.lseek(fd, offset, whence); });
   }
   int fsync(int fd) override {
-    CallInfo c{Call::fsync, {}, {}, fd};
+    CallInfo c = info(Call::fsync, {}, {}, fd);
     c.takesSpace = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.fsync(fd);
+    return made(c, [&] { return kernel_.fsync(fd); });
   }
   int ftruncate(int fd, off_t size) override {
-    CallInfo c{Call::ftruncate, {}, {}, fd};
+    CallInfo c = info(Call::ftruncate, {}, {}, fd);
     c.changes = true;
     struct stat st;
     c.takesSpace = ::fstat(fd, &st) == 0 && size > st.st_size;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.ftruncate(fd, size);
+    return made(c, [&] { return kernel_.ftruncate(fd, size); });
   }
   int fstat(int fd, struct stat& st) override {
-    if (int e = decide(info(Call::fstat, {}, {}, fd)).error) return failed(e);
-    return seen({}, kernel_.fstat(fd, st), st);
+    return made(info(Call::fstat, {}, {}, fd), [&] { return seen({}, kernel_.fstat(fd, st), st); });
   }
   int stat(const std::string& path, struct stat& st) override {
-    if (int e = decide(info(Call::stat, path)).error) return failed(e);
-    return seen(path, kernel_.stat(path, st), st);
+    return made(info(Call::stat, path), [&] { return seen(path, kernel_.stat(path, st), st); });
   }
   int lstat(const std::string& path, struct stat& st) override {
-    if (int e = decide(info(Call::lstat, path)).error) return failed(e);
-    return seen(path, kernel_.lstat(path, st), st);
+    return made(info(Call::lstat, path), [&] { return seen(path, kernel_.lstat(path, st), st); });
   }
   int fchmod(int fd, mode_t mode) override {
-    CallInfo c{Call::fchmod, {}, {}, fd};
-    c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.fchmod(fd, mode);
+    return made(changing(info(Call::fchmod, {}, {}, fd)), [&] { return kernel_.fchmod(fd, mode); });
   }
   int chmod(const std::string& path, mode_t mode) override {
-    CallInfo c = info(Call::chmod, path);
-    c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.chmod(path, mode);
+    return made(changing(info(Call::chmod, path)), [&] { return kernel_.chmod(path, mode); });
   }
   int fchown(int fd, uid_t owner, gid_t group) override {
-    CallInfo c{Call::fchown, {}, {}, fd};
-    c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.fchown(fd, owner, group);
+    return made(changing(info(Call::fchown, {}, {}, fd)), [&] { return kernel_.fchown(fd, owner, group); });
   }
   int futimens(int fd, const struct timespec times[2]) override {
-    CallInfo c{Call::futimens, {}, {}, fd};
-    c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.futimens(fd, times);
+    return made(changing(info(Call::futimens, {}, {}, fd)), [&] { return kernel_.futimens(fd, times); });
   }
   int rename(const std::string& from, const std::string& to, unsigned flags = 0) override {
     CallInfo c = info(Call::rename, from, to, -1, static_cast<int>(flags));
     c.takesSpace = c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.rename(from, to, flags);
+    return made(c, [&] { return kernel_.rename(from, to, flags); });
   }
   int link(const std::string& from, const std::string& to) override {
     CallInfo c = info(Call::link, from, to);
     c.takesSpace = c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.link(from, to);
+    return made(c, [&] { return kernel_.link(from, to); });
   }
   int unlink(const std::string& path) override {
-    CallInfo c = info(Call::unlink, path);
-    c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.unlink(path);
+    return made(changing(info(Call::unlink, path)), [&] { return kernel_.unlink(path); });
   }
   int mkdir(const std::string& path, mode_t mode) override {
     CallInfo c = info(Call::mkdir, path);
     c.takesSpace = c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.mkdir(path, mode);
+    return made(c, [&] { return kernel_.mkdir(path, mode); });
   }
   int rmdir(const std::string& path) override {
-    CallInfo c = info(Call::rmdir, path);
-    c.changes = true;
-    if (int e = decide(c).error) return failed(e);
-    return kernel_.rmdir(path);
+    return made(changing(info(Call::rmdir, path)), [&] { return kernel_.rmdir(path); });
   }
   ssize_t getdents(int fd, void* buffer, size_t size) override {
-    if (int e = decide(info(Call::getdents, {}, {}, fd, 0, size)).error) return failed(e);
-    return kernel_.getdents(fd, buffer, size);
+    return made(info(Call::getdents, {}, {}, fd, 0, size), [&] { return kernel_.getdents(fd, buffer, size); });
   }
   int lock(int fd, int command, struct flock& l) override {
-    if (int e = decide(info(Call::lock, {}, {}, fd, command)).error) return failed(e);
-    return kernel_.lock(fd, command, l);
+    return made(info(Call::lock, {}, {}, fd, command), [&] { return kernel_.lock(fd, command, l); });
   }
 
  private:
@@ -205,6 +177,25 @@ class FaultyFileSystem : public platform::host::FileSystem {
     c.flags = flags;
     c.size = size;
     return c;
+  }
+  static CallInfo changing(CallInfo c) {
+    c.changes = true;
+    return c;
+  }
+  // The call, unless the hook fails it; `after` sees what it gave.
+  template <typename Kernel>
+  auto made(const CallInfo& c, Kernel kernel) -> decltype(kernel()) {
+    if (int e = decide(c).error) return failed(e);
+    return seenAfter(c, kernel());
+  }
+  template <typename Result>
+  Result seenAfter(const CallInfo& c, Result result) {
+    if (after) {
+      const int e = errno;
+      after(c, static_cast<long>(result));
+      errno = e;
+    }
+    return result;
   }
   Verdict decide(const CallInfo& c) {
     if (!hook) return {};
