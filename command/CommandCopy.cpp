@@ -137,6 +137,8 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     if (!(st.st_mode & S_IROTH)) mode &= ~static_cast<mode_t>(S_IRWXO);
   }
 
+  // What a killed copy left in the folder goes first, as every writer of it does.
+  host::sweepTemporaries(dos_.fileSystem(), folder);
   std::string temp;
   int fd = host::createTemporary(dos_.fileSystem(), folder, mode, temp);
   auto giveUp = [&](std::string_view message) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "command/BatchFile.h"
+#include "platform/Dos.h"
 
 namespace platform {
-class Dos;
 namespace host {
 class ChildStateFile;
 }
@@ -142,6 +142,10 @@ class CommandProcessor {
   // for a device until the command ends.
   struct OpenedRedirections {
     std::vector<int> descriptors;
+    // The files of ">": each written whole under a hidden name and put in
+    // its place when the command has ended, so that a kill or a full disk
+    // never leaves half of it.
+    std::vector<platform::Replacement> replaced;
     int printerSpool = -1;  // printed by printSpool
     int absentSpool = -1;   // a device that is not there: any byte is a write fault
     std::string absentDevice;

@@ -83,11 +83,16 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
       // hang the command or feed it what another account chose.
       File file = dos_.open(r.target, Dos::Access::read);
       fd = file.isOpen() ? file.release() : -1;
-    } else {
-      File file = r.kind == Redirection::Kind::append
-                      ? dos_.append(r.target, Dos::Permissions::groupOfFolder)
-                      : dos_.create(r.target, Dos::Permissions::groupOfFolder);
+    } else if (r.kind == Redirection::Kind::append) {
+      File file = dos_.append(r.target, Dos::Permissions::groupOfFolder);
       fd = file.isOpen() ? file.release() : -1;
+    } else {
+      Replacement file = dos_.beginReplacement(r.target, Dos::Permissions::groupOfFolder);
+      if (file.isOpen()) {
+        io.out = file.descriptor(), io.dosText = true;
+        opened.replaced.push_back(std::move(file));
+        continue;
+      }
     }
     if (fd < 0) {
       complain(io, input ? "File not found" : "File creation error");
@@ -107,6 +112,8 @@ void CommandProcessor::executeStage(const PipelineStage& stage, const Streams& b
   OpenedRedirections opened;
   if (openRedirections(stage.redirections, io, opened)) {
     executeCommand(stage.command, io, inChild);
+    for (Replacement& file : opened.replaced)
+      if (!file.commit()) complain(base, errno == ENOSPC || errno == EDQUOT ? "Insufficient disk space" : "File creation error");
     if (opened.printerSpool >= 0) printSpool(opened.printerSpool, base);
     struct stat st;
     if (opened.absentSpool >= 0 && fstat(opened.absentSpool, &st) == 0 && st.st_size > 0)

@@ -24,13 +24,17 @@ class CriticalErrorHook {
   void raise(const CriticalError& error) {
     if (handler_ && !inHandler_) {
       inHandler_ = true;
+      ++handled_;
       handler_(error);
       inHandler_ = false;
     }
   }
+  // How many errors the installed handlers were given (told to the operator).
+  int handled() const { return handled_; }
 
  private:
   Handler handler_;
+  int handled_ = 0;
   bool inHandler_ = false;  // an error inside the handler fails plainly
 };
 

@@ -171,7 +171,13 @@ int openRegularFile(host::FileSystem& fs, const std::string& hostPath, int flags
   int fd = fs.open(hostPath, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return openFailed;
   struct stat st;
-  if (fs.fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fs.fstat(fd, st) != 0) {
+    const int e = errno;
+    fs.close(fd);
+    errno = e;
+    return openFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
     fs.close(fd);
     return notRegularFile;
   }
@@ -420,7 +426,15 @@ bool Dos::driveExists(char drive) const {
 
 bool Dos::setCurrentDrive(char drive) {
   drive = dostext::asciiUpper(drive);
-  if (!driveExists(drive)) return false;
+  const std::optional<std::string> folder = driveFolder(drive);
+  struct stat st;
+  if (!folder) return false;
+  if (fs_.stat(*folder, st) != 0) {
+    // A drive whose folder cannot be looked at is not ready: a disk error, as on DOS.
+    if (errno != ENOENT && errno != ENOTDIR) failWith(drive, false, errno, "stat", *folder);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) return false;
   currentDrive_ = drive;
   return true;
 }
@@ -443,6 +457,13 @@ void Dos::raiseDiskError(char drive, bool writing, std::string detail) {
 void Dos::raiseDiskErrorOf(char drive, bool writing, int error, const std::string& what) {
   if (isDiskErrno(error)) raiseDiskError(drive, writing, what + ": " + std::strerror(error));
   errno = error;
+}
+
+bool Dos::isFolder(const Resolved& r, bool writing) {
+  struct stat st;
+  if (fs_.stat(r.hostPath, st) == 0) return S_ISDIR(st.st_mode);
+  if (errno != ENOENT && errno != ENOTDIR) failWith(r.drive, writing, errno, "stat", r.hostPath);
+  return false;
 }
 
 bool Dos::failWith(char drive, bool writing, int error, const char* what, const std::string& path) {
@@ -484,7 +505,16 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
     std::string host;
     if (int e = findInDirectory(fs_, dir, parts[i], host)) return failWith(drive, writing, e, "search", dir);
     dir = joinHost(dir, host);
-    if (!isDirectory(fs_, dir)) {
+    struct stat folder;
+    if (fs_.stat(dir, folder) != 0) {
+      // Gone between the listing and now is no folder; anything else is a disk error.
+      if (errno == ENOENT || errno == ENOTDIR) {
+        errno = ENOTDIR;
+        return false;
+      }
+      return failWith(drive, writing, errno, "stat", dir);
+    }
+    if (!S_ISDIR(folder.st_mode)) {
       errno = ENOTDIR;
       return false;
     }
@@ -514,6 +544,9 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
     out.hostPath = joinHost(joinHost(joinHost(dir, kSessionFolder), sessionFolderName()), name);
     struct stat st;
     out.exists = usable && fs_.lstat(out.hostPath, st) == 0;
+    // A copy that cannot be looked at is no missing one: a disk error.
+    if (usable && !out.exists && errno != ENOENT && errno != ENOTDIR)
+      return failWith(drive, writing, errno, "stat", out.hostPath);
     return true;
   }
   std::string host;
@@ -715,7 +748,7 @@ File Dos::createExclusive(std::string_view dosPath) {
   return File(fd, this, r.drive);
 }
 
-Replacement Dos::beginReplacement(std::string_view dosPath) {
+Replacement Dos::beginReplacement(std::string_view dosPath, Permissions permissions) {
   Replacement out;
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return out;
@@ -726,10 +759,15 @@ Replacement Dos::beginReplacement(std::string_view dosPath) {
     errno = S_ISLNK(old.st_mode) ? ELOOP : EISDIR;
     return out;
   }
+  // A file this account may not write is not replaced behind its back either.
+  if (hadOld && (attributesOf(r.dosNames.back(), r.hostPath, old) & attr::readOnly)) {
+    errno = EACCES;
+    return out;
+  }
   if (!prepareForCreate(r)) return out;
   const std::string folder = host::folderOf(r.hostPath);
   host::sweepTemporaries(fs_, folder);
-  const mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(fs_, r.dosNames.back(), Permissions::shared, r.hostPath);
+  const mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(fs_, r.dosNames.back(), permissions, r.hostPath);
   std::string temp;
   const int fd = host::createTemporary(fs_, folder, mode, temp);
   if (fd < 0) {
@@ -764,7 +802,7 @@ Dos::Created Dos::createNew(std::string_view dosPath, std::string_view bytes, Pe
     if (!temp) return Created::failed;
     bool linkWorks = true;
     int error = 0;
-    switch (placeTemporary(*temp, r.hostPath, linkWorks, error)) {
+    switch (placeTemporary(*temp, r.hostPath, linkWorks, error, true)) {
       case Placed::placed:
         if (durable) (void)host::syncFolder(fs_, folder);  // the new name survives a power cut
         return Created::made;
@@ -954,8 +992,21 @@ std::optional<std::string> Dos::writeTemporary(const std::string& folder, mode_t
 }
 
 Dos::Placed Dos::placeTemporary(const std::string& temp, const std::string& target, bool& linkWorks,
-                                int& error) {
+                                int& error, bool alone) {
   struct stat st;
+  if (alone) {
+    // One rename that refuses to replace: the temporary's name is gone in the
+    // same step, so nothing is left for a sweep however the process ends.
+    // Where the file system has none (a network mount), a link as below.
+    if (fs_.rename(temp, target, RENAME_NOREPLACE) == 0) return Placed::placed;
+    error = errno;
+    if (error == EEXIST) return Placed::taken;
+    if (error != EINVAL && error != ENOSYS) {
+      if (fs_.lstat(target, st) == 0) return Placed::taken;
+      if (error == ENOENT && fs_.lstat(temp, st) != 0) return Placed::vanished;
+      return Placed::failed;
+    }
+  }
   if (linkWorks) {
     if (fs_.link(temp, target) == 0) {
       fs_.unlink(temp);  // the name holds the file whether or not this goes
@@ -998,7 +1049,7 @@ bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
       if (!temp) return false;
       bool linkWorks = true;
       int error = 0;
-      const Placed placed = placeTemporary(*temp, r.hostPath, linkWorks, error);
+      const Placed placed = placeTemporary(*temp, r.hostPath, linkWorks, error, true);
       if (placed == Placed::placed) {
         if (durable) (void)host::syncFolder(fs_, folder);  // the new name survives a power cut
         return true;
@@ -1058,7 +1109,7 @@ bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& 
   splitPattern(pattern, dirPart, namePart);
   if (namePart.empty()) return false;
   Resolved r;
-  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath)) return false;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isFolder(r, false)) return false;
   const std::string& dir = r.hostPath;
 
   std::vector<NamedEntry> entries;
@@ -1071,7 +1122,11 @@ bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& 
   auto consider = [&](const std::string& dosName, const std::string& hostName, const std::string& hostPath) {
     if (!fcbMatches(want, fcbForm(dosName))) return;
     struct stat st;
-    if (fs_.stat(hostPath, st) != 0) return;  // dangling link or unreadable: not shown
+    if (fs_.stat(hostPath, st) != 0) {
+      // A dangling link is not shown; a file that cannot be looked at is a disk error.
+      if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) failWith(r.drive, false, errno, "stat", hostPath);
+      return;
+    }
     FindData d = findDataOf(dosName, hostName, hostPath, st);
     if (d.attributes & excluded) return;
     state.matches.push_back(std::move(d));
@@ -1117,7 +1172,7 @@ Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std
                                std::string_view bytes) {
   Published result;
   Resolved r;
-  if (!resolve(dosFolder, Intent::look, true, r) || !r.exists || !isDirectory(fs_, r.hostPath)) return result;
+  if (!resolve(dosFolder, Intent::look, true, r) || !r.exists || !isFolder(r, true)) return result;
   const std::string& folder = r.hostPath;
   host::sweepTemporaries(fs_, folder);
 
@@ -1183,7 +1238,7 @@ void Dos::search(std::string_view pattern, Detail detail,
   splitPattern(pattern, dirPart, namePart);
   if (namePart.empty()) return;
   Resolved r;
-  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath)) return;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isFolder(r, false)) return;
   if (drive) *drive = r.drive;
   const std::string& dir = r.hostPath;
   const std::string want = fcbForm(namePart);

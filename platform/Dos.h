@@ -101,6 +101,9 @@ class Replacement {
   ~Replacement();
 
   bool isOpen() const { return fd_ >= 0; }
+  // The descriptor the new bytes go to (for a program's output); the
+  // replacement keeps it.
+  int descriptor() const { return fd_; }
   // A failure goes through the critical-error hook when it is a disk error.
   [[nodiscard]] bool write(std::string_view bytes);
   // Synced, renamed over the old file (which keeps nothing of it: its
@@ -209,9 +212,9 @@ class Dos {
   // A replacement of the file (made or replaced whole by its commit): the old
   // file's permissions and owner go to the new one; a new file gets those
   // create gives. Temporary files that killed writers left in that folder are
-  // removed first. Not open when the folder refuses it (reported) or the
-  // path names a folder or a link.
-  Replacement beginReplacement(std::string_view dosPath);
+  // removed first. Not open when the folder refuses it (reported), the path
+  // names a folder or a link, or the file is read-only to this account.
+  Replacement beginReplacement(std::string_view dosPath, Permissions permissions = Permissions::shared);
   // Folders are made 0770 (keeping the setgid bit they inherit).
   [[nodiscard]] bool exists(std::string_view dosPath);
   [[nodiscard]] bool remove(std::string_view dosPath);
@@ -345,8 +348,8 @@ class Dos {
   // cut and tagged with a hash of the whole.
   static std::string sanitizeSessionName(std::string_view name);
   // Whether a DOS file name is kept per terminal session (MENU.LOG, MTMP.BAT,
-  // and the boot id, hang-up stamp, prompt request and refused-password count
-  // beside them).
+  // and the boot id, hang-up stamp, prompt request, refused-password count and
+  // the mark of a usage record not written beside them).
   static bool isSessionFileName(std::string_view dosName);
 
  private:
@@ -363,17 +366,23 @@ class Dos {
               const std::function<void(std::string name, std::string hostPath)>& found,
               char* drive = nullptr);
   bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
+  // Whether a resolved path is a folder; a look that fails (not for a
+  // missing one) is a disk error.
+  bool isFolder(const Resolved& r, bool writing);
   // The bytes written (and synced when durable) under a new temporary name in
   // a host folder; its path, or nothing (reported) when that fails.
   std::optional<std::string> writeTemporary(const std::string& folder, unsigned mode,
                                             std::string_view bytes, bool durable, char drive);
   // Gives a whole temporary file a name that no file holds: link(2), or a
   // rename that refuses to replace where the file system has no hard links
-  // (linkWorks then turns false). Placed: the temporary's name is gone;
-  // taken: the temporary stays for another name; vanished: the temporary
-  // went before it was linked (another host's sweep), write it again.
+  // (linkWorks then turns false); with `alone` (one name to give, not the
+  // first free of many) a rename that refuses to replace first, which leaves
+  // no second name behind. Placed: the temporary's name is gone; taken: the
+  // temporary stays for another name; vanished: the temporary went before it
+  // was linked (another host's sweep), write it again.
   enum class Placed { placed, taken, vanished, failed };
-  Placed placeTemporary(const std::string& temp, const std::string& target, bool& linkWorks, int& error);
+  Placed placeTemporary(const std::string& temp, const std::string& target, bool& linkWorks, int& error,
+                        bool alone = false);
   std::optional<std::string> checkSessionFolder(const std::string& hostDir, bool create);
   std::string sessionCopyPath(const std::string& hostDir, std::string_view name) const;
   // This account's session folder in a session folder whose plain name

@@ -97,7 +97,7 @@ bool Dos::isSessionFileName(std::string_view dosName) {
   std::string n = dostext::upperCased(dosName);
   if (n.size() > 1 && n.back() == '.') n.pop_back();
   return n == "MENU.LOG" || n == "MTMP.BAT" || n == "MENU.BID" || n == "MENU.HUP" ||
-         n == "MENU.DOS" || n == "MENU.TRY";
+         n == "MENU.DOS" || n == "MENU.TRY" || n == "MENU.ERR";
 }
 
 namespace {
@@ -272,7 +272,7 @@ char Dos::driveOf(const std::string& hostDir) const {
 
 std::optional<std::string> Dos::sessionFolderProblem(std::string_view dosDirectory) {
   Resolved r;
-  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath))
+  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isFolder(r, false))
     return std::nullopt;
   return checkSessionFolder(r.hostPath, false);
 }

@@ -115,7 +115,13 @@ WholeRead readRegularFile(FileSystem& fs, const std::string& path, size_t limit)
     return r;
   }
   struct stat st;
-  if (fs.fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fs.fstat(fd, st) != 0) {
+    r.outcome = WholeRead::Outcome::readFailed;
+    r.error = errno;
+    fs.close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
     fs.close(fd);
     r.outcome = WholeRead::Outcome::notRegular;
     return r;

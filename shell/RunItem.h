@@ -74,7 +74,8 @@ void recordUsage(Shell& s);
 // A usage record that could not be written (or an item's MENU.LOG, which its
 // record is made from) is remembered in the data directory, so that the key
 // operator is told at his next menu on any terminal: an empty file
-// USAGE.ERR, which nothing can tear and whose making needs no room for data.
+// USAGE.ERR, which nothing can tear and whose making needs no room for data
+// (this terminal's MENU.ERR where that one cannot be made).
 void noteUsageNotRecorded(Shell& s);
 // At the key operator's menu: a message box when usage records went
 // unwritten since he was last told; then they are forgotten.

@@ -78,6 +78,7 @@ constexpr std::string_view bootIdName = "MENU.BID";
 constexpr std::string_view hangUpStampName = "MENU.HUP";
 constexpr std::string_view promptRequestName = "MENU.DOS";  // written with MTMP.BAT (RunItem.cpp)
 constexpr std::string_view unrecordedUsageName = "USAGE.ERR";
+constexpr std::string_view unrecordedUsageHereName = "MENU.ERR";  // this terminal's, when the shared one cannot be made
 
 std::string firstLineOf(std::string_view bytes) {
   return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
@@ -255,17 +256,24 @@ void recordUsageUntil(Shell& s, int64_t now) {
 }  // namespace
 
 void noteUsageNotRecorded(Shell& s) {
-  // Already there: the key operator has not been told yet.
-  (void)s.dos().appendFile(s.settings.dataPath(unrecordedUsageName), "");
+  // One already there: the key operator has not been told yet. Where not even
+  // an empty file can be made in the data directory, this terminal keeps it.
+  if (!s.dos().appendFile(s.settings.dataPath(unrecordedUsageName), ""))
+    (void)s.dos().appendFile(s.settings.dataPath(unrecordedUsageHereName), "");  // nothing more can be done
 }
 
 void tellUnrecordedUsage(Shell& s) {
-  const std::string path = s.settings.dataPath(unrecordedUsageName);
-  if (!s.dos().exists(path)) return;
+  bool unrecorded = false;
+  for (std::string_view name : {unrecordedUsageName, unrecordedUsageHereName}) {
+    const std::string path = s.settings.dataPath(name);
+    if (!s.dos().exists(path)) continue;
+    unrecorded = true;
+    // one that cannot be removed is told again at the next menu
+    (void)s.dos().remove(path);
+  }
+  if (!unrecorded) return;
   screen::beep(s.ui);
   screen::showMessageBox(s.ui, usageNotRecordedText);
-  // one that cannot be removed is told again at the next menu
-  (void)s.dos().remove(path);
 }
 
 }  // namespace shell
