@@ -104,7 +104,7 @@ void officeMachine(const std::string& root) {
 struct Desk {
   screen::Toolkit ui;
   shell::Shell s;
-  explicit Desk(sweep::Run& r, int op = 0) : ui(r.hm.machine()), s(ui) {
+  explicit Desk(sweep::Run& r, int op = 0) : ui{r.hm.machine()}, s{ui} {
     ui.colours = screen::shellColours(true);
     shell::splitStartPath("C:\\MENUDIR\\", s.settings);
     s.settings.startMenu = "MAIN";
