@@ -78,7 +78,8 @@ class BootChainMachine : public harness::MachineInTmux {
     const harness::Ran started = pane.start(
         "stty -g > " + shellWord(root + "/before.stty") + "; " +
         harness::withEnvironment(env, shellWord(harness::makeMachine) + " --boot") +
-        "; echo \"BOOT ENDED $?\"; stty -g > " + shellWord(root + "/after.stty") + "; sleep 60");
+        "; s=$?; echo $s > " + shellWord(root + "/status") + "; echo \"BOOT ENDED $s\"; stty -g > " +
+        shellWord(root + "/after.stty") + "; sleep 60");
     ASSERT_EQ(started.status, 0) << started.out;
   }
 
@@ -117,11 +118,11 @@ class BootChainMachine : public harness::MachineInTmux {
   // The session ended as at a hang-up: its status, nothing of it running,
   // the terminal as the shell had it.
   void expectEndedAsAHangUp(int sig) {
-    ASSERT_TRUE(pane.waitForText("BOOT ENDED", 10s)) << signalName(sig) << "\n" << pane.screen();
-    EXPECT_NE(pane.screen().find("BOOT ENDED 129"), std::string::npos) << pane.screen();
+    ASSERT_TRUE(harness::waitUntil([&] { return fs::exists(root + "/after.stty"); }, 10s))
+        << signalName(sig) << "\n" << pane.screen();
+    EXPECT_EQ(fileBytes(root + "/status"), "129\n") << pane.screen();
     EXPECT_TRUE(harness::waitUntil([&] { return machinePrograms().empty(); }, 5s))
         << "a program of the machine runs on";
-    ASSERT_TRUE(harness::waitUntil([&] { return fs::exists(root + "/after.stty"); }, 5s));
     EXPECT_EQ(fileBytes(root + "/after.stty"), fileBytes(root + "/before.stty"));
     EXPECT_EQ(pane.format("#{alternate_on}"), "0");
     EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
@@ -261,8 +262,10 @@ TEST_F(BootChainMachine, TheMenuProgramNeverOutlivesTheCommandProcessor) {
   const pid_t processor = commandCom();
   ASSERT_GT(processor, 0);
   kill(processor, SIGKILL);
-  ASSERT_TRUE(pane.waitForText("BOOT ENDED 137", 10s)) << pane.screen();
   EXPECT_TRUE(harness::waitUntil([&] { return machinePrograms().empty(); }, 5s)) << "the menu runs on";
+  // (The shell may tell the status while the menu still holds the screen.)
+  ASSERT_TRUE(harness::waitUntil([&] { return fs::exists(root + "/after.stty"); }, 5s));
+  EXPECT_EQ(fileBytes(root + "/status"), "137\n");
   EXPECT_FALSE(fs::exists(sessionFile("MENU.LOG")));  // ended as at a hang-up
   EXPECT_EQ(pane.format("#{alternate_on}"), "0");
   EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
