@@ -421,7 +421,7 @@ CommandStatus operatorDelete(Run& r, const Arguments& a) {
   const CommandStatus status = saved(r, shell::writeOperatorRecord(r.files(), table, k), k, "the deletion");
   if (status != CommandStatus::done) return status;
   const MenuWithdrawal done = withdrawFromAllMenus(r.files(), k);
-  removeWaitingMessages(r.files(), k);
+  const int messagesLeft = removeWaitingMessages(r.files(), k);
   r.audit("operator deleted", std::move(fields));
   CommandStatus result = CommandStatus::done;
   for (const std::string& menu : done.refused)
@@ -431,6 +431,9 @@ CommandStatus operatorDelete(Run& r, const Arguments& a) {
   for (const std::string& menu : done.failed)
     result = r.fail(CommandStatus::noMachine, "menu " + menu + " cannot be written: " +
                                                   screen::formatted("operator %02d is still in it", k));
+  if (messagesLeft != 0)
+    result = r.fail(CommandStatus::noMachine,
+                    screen::formatted("%d waiting message(s) of operator %02d cannot be removed", messagesLeft, k));
   return result;
 }
 

@@ -117,8 +117,12 @@ void ItemList::drawScreen() {
 }
 
 void ItemList::enterSubmenu(const std::string& name) {
-  // Each menu is written before another one is loaded.
-  shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
+  // Each menu is written before another one is loaded. One that could not be
+  // is told, and the list stays on it as its file holds it.
+  if (!shell::isSaved(shell::saveMenuPage(s_, s_.session.currentMenu, s_.page))) {
+    drawScreen();
+    return;
+  }
   s_.session.previousMenu = s_.session.currentMenu;
   s_.session.currentMenu = name;
   s_.page = shell::loadMenuPage(s_, s_.session.currentMenu, s_.session.previousMenu);

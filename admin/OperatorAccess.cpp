@@ -99,7 +99,11 @@ void AddOperatorScreen::run() {
     shell::MenuItem& item = s_.page.items[list_.current()];
     if (ch == enter) {
       if (auto name = followedSubmenu(item)) {
-        shell::saveMenuPage(s_, s_.session.currentMenu, s_.page);
+        // A menu that could not be written is told, and shown as its file holds it.
+        if (!shell::isSaved(shell::saveMenuPage(s_, s_.session.currentMenu, s_.page))) {
+          drawScreen();
+          continue;
+        }
         s_.session.previousMenu = s_.session.currentMenu;
         s_.session.currentMenu = *name;
         s_.page = shell::loadMenuPage(s_, s_.session.currentMenu, s_.session.previousMenu);

@@ -40,6 +40,8 @@ constexpr const char* nameTitle = " Edit Operators Name ";
 constexpr const char* deleteQuestion = "Delete..Are you sure (Y/N)";
 constexpr const char* changedElsewhereText =
     "Operator changed at another terminal..Not saved...Press Enter";
+constexpr const char* notWrittenText = "Operator not saved..Disk error...Press Enter";
+constexpr const char* messagesNotRemovedText = "Messages not deleted..Disk error...Press Enter";
 
 constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
 constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
@@ -130,13 +132,14 @@ void OperatorEditor::drawScreen() {
   drawList();
 }
 
-// Writes operator k; when another terminal changed the same fields of him
-// meanwhile, the list shows him as the file has him, the operator is told,
-// and the result is false.
+// Writes operator k; when that is refused (another terminal changed the same
+// fields of him meanwhile) or fails, the operator is told, the list shows him
+// as the file has him, and the result is false.
 bool OperatorEditor::writeRecord(int k) {
-  if (shell::writeOperatorRecord(s_, k) != shell::SaveOutcome::refused) return true;
+  const shell::SaveOutcome outcome = shell::writeOperatorRecord(s_, k);
+  if (shell::isSaved(outcome)) return true;
   screen::beep(s_.ui);
-  screen::showMessageBox(s_.ui, changedElsewhereText);
+  screen::showMessageBox(s_.ui, outcome == shell::SaveOutcome::refused ? changedElsewhereText : notWrittenText);
   return false;
 }
 
@@ -161,7 +164,10 @@ void OperatorEditor::deleteOperator(int k) {
   // someone else, his menus and messages stay his.
   if (writeRecord(k)) {
     removeOperatorFromAllMenus(s_, k);
-    removeWaitingMessages(s_, k);
+    if (removeWaitingMessages(s_, k) != 0) {
+      screen::beep(s_.ui);
+      screen::showMessageBox(s_.ui, messagesNotRemovedText);
+    }
   }
   drawList();
 }
@@ -306,6 +312,10 @@ void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber) {
   shell::showPleaseWait(s);
   const MenuWithdrawal done = withdrawFromAllMenus(s.files(), operatorNumber);
   for (size_t i = 0; i < done.refused.size(); ++i) shell::tellMenuChangedElsewhere(s);
+  if (!done.failed.empty()) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, shell::menuNotSavedText(shell::SaveOutcome::failed));
+  }
   // The page in memory shows what the current menu's file now holds.
   s.page = shell::loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
 }
@@ -330,20 +340,24 @@ MenuWithdrawal withdrawFromAllMenus(const shell::DataFiles& files, int operatorN
   return done;
 }
 
-void removeWaitingMessages(shell::Shell& s, int operatorNumber) {
-  removeWaitingMessages(s.files(), operatorNumber);
+int removeWaitingMessages(shell::Shell& s, int operatorNumber) {
+  return removeWaitingMessages(s.files(), operatorNumber);
 }
 
-void removeWaitingMessages(const shell::DataFiles& files, int operatorNumber) {
-  if (!validOperator(operatorNumber)) return;
+int removeWaitingMessages(const shell::DataFiles& files, int operatorNumber) {
+  if (!validOperator(operatorNumber)) return 0;
   const std::string pattern = screen::formatted("MESS%02d.*", operatorNumber);
+  int notRemoved = 0;
   for (const std::string& found : foundNames(files.dos, files.settings.dataPath(pattern))) {
     auto name = messages::parseMessageFileName(found);
-    if (name && name->recipient == operatorNumber) messages::deleteMessageFile(files, found);
+    if (name && name->recipient == operatorNumber && !messages::deleteMessageFile(files, found)) ++notRemoved;
   }
+  return notRemoved;
 }
 
 void runOperatorEditor(shell::Shell& s) {
+  // Another terminal may have changed operators since this one logged in.
+  shell::reloadOperatorTable(s);
   OperatorEditor(s).run();
 }
 

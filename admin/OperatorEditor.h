@@ -11,8 +11,11 @@ namespace admin {
 // numbers with their passwords (shown in clear: keeping them is this screen's
 // job), own-password flags, last-change dates and names. D deletes an
 // operator, E edits his password and name, A (or Enter) adds one and leads
-// into the add-operator-to-menus screen, P flips the own-password flag. Each
-// change is written to MENU.DAT at once. Opened while the key password is
+// into the add-operator-to-menus screen, P flips the own-password flag. The
+// list shows the table as MENU.DAT holds it when the editor opens. Each
+// change is written to MENU.DAT at once; one that is not (another terminal
+// changed the same operator, a disk error) is told in a message box, and the
+// list then shows the operator as the file holds him. Opened while the key password is
 // empty, it starts in the key-password field. Esc is refused while leaving
 // would let one password log in as two operators or leave operators without
 // a key operator; afterwards the sorted operator list is built again.
@@ -41,7 +44,8 @@ bool withdrawOperator(shell::MenuPage& page, int operatorNumber);
 // Withdraws operator k from every menu file of the data directory, behind the
 // "PLEASE WAIT" notice; a menu file is written back only when it changed, and
 // one that cannot be read is left alone. Afterwards the current menu name and
-// its page are as before.
+// its page are as before. A menu left as it was (refused, or not written) is
+// told in a message box.
 void removeOperatorFromAllMenus(shell::Shell& s, int operatorNumber);
 // The withdrawal itself, telling nobody: the menus whose files it changed,
 // and those it left as they were because another terminal had changed the
@@ -52,8 +56,9 @@ struct MenuWithdrawal {
 MenuWithdrawal withdrawFromAllMenus(const shell::DataFiles& files, int operatorNumber);
 
 // Removes every waiting message copy of operator k (MESSkk.000 to .999), so
-// that none passes to the next operator given his number.
-void removeWaitingMessages(shell::Shell& s, int operatorNumber);
-void removeWaitingMessages(const shell::DataFiles& files, int operatorNumber);
+// that none passes to the next operator given his number. Returns how many
+// copies could not be removed (nothing is shown).
+[[nodiscard]] int removeWaitingMessages(shell::Shell& s, int operatorNumber);
+[[nodiscard]] int removeWaitingMessages(const shell::DataFiles& files, int operatorNumber);
 
 }  // namespace admin

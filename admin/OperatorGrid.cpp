@@ -23,6 +23,12 @@ constexpr const char* gridHint =
 constexpr int enter = platform::character::enter, esc = platform::character::esc,
               space = platform::character::space;
 constexpr const char* groupChangedText = "Group changed at another terminal..Not saved...Press Enter";
+constexpr const char* groupNotWrittenText = "Group not saved..Disk error...Press Enter";
+
+void tell(shell::Shell& s, const char* text) {
+  screen::beep(s.ui);
+  screen::showMessageBox(s.ui, text);
+}
 
 void drawCell(shell::Shell& s, int top, int cell, bool marked) {
   screen::drawGridCell(s.ui, top, cell, gridCellText(s.operators, cell), marked);
@@ -94,10 +100,8 @@ void selectOperators(shell::Shell& s, int top, std::string& mask) {
           // Saving back a group loaded here: another terminal's save of it
           // since then is kept, not undone.
           const shell::SaveOutcome outcome = saveChangedOperatorGroup(s, name, mask, seen->second);
-          if (outcome == shell::SaveOutcome::refused) {
-            screen::beep(s.ui);
-            screen::showMessageBox(s.ui, groupChangedText);
-          }
+          if (outcome == shell::SaveOutcome::refused) tell(s, groupChangedText);
+          if (outcome == shell::SaveOutcome::failed) tell(s, groupNotWrittenText);
           if (outcome == shell::SaveOutcome::refused)
             seen->second = mask;
           else if (outcome != shell::SaveOutcome::failed)
@@ -106,8 +110,13 @@ void selectOperators(shell::Shell& s, int top, std::string& mask) {
             screen::drawGridArrow(s.ui, top, cursor, true);
           else
             redrawAll();
+        } else if (path && saveOperatorGroup(s, name, mask)) {
+          seen = {*path, encodeGroupFile(mask)};
+          screen::drawGridArrow(s.ui, top, cursor, true);
+        } else if (path) {
+          tell(s, groupNotWrittenText);
+          redrawAll();
         } else {
-          if (path && saveOperatorGroup(s, name, mask)) seen = {*path, encodeGroupFile(mask)};
           screen::drawGridArrow(s.ui, top, cursor, true);
         }
       }

@@ -1,12 +1,11 @@
 #include "installer/Document.h"
 
-#include <cstdio>
+#include "screen/PrintedPage.h"
 
 namespace installer {
 
 namespace {
-constexpr char formFeed = 12, ctrlZ = 0x1A;
-constexpr int linesPerPage = 58;
+constexpr char formFeed = screen::formFeed, ctrlZ = 0x1A;
 }  // namespace
 
 void DocumentReader::endLine() {
@@ -75,32 +74,13 @@ std::vector<std::string> printedDocument(const std::vector<std::string>& lines) 
   for (const std::string& line : lines) {
     if (!line.empty() && line[0] == formFeed) {
       ++page;
-      if (page > 1) {
-        std::string fill;
-        while (onPage < linesPerPage) {
-          fill += '\n';
-          ++onPage;
-        }
-        char footer[64];
-        std::snprintf(footer, sizeof footer, "%35sPAGE %d\n", "", page);
-        out.push_back(fill + footer);
-      }
+      if (page > 1) out.push_back(screen::pageEnd(onPage, page));
       onPage = 0;
     }
     out.push_back(line + "\n");
     ++onPage;
   }
   out.push_back(std::string(1, formFeed));
-  return out;
-}
-
-std::string textModeBytes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
   return out;
 }
 

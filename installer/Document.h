@@ -43,11 +43,9 @@ std::vector<std::string> documentLines(std::string_view bytes);
 
 // The printed document before text-mode translation: a line that begins with
 // a form feed starts a page; the page that ends at the k-th form feed (k >= 2)
-// is filled to 58 lines and gets the footer "PAGE k". Ends with a form feed.
+// is filled to the printed page's 58 lines and gets its footer "PAGE k"
+// (screen/PrintedPage.h). Ends with a form feed.
 // Each element is one write to the printer.
 std::vector<std::string> printedDocument(const std::vector<std::string>& lines);
-
-// The DOS text-mode translation of text sent to PRN: LF goes out as CR LF.
-std::string textModeBytes(std::string_view text);
 
 }  // namespace installer

@@ -7,6 +7,7 @@
 #include "platform/KeyPress.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
+#include "screen/PrintedPage.h"
 #include "screen/TextEditor.h"
 
 namespace installer {
@@ -142,7 +143,7 @@ bool printDocument(Installer& in, const std::vector<std::string>& lines) {
     promptLine(in, "PRINTING", 12);
     // A failing write meets the critical-error handler and printing goes on;
     // the printout is one job, printed only when the printer took all of it.
-    for (const std::string& piece : printedDocument(lines)) printer.write(textModeBytes(piece));
+    for (const std::string& piece : printedDocument(lines)) printer.write(screen::textModeBytes(piece));
     if (printer.endJob()) return true;
     refused = true;
   }

@@ -257,31 +257,55 @@ std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& 
   return copies;
 }
 
-void deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
-  // a copy already gone is deleted; a disk error was asked about.
-  (void)s.dos().remove(messageFileName(s.settings, recipient, sequence));
+namespace {
+
+// Removes a file of the data directory; a file already gone is removed.
+bool removeDataFile(platform::Dos& dos, const std::string& path) {
+  return dos.remove(path) || !dos.exists(path);
 }
 
-void deleteMessageFile(shell::Shell& s, std::string_view foundName) { deleteMessageFile(s.files(), foundName); }
+}  // namespace
 
-void deleteMessageFile(const shell::DataFiles& files, std::string_view foundName) {
-  // a file already gone is deleted; a disk error was asked about.
-  (void)files.dos.remove(files.settings.dataPath(foundName));
+bool deleteMessageCopy(shell::Shell& s, int recipient, int sequence) {
+  return removeDataFile(s.dos(), messageFileName(s.settings, recipient, sequence));
+}
+
+bool deleteMessageFile(shell::Shell& s, std::string_view foundName) { return deleteMessageFile(s.files(), foundName); }
+
+bool deleteMessageFile(const shell::DataFiles& files, std::string_view foundName) {
+  return removeDataFile(files.dos, files.settings.dataPath(foundName));
 }
 
 bool isSameMessage(const StoredMessage& a, const StoredMessage& b) { return sameMessage(a, b); }
 
-bool deleteMessageFileIfSame(shell::Shell& s, std::string_view foundName, const StoredMessage& shown) {
-  if (shown.lineCount == 0) return false;
+DeleteOutcome deleteMessageFileIfSame(shell::Shell& s, std::string_view foundName, const StoredMessage& shown) {
+  if (shown.lineCount == 0) return DeleteOutcome::notTheSame;
+  const std::string path = s.settings.dataPath(foundName);
+  std::optional<std::string> bytes = s.dos().readFile(path, readLimit);
+  // There but unreadable: what it holds cannot be told, so it stays.
+  if (!bytes) return s.dos().exists(path) ? DeleteOutcome::failed : DeleteOutcome::notTheSame;
   // Another terminal may have withdrawn the copy shown and a new message
   // taken its number since: that one is not the operator's to delete.
-  if (!sameMessage(readMessageFile(s, foundName), shown)) return false;
-  return s.dos().remove(s.settings.dataPath(foundName));
+  if (!sameMessage(parseMessageFile(*bytes), shown)) return DeleteOutcome::notTheSame;
+  return removeDataFile(s.dos(), path) ? DeleteOutcome::deleted : DeleteOutcome::failed;
 }
 
-bool deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown) {
+DeleteOutcome deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown) {
   const std::string name = screen::formatted("MESS%02d.%03d", recipient, sequence);
   return deleteMessageFileIfSame(s, name, shown);
+}
+
+DeleteOutcome deleteMessageFileOrTell(shell::Shell& s, std::string_view foundName, const StoredMessage& shown) {
+  const DeleteOutcome outcome = deleteMessageFileIfSame(s, foundName, shown);
+  if (outcome == DeleteOutcome::failed) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, notDeletedText);
+  }
+  return outcome;
+}
+
+DeleteOutcome deleteMessageCopyOrTell(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown) {
+  return deleteMessageFileOrTell(s, screen::formatted("MESS%02d.%03d", recipient, sequence), shown);
 }
 
 }  // namespace messages

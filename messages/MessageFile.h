@@ -119,18 +119,28 @@ std::vector<StoredMessage> readFoundMessageFiles(shell::Shell& s, const std::vec
 // number that is free.
 std::vector<std::optional<platform::FoundFile>> findMessageCopies(shell::Shell& s, int recipient);
 
-// Removes a copy; a missing file is no error and reports nothing.
-void deleteMessageCopy(shell::Shell& s, int recipient, int sequence);
-void deleteMessageFile(shell::Shell& s, std::string_view foundName);
-void deleteMessageFile(const shell::DataFiles& files, std::string_view foundName);
+// Removes a copy; a missing file is no error and reports nothing. False when
+// the copy is still there (a disk error: nothing is shown).
+bool deleteMessageCopy(shell::Shell& s, int recipient, int sequence);
+bool deleteMessageFile(shell::Shell& s, std::string_view foundName);
+bool deleteMessageFile(const shell::DataFiles& files, std::string_view foundName);
 
 // Whether two copies as read hold the same message: sender, date and time,
 // recipients and text.
 bool isSameMessage(const StoredMessage& a, const StoredMessage& b);
 // Removes the copy only while it still holds the message that was shown
 // (read before); a number that now holds another message is left alone.
-// Returns whether a copy was removed.
-bool deleteMessageFileIfSame(shell::Shell& s, std::string_view foundName, const StoredMessage& shown);
-bool deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown);
+enum class DeleteOutcome {
+  deleted,     // the copy shown is gone
+  notTheSame,  // gone already, or the number holds another message now: left alone
+  failed,      // the copy is still there: it could not be read or removed
+};
+DeleteOutcome deleteMessageFileIfSame(shell::Shell& s, std::string_view foundName, const StoredMessage& shown);
+DeleteOutcome deleteMessageCopyIfSame(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown);
+// The same, telling the operator in a message box when the copy could not be removed.
+DeleteOutcome deleteMessageCopyOrTell(shell::Shell& s, int recipient, int sequence, const StoredMessage& shown);
+DeleteOutcome deleteMessageFileOrTell(shell::Shell& s, std::string_view foundName, const StoredMessage& shown);
+// The text of that message box.
+inline constexpr std::string_view notDeletedText = "Message not deleted..Disk error...Press Enter";
 
 }  // namespace messages

@@ -84,10 +84,10 @@ class Reader {
         // printed once the printer is on, and is never offered for deletion
         // as printed.
         if (!print(n, m) && !printAll_) return Next::sameMessage;
-        if (!printAll_) askDelete(n, m);
+        if (!printAll_ && !askDelete(n, m)) return Next::sameMessage;
         return Next::nextMessage;
       case 'D':
-        if (!printAll_) askDelete(n, m);
+        if (!printAll_ && !askDelete(n, m)) return Next::sameMessage;
         return Next::nextMessage;
       case 'R': reply(m); return Next::sameMessage;
       case 'E':
@@ -97,7 +97,7 @@ class Reader {
         {
           const StoredMessage shown = m;
           if (editMessage(s_, m.text, me_, m.sender, groups_).failed == 0)
-            deleteMessageCopyIfSame(s_, me_, n, shown);
+            deleteMessageCopyOrTell(s_, me_, n, shown);
         }
         return Next::sameMessage;  // its file is gone, so the next one follows
       case 'C': showRecipients(m); return Next::sameMessage;
@@ -123,9 +123,12 @@ class Reader {
     return true;
   }
 
-  void askDelete(int n, const StoredMessage& shown) {
+  // False when the message asked about is still there: it could not be
+  // removed (the operator was told), and is shown again.
+  bool askDelete(int n, const StoredMessage& shown) {
     screen::beep(s_.ui);
-    if (isYes(screen::showMessageBox(s_.ui, deleteQuestion))) deleteMessageCopyIfSame(s_, me_, n, shown);
+    if (!isYes(screen::showMessageBox(s_.ui, deleteQuestion))) return true;
+    return deleteMessageCopyOrTell(s_, me_, n, shown) != DeleteOutcome::failed;
   }
 
   void reply(const StoredMessage& m) {
@@ -154,11 +157,18 @@ class Reader {
     if (!printAll_) return;
     platform::Printer& printer = s_.machine().printer;
     printer.write(std::string(1, static_cast<char>(formFeed)));
-    // A job the printer program refused printed nothing: keep every message.
-    if (!printer.endJob()) printed_.clear();
+    // A job the printer refused printed nothing: every message is kept, and
+    // none is offered for deletion as printed.
+    if (!printer.endJob()) return;
     screen::beep(s_.ui);
-    if (isYes(screen::showMessageBox(s_.ui, deleteAllQuestion)))
-      for (const Printed& p : printed_) deleteMessageCopyIfSame(s_, me_, p.sequence, p.message);
+    if (!isYes(screen::showMessageBox(s_.ui, deleteAllQuestion))) return;
+    bool allDeleted = true;
+    for (const Printed& p : printed_)
+      allDeleted = deleteMessageCopyIfSame(s_, me_, p.sequence, p.message) != DeleteOutcome::failed && allDeleted;
+    if (!allDeleted) {
+      screen::beep(s_.ui);
+      screen::showMessageBox(s_.ui, notDeletedText);
+    }
   }
 
   shell::Shell& s_;

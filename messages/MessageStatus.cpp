@@ -90,9 +90,12 @@ class Status {
   // Adds a copy to the page and shows its line.
   void show(std::vector<Entry>& page, const std::string& name, const StoredMessage& m) {
     page.push_back(Entry{name, m});
-    const int number = static_cast<int>(page.size());
-    const std::string first = m.text.line(0).substr(0, firstLineLimit);
-    screen::writeAt(s_.ui, statusLine(number, shownOperatorName(s_, *recipientOfFileName(name)), m.dateTime, first),
+    showLine(static_cast<int>(page.size()), page.back());
+  }
+  void showLine(int number, const Entry& entry) {
+    const std::string first = entry.shown.text.line(0).substr(0, firstLineLimit);
+    screen::writeAt(s_.ui,
+                    statusLine(number, shownOperatorName(s_, *recipientOfFileName(entry.name)), entry.shown.dateTime, first),
                     number + firstRow - 1, 3, s_.ui.colours.plainText);
   }
 
@@ -105,9 +108,13 @@ class Status {
       if (key == 'D') {
         const int k = askLineNumber();
         if (k >= 1 && k <= n) {
+          Entry& entry = page[k - 1];
           screen::repeatCharAt(s_.ui, ' ', 77, k + firstRow - 1, 2, white, s_.ui.colours.screenBackground);
-          if (!page[k - 1].name.empty()) deleteMessageFileIfSame(s_, page[k - 1].name, page[k - 1].shown);
-          page[k - 1].name.clear();
+          if (!entry.name.empty() && deleteMessageFileOrTell(s_, entry.name, entry.shown) == DeleteOutcome::failed) {
+            showLine(k, entry);  // still there: listed as before
+          } else {
+            entry.name.clear();
+          }
         }
         continue;
       }
@@ -131,7 +138,7 @@ class Status {
       return;
     }
     if (editMessage(s_, m.text, me_, *recipient, groups_).failed == 0)
-      deleteMessageFileIfSame(s_, entry.name, entry.shown);
+      deleteMessageFileOrTell(s_, entry.name, entry.shown);
   }
 
   int askLineNumber() {

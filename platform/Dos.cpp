@@ -52,10 +52,10 @@ struct NamedEntry {
 // names show as themselves in capitals (the first of several that differ only
 // in case), every other name under an alias that no listed name takes.
 // Returns 0 or the errno of the failure.
-int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
+int listDirectory(host::FileSystem& fs, const std::string& dir, std::vector<NamedEntry>& out) {
   out.clear();
   std::vector<std::string> names;
-  if (int e = host::forEachName(dir, [&](std::string_view n) {
+  if (int e = host::forEachName(fs, dir, [&](std::string_view n) {
         if (!host::isTemporaryName(n)) names.emplace_back(n);  // a whole-file write in progress or killed
       }))
     return e;
@@ -110,12 +110,12 @@ int listDirectory(const std::string& dir, std::vector<NamedEntry>& out) {
 // Finds the host name of a DOS component in a host directory: by its DOS
 // name, else by its whole host name without regard to case.
 // Returns 0 and sets host, ENOENT when there is none, or the listing's errno.
-int findInDirectory(const std::string& dir, std::string_view component, std::string& host) {
+int findInDirectory(host::FileSystem& fs, const std::string& dir, std::string_view component, std::string& host) {
   std::string want = dostext::upperCased(component);
   if (want.size() > 1 && want.back() == '.' && want != "..") want.pop_back();  // "NAME." is NAME
   bool valid = dostext::isValid83(want);
   struct stat st;
-  if (valid && lstat(joinHost(dir, want).c_str(), &st) == 0) {
+  if (valid && fs.lstat(joinHost(dir, want), st) == 0) {
     host = want;  // a host name in capitals always shows under itself
     return 0;
   }
@@ -123,7 +123,7 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
     // No alias can be meant: the name is the first host name that differs
     // only in case, which needs no sorted listing with aliases.
     bool found = false;
-    if (int e = host::forEachName(dir, [&](std::string_view n) {
+    if (int e = host::forEachName(fs, dir, [&](std::string_view n) {
           if (n.size() == want.size() && strncasecmp(n.data(), want.data(), n.size()) == 0 &&
               (!found || host > n) && !host::isTemporaryName(n)) {
             host = n;
@@ -134,7 +134,7 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
     return found ? 0 : ENOENT;
   }
   std::vector<NamedEntry> entries;
-  if (int e = listDirectory(dir, entries)) return e;
+  if (int e = listDirectory(fs, dir, entries)) return e;
   for (const NamedEntry& entry : entries)
     if (entry.dos == want) {
       host = entry.host;
@@ -148,21 +148,18 @@ int findInDirectory(const std::string& dir, std::string_view component, std::str
   return ENOENT;
 }
 
-bool renameExchangeUnsupportedForTests = false;
-
 // Swaps two names at once (the target then names the new file, the temporary
 // name the old one); false, with nothing changed, where the file system
 // cannot (a network mount) or the target went away meanwhile.
-bool swapNames(const std::string& temp, const std::string& target) {
-  if (renameExchangeUnsupportedForTests) return false;
-  return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+bool swapNames(host::FileSystem& fs, const std::string& temp, const std::string& target) {
+  return fs.rename(temp, target, RENAME_EXCHANGE) == 0;
 }
 
 // A symbolic link to nothing: creating through it would make a file wherever
 // it points, perhaps outside the drive.
-bool isDanglingLink(const std::string& path) {
+bool isDanglingLink(host::FileSystem& fs, const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0;
+  return fs.lstat(path, st) == 0 && S_ISLNK(st.st_mode) && fs.stat(path, st) != 0;
 }
 
 // Opens a host file that must be a regular file. O_NONBLOCK keeps a FIFO from
@@ -170,12 +167,12 @@ bool isDanglingLink(const std::string& path) {
 // the descriptor, openFailed with errno from open(2), or notRegularFile for
 // anything else (closed again).
 constexpr int openFailed = -1, notRegularFile = -2;
-int openRegularFile(const std::string& hostPath, int flags) {
-  int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int openRegularFile(host::FileSystem& fs, const std::string& hostPath, int flags) {
+  int fd = fs.open(hostPath, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return openFailed;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (fs.fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+    fs.close(fd);
     return notRegularFile;
   }
   // F_SETFL changes only the status flags, of which `flags` holds the ones wanted.
@@ -185,18 +182,19 @@ int openRegularFile(const std::string& hostPath, int flags) {
 
 // Whether a folder is shared by the accounts of one group (setgid, as the
 // shared data directory is set up).
-bool isGroupSharedFolder(const std::string& hostPath) {
+bool isGroupSharedFolder(host::FileSystem& fs, const std::string& hostPath) {
   struct stat st;
   std::string folder = hostPath.substr(0, hostPath.rfind('/'));
-  return stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISGID);
+  return fs.stat(folder, st) == 0 && (st.st_mode & S_ISGID);
 }
 
 // The mode a new file gets: for owner and group only, whatever the umask.
 // MENU.DAT is the owner's alone, except in a data directory shared by a group:
 // there every account of the group must read it to let its operators log in.
-mode_t creationMode(std::string_view dosName, Dos::Permissions permissions, const std::string& hostPath) {
+mode_t creationMode(host::FileSystem& fs, std::string_view dosName, Dos::Permissions permissions,
+                    const std::string& hostPath) {
   std::string name = dostext::upperCased(dosName);
-  if (name == "MENU.DAT") return isGroupSharedFolder(hostPath) ? host::sharedFileMode : host::ownerOnlyMode;
+  if (name == "MENU.DAT") return isGroupSharedFolder(fs, hostPath) ? host::sharedFileMode : host::ownerOnlyMode;
   if (permissions == Dos::Permissions::ownerOnly || name == "MENU.LOG") return host::ownerOnlyMode;
   return (hasExtension(dosName, "EXE") || hasExtension(dosName, "COM")) ? host::programFileMode
                                                                         : host::sharedFileMode;
@@ -278,7 +276,7 @@ File::~File() { close(); }
 long File::read(void* buffer, size_t size) {
   if (fd_ < 0) return -1;
   for (;;) {
-    ssize_t n = ::read(fd_, buffer, size);
+    ssize_t n = dos_->fileSystem().read(fd_, buffer, size);
     if (n >= 0) return static_cast<long>(n);
     if (errno == EINTR) continue;
     int e = errno;
@@ -289,7 +287,7 @@ long File::read(void* buffer, size_t size) {
 
 bool File::write(const void* buffer, size_t size) {
   if (fd_ < 0) return false;
-  if (host::writeAll(fd_, std::string_view(static_cast<const char*>(buffer), size))) return true;
+  if (host::writeAll(dos_->fileSystem(), fd_, std::string_view(static_cast<const char*>(buffer), size))) return true;
   int e = errno;
   if (dos_ && isDiskErrno(e)) dos_->raiseDiskError(drive_, true, std::string("write: ") + std::strerror(e));
   return false;
@@ -297,25 +295,26 @@ bool File::write(const void* buffer, size_t size) {
 
 bool File::seek(int64_t offset) {
   if (fd_ < 0 || offset < 0) return false;
-  return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  return dos_->fileSystem().lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 int64_t File::size() const {
   struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  if (fd_ < 0 || dos_->fileSystem().fstat(fd_, st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
 void File::close() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    dos_->fileSystem().close(fd_);
     fd_ = -1;
   }
 }
 
 // ----------------------------------------------------------------------- Dos
 
-Dos::Dos(Options options, CriticalErrorHook& hook) : options_(std::move(options)), hook_(hook) {
+Dos::Dos(Options options, CriticalErrorHook& hook, host::FileSystem& fs)
+    : options_(std::move(options)), hook_(hook), fs_(fs) {
   options_.root = stripTrailingSlashes(options_.root);
   std::map<char, std::string> dirs;
   for (auto& [letter, dir] : options_.driveDirs)
@@ -338,7 +337,7 @@ std::optional<std::string> Dos::driveFolder(char drive) const {
 
 bool Dos::driveExists(char drive) const {
   auto folder = driveFolder(drive);
-  return folder && isDirectory(*folder);
+  return folder && isDirectory(fs_, *folder);
 }
 
 bool Dos::setCurrentDrive(char drive) {
@@ -400,9 +399,9 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   }
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string host;
-    if (int e = findInDirectory(dir, parts[i], host)) return failWith(drive, writing, e, "search", dir);
+    if (int e = findInDirectory(fs_, dir, parts[i], host)) return failWith(drive, writing, e, "search", dir);
     dir = joinHost(dir, host);
-    if (!isDirectory(dir)) {
+    if (!isDirectory(fs_, dir)) {
       errno = ENOTDIR;
       return false;
     }
@@ -410,7 +409,7 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
     std::string shown = dostext::upperCased(host);
     if (!dostext::isValid83(host)) {
       std::vector<NamedEntry> entries;
-      listDirectory(dir.substr(0, dir.size() - host.size() - 1), entries);
+      listDirectory(fs_, dir.substr(0, dir.size() - host.size() - 1), entries);
       for (const NamedEntry& e : entries)
         if (e.host == host) shown = e.dos;
     }
@@ -427,18 +426,18 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
     const bool usable = !checkSessionFolder(dir, false);
     out.hostPath = joinHost(joinHost(joinHost(dir, kSessionFolder), sessionFolderName()), name);
     struct stat st;
-    out.exists = usable && lstat(out.hostPath.c_str(), &st) == 0;
+    out.exists = usable && fs_.lstat(out.hostPath, st) == 0;
     return true;
   }
   std::string host;
-  int e = findInDirectory(dir, last, host);
+  int e = findInDirectory(fs_, dir, last, host);
   if (e == 0) {
     out.exists = true;
     out.hostPath = joinHost(dir, host);
     std::string shown = dostext::upperCased(host);
     if (!dostext::isValid83(host)) {
       std::vector<NamedEntry> entries;
-      listDirectory(dir, entries);
+      listDirectory(fs_, dir, entries);
       for (const NamedEntry& n : entries)
         if (n.host == host) shown = n.dos;
     }
@@ -504,7 +503,7 @@ std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const
   // file system that ignores case); a drive given a folder of its own is
   // looked at.
   std::array<bool, 26> inRoot{};
-  const bool listed = host::forEachName(options_.root, [&](std::string_view name) {
+  const bool listed = host::forEachName(fs_, options_.root, [&](std::string_view name) {
     if (name.size() != 1) return;
     const char letter = dostext::asciiUpper(name[0]);
     if (letter >= 'A' && letter <= 'Z') inRoot[static_cast<size_t>(letter - 'A')] = true;
@@ -512,7 +511,7 @@ std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const
   for (char d = 'A'; d <= 'Z'; ++d) {
     if (listed && !inRoot[static_cast<size_t>(d - 'A')] && !options_.driveDirs.count(d)) continue;
     auto folder = driveFolder(d);
-    if (!folder || !isDirectory(*folder)) continue;
+    if (!folder || !isDirectory(fs_, *folder)) continue;
     std::string f = *folder;
     if (char* real = realpath(f.c_str(), nullptr)) {
       f = real;
@@ -541,7 +540,7 @@ std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const
       std::string shown = dostext::upperCased(host);
       if (!dostext::isValid83(host) || host != shown) {
         std::vector<NamedEntry> entries;
-        listDirectory(dir, entries);
+        listDirectory(fs_, dir, entries);
         for (const NamedEntry& e : entries)
           if (e.host == host) shown = e.dos;
       }
@@ -558,7 +557,7 @@ std::optional<std::string> Dos::dosPathOfHost(std::string_view hostPathIn) const
 bool Dos::changeDirectory(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::look, false, r)) return false;
-  if (!r.exists || !isDirectory(r.hostPath)) return false;
+  if (!r.exists || !isDirectory(fs_, r.hostPath)) return false;
   std::string dir;
   for (const std::string& n : r.dosNames) dir += "\\" + n;
   currentDirs_[r.drive] = dir.empty() ? "\\" : dir;
@@ -573,7 +572,7 @@ File Dos::open(std::string_view dosPath, Access access) {
   if (!resolve(dosPath, Intent::look, writing, r) || !r.exists || r.root) return File();
   int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
   if (writing) flags |= O_NOFOLLOW;  // a link never turns a write to another account's file
-  int fd = openRegularFile(r.hostPath, flags);
+  int fd = openRegularFile(fs_, r.hostPath, flags);
   if (fd == openFailed) failWith(r.drive, writing, errno, "open", r.hostPath);
   if (fd < 0) return File();
   return File(fd, this, r.drive);
@@ -582,15 +581,15 @@ File Dos::open(std::string_view dosPath, Access access) {
 File Dos::create(std::string_view dosPath, Permissions permissions) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return File();
-  if (r.exists && (isDirectory(r.hostPath) || isDanglingLink(r.hostPath))) return File();
+  if (r.exists && (isDirectory(fs_, r.hostPath) || isDanglingLink(fs_, r.hostPath))) return File();
   if (!prepareForCreate(r)) return File();
-  mode_t mode = creationMode(r.dosNames.back(), permissions, r.hostPath);
-  int fd = host::openForWriting(r.hostPath, O_RDWR | O_TRUNC, mode);
+  mode_t mode = creationMode(fs_, r.dosNames.back(), permissions, r.hostPath);
+  int fd = host::openForWriting(fs_, r.hostPath, O_RDWR | O_TRUNC, mode);
   if (fd < 0) {
     failWith(r.drive, true, errno, "create", r.hostPath);
     return File();
   }
-  if (permissions == Permissions::ownerOnly) fchmod(fd, mode);
+  if (permissions == Permissions::ownerOnly) fs_.fchmod(fd, mode);
   return File(fd, this, r.drive);
 }
 
@@ -598,13 +597,13 @@ File Dos::createExclusive(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return File();
   if (!prepareForCreate(r)) return File();
-  mode_t mode = creationMode(r.dosNames.back(), Permissions::shared, r.hostPath);
-  int fd = ::open(r.hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
+  mode_t mode = creationMode(fs_, r.dosNames.back(), Permissions::shared, r.hostPath);
+  int fd = fs_.open(r.hostPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
   if (fd < 0) {
     if (errno != EEXIST) failWith(r.drive, true, errno, "create", r.hostPath);
     return File();
   }
-  fchmod(fd, mode);  // exactly, whatever the umask
+  fs_.fchmod(fd, mode);  // exactly, whatever the umask
   return File(fd, this, r.drive);
 }
 
@@ -617,8 +616,8 @@ bool Dos::remove(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::look, true, r) || !r.exists || r.root) return false;
   struct stat st;
-  if (lstat(r.hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (unlink(r.hostPath.c_str()) != 0) return failWith(r.drive, true, errno, "unlink", r.hostPath);
+  if (fs_.lstat(r.hostPath, st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (fs_.unlink(r.hostPath) != 0) return failWith(r.drive, true, errno, "unlink", r.hostPath);
   return true;
 }
 
@@ -626,11 +625,11 @@ bool Dos::removeSoon(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::look, true, r) || !r.exists || r.root) return false;
   struct stat st;
-  if (r.session && lstat(r.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (r.session && fs_.lstat(r.hostPath, st) == 0 && S_ISREG(st.st_mode)) {
     const std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string aside = host::temporaryPath(folder);
-      if (host::renameNoReplace(r.hostPath, aside)) {
+      if (host::renameNoReplace(fs_, r.hostPath, aside)) {
         replacedSessionFiles_.push_back(aside);
         return true;
       }
@@ -644,7 +643,7 @@ bool Dos::makeDirectory(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root || r.exists) return false;
   if (!prepareForCreate(r)) return false;
-  if (!host::makeFolder(r.hostPath, host::sharedFolderMode)) {
+  if (!host::makeFolder(fs_, r.hostPath, host::sharedFolderMode)) {
     if (errno != EEXIST) failWith(r.drive, true, errno, "mkdir", r.hostPath);
     return false;
   }
@@ -654,12 +653,12 @@ bool Dos::makeDirectory(std::string_view dosPath) {
 bool Dos::removeDirectory(std::string_view dosPath) {
   Resolved r;
   if (!resolve(dosPath, Intent::look, true, r) || !r.exists || r.root) return false;
-  if (!isDirectory(r.hostPath)) return false;
+  if (!isDirectory(fs_, r.hostPath)) return false;
   // DOS refuses to remove a drive's current directory.
   std::string mine;
   for (const std::string& n : r.dosNames) mine += "\\" + n;
   if (mine == currentDirectory(r.drive)) return false;
-  if (rmdir(r.hostPath.c_str()) != 0) {
+  if (fs_.rmdir(r.hostPath) != 0) {
     int e = errno;
     if (e != ENOTEMPTY && e != EEXIST && e != EBUSY) failWith(r.drive, true, e, "rmdir", r.hostPath);
     return false;
@@ -673,7 +672,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (!resolve(to, Intent::create, true, b) || b.exists || b.root) return false;
   if (a.drive != b.drive) return false;  // DOS renames within a drive only
   if (!prepareForCreate(b)) return false;
-  if (host::renameNoReplace(a.hostPath, b.hostPath)) return true;
+  if (host::renameNoReplace(fs_, a.hostPath, b.hostPath)) return true;
   if (errno == EEXIST) return false;
   return failWith(a.drive, true, errno, "rename", a.hostPath);
 }
@@ -688,94 +687,166 @@ bool Dos::replaceFile(std::string_view dosPath, std::string_view bytes) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
   struct stat old;
-  bool hadOld = lstat(r.hostPath.c_str(), &old) == 0;
+  bool hadOld = fs_.lstat(r.hostPath, old) == 0;
   // Only a regular file is replaced: a link there is not this system's to change.
   if (hadOld && !S_ISREG(old.st_mode)) {
     errno = S_ISLNK(old.st_mode) ? ELOOP : EISDIR;
     return false;
   }
   if (!prepareForCreate(r)) return false;
-  std::string folder = r.hostPath.substr(0, r.hostPath.rfind('/'));
+  const std::string folder = host::folderOf(r.hostPath);
   // A session file is this terminal's passing state, which a crash of the
-  // host ends anyway: it is replaced whole, but not synced, which would cost
-  // the run cycle milliseconds for each of its writes; its folder is swept
-  // by tidySessionFiles.
+  // host ends anyway: it is replaced whole, but neither it nor its folder is
+  // synced, which would cost the run cycle milliseconds for each of its
+  // writes; its folder is swept by tidySessionFiles.
   const bool durable = !isSessionFileName(r.dosNames.back());
   if (durable) {
-    host::sweepTemporaries(folder);
+    host::sweepTemporaries(fs_, folder);
   } else {
     untidySessionFolders_.insert(folder);
   }
-  mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(r.dosNames.back(), Permissions::shared, r.hostPath);
+  mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(fs_, r.dosNames.back(), Permissions::shared, r.hostPath);
   std::string temp;
-  int fd = host::createTemporary(folder, mode, temp);
+  int fd = host::createTemporary(fs_, folder, mode, temp);
   if (fd < 0) return failWith(r.drive, true, errno, "create", joinHost(folder, "(temporary)"));
   if (hadOld && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (fs_.fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Only root may give a file away; the replacement is then ours.
     }
-    fchmod(fd, mode);  // chown clears setuid and setgid bits
+    fs_.fchmod(fd, mode);  // chown clears setuid and setgid bits
   }
-  bool ok = host::writeAll(fd, bytes) && (!durable || fsync(fd) == 0);
+  bool ok = host::writeAll(fs_, fd, bytes) && (!durable || fs_.fsync(fd) == 0);
   int e = errno;
-  if (::close(fd) != 0 && ok) {
+  if (fs_.close(fd) != 0 && ok) {
     ok = false;
     e = errno;
   }
-  if (ok && !durable && hadOld && swapNames(temp, r.hostPath)) {
+  if (ok && !durable && hadOld && swapNames(fs_, temp, r.hostPath)) {
     replacedSessionFiles_.push_back(temp);  // the old copy, now under the temporary name
     return true;
   }
-  if (ok && ::rename(temp.c_str(), r.hostPath.c_str()) != 0) {
+  if (ok && fs_.rename(temp, r.hostPath) != 0) {
     ok = false;
     e = errno;
   }
   if (!ok) {
-    unlink(temp.c_str());
+    fs_.unlink(temp);
     return failWith(r.drive, true, e, "replace", r.hostPath);
   }
-  int dfd = durable ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-  if (dfd >= 0) {
-    fsync(dfd);  // the rename itself survives a crash
-    ::close(dfd);
-  }
+  // The rename itself survives a power cut. The new file has its name
+  // whatever this gives: a failure here cannot be undone, and telling the
+  // operator "not saved" of a file that shows his change would be wrong.
+  if (durable) (void)host::syncFolder(fs_, folder);
   return true;
 }
 
-void pretendRenameExchangeUnsupportedForTests(bool on) { renameExchangeUnsupportedForTests = on; }
-
 void Dos::tidySessionFiles() {
-  for (const std::string& old : replacedSessionFiles_) unlink(old.c_str());
+  for (const std::string& old : replacedSessionFiles_) fs_.unlink(old);
   replacedSessionFiles_.clear();
-  for (const std::string& folder : untidySessionFolders_) host::sweepTemporaries(folder);
+  for (const std::string& folder : untidySessionFolders_) host::sweepTemporaries(fs_, folder);
   untidySessionFolders_.clear();
 }
 
 int Dos::sweepTemporaries(std::string_view dosDirectory) {
   Resolved r;
-  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return 0;
-  return host::sweepTemporaries(r.hostPath);
+  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath)) return 0;
+  return host::sweepTemporaries(fs_, r.hostPath);
+}
+
+std::optional<std::string> Dos::writeTemporary(const std::string& folder, mode_t mode,
+                                               std::string_view bytes, bool durable, char drive) {
+  std::string temp;
+  int fd = host::createTemporary(fs_, folder, mode, temp);
+  if (fd < 0) {
+    failWith(drive, true, errno, "create", joinHost(folder, "(temporary)"));
+    return std::nullopt;
+  }
+  // Synced before it gets its name: after a power cut the name holds the whole file.
+  bool ok = host::writeAll(fs_, fd, bytes) && (!durable || fs_.fsync(fd) == 0);
+  int e = errno;
+  if (fs_.close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    fs_.unlink(temp);
+    failWith(drive, true, e, "write", temp);
+    return std::nullopt;
+  }
+  return temp;
+}
+
+Dos::Placed Dos::placeTemporary(const std::string& temp, const std::string& target, bool& linkWorks,
+                                int& error) {
+  struct stat st;
+  if (linkWorks) {
+    if (fs_.link(temp, target) == 0) {
+      fs_.unlink(temp);  // the name holds the file whether or not this goes
+      return Placed::placed;
+    }
+    error = errno;
+    // A name another writer holds, or took meanwhile (any error after which
+    // the name exists, as a network mount may give).
+    if (error == EEXIST || fs_.lstat(target, st) == 0) return Placed::taken;
+    if (error == ENOENT && fs_.lstat(temp, st) != 0) return Placed::vanished;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK) return Placed::failed;
+    // A file system without hard links (FAT, some shares): a rename that
+    // refuses to replace is just as exclusive.
+    linkWorks = false;
+  }
+  if (fs_.rename(temp, target, RENAME_NOREPLACE) == 0) return Placed::placed;
+  error = errno;
+  if (error == EEXIST || fs_.lstat(target, st) == 0) return Placed::taken;
+  if (error == ENOENT && fs_.lstat(temp, st) != 0) return Placed::vanished;
+  return Placed::failed;
 }
 
 bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
   Resolved r;
   if (!resolve(dosPath, Intent::create, true, r) || r.root) return false;
-  if (r.exists && isDirectory(r.hostPath)) return false;
+  if (r.exists && isDirectory(fs_, r.hostPath)) return false;
   if (!prepareForCreate(r)) return false;
-  // Read access too: the last byte tells whether the file ends in a line end.
-  const mode_t mode = creationMode(r.dosNames.back(), Permissions::shared, r.hostPath);
-  int fd = host::openForWriting(r.hostPath, O_RDWR | O_APPEND, mode);
-  if (fd < 0 && errno == EACCES) fd = host::openForWriting(r.hostPath, O_WRONLY | O_APPEND, mode, false);  // write-only: no tail check
-  if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);
-  if (bytes.empty()) {
-    ::close(fd);
+  const mode_t mode = creationMode(fs_, r.dosNames.back(), Permissions::shared, r.hostPath);
+  const std::string folder = host::folderOf(r.hostPath);
+  const bool durable = !isSessionFileName(r.dosNames.back());
+  const bool create = bytes.empty();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat st;
+    if (!create && fs_.lstat(r.hostPath, st) != 0 && errno == ENOENT) {
+      // A new file is made whole with its first record, so that a full disk
+      // never leaves an empty one and no reader sees it half written; when
+      // another writer made it meanwhile, the record is appended to that one.
+      if (durable) host::sweepTemporaries(fs_, folder);
+      std::optional<std::string> temp = writeTemporary(folder, mode, bytes, durable, r.drive);
+      if (!temp) return false;
+      bool linkWorks = true;
+      int error = 0;
+      const Placed placed = placeTemporary(*temp, r.hostPath, linkWorks, error);
+      if (placed == Placed::placed) {
+        if (durable) (void)host::syncFolder(fs_, folder);  // the new name survives a power cut
+        return true;
+      }
+      if (placed != Placed::vanished) fs_.unlink(*temp);
+      if (placed == Placed::failed) return failWith(r.drive, true, error, "link", r.hostPath);
+      if (placed == Placed::vanished) continue;
+    }
+    // Read access too: the last byte tells whether the file ends in a line end.
+    int fd = host::openForWriting(fs_, r.hostPath, O_RDWR | O_APPEND, mode, create);
+    if (fd < 0 && errno == EACCES)
+      fd = host::openForWriting(fs_, r.hostPath, O_WRONLY | O_APPEND, mode, false);  // write-only: no tail check
+    if (fd < 0 && errno == ENOENT && !create) continue;  // removed in between: made anew
+    if (fd < 0) return failWith(r.drive, true, errno, "open", r.hostPath);
+    if (create) {
+      fs_.close(fd);
+      return true;
+    }
+    bool ok = host::appendWhole(fs_, fd, bytes);
+    int e = errno;
+    fs_.close(fd);
+    if (!ok) return failWith(r.drive, true, e, "append", r.hostPath);
     return true;
   }
-  bool ok = host::appendWhole(fd, bytes);
-  int e = errno;
-  ::close(fd);
-  if (!ok) return failWith(r.drive, true, e, "append", r.hostPath);
-  return true;
+  return failWith(r.drive, true, ENOENT, "open", r.hostPath);
 }
 
 bool Dos::isProgram(const FindData& entry) const {
@@ -783,7 +854,7 @@ bool Dos::isProgram(const FindData& entry) const {
   if (hasExtension(entry.name, "EXE") || hasExtension(entry.name, "COM") || hasExtension(entry.name, "BAT"))
     return true;
   struct stat st;
-  return !entry.hostPath.empty() && stat(entry.hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+  return !entry.hostPath.empty() && fs_.stat(entry.hostPath, st) == 0 && S_ISREG(st.st_mode) &&
          (st.st_mode & 0111);
 }
 
@@ -796,11 +867,11 @@ bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& 
   splitPattern(pattern, dirPart, namePart);
   if (namePart.empty()) return false;
   Resolved r;
-  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return false;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath)) return false;
   const std::string& dir = r.hostPath;
 
   std::vector<NamedEntry> entries;
-  if (int e = listDirectory(dir, entries)) {
+  if (int e = listDirectory(fs_, dir, entries)) {
     failWith(r.drive, false, e, "search", dir);
     return false;
   }
@@ -809,7 +880,7 @@ bool Dos::findFirst(std::string_view pattern, uint8_t attributeMask, FindState& 
   auto consider = [&](const std::string& dosName, const std::string& hostName, const std::string& hostPath) {
     if (!fcbMatches(want, fcbForm(dosName))) return;
     struct stat st;
-    if (stat(hostPath.c_str(), &st) != 0) return;  // dangling link or unreadable: not shown
+    if (fs_.stat(hostPath, st) != 0) return;  // dangling link or unreadable: not shown
     FindData d = findDataOf(dosName, hostName, hostPath, st);
     if (d.attributes & excluded) return;
     state.matches.push_back(std::move(d));
@@ -840,97 +911,55 @@ namespace platform {
 
 namespace {
 
-std::function<int(const std::string&)>& publishLinkHook() {
-  static std::function<int(const std::string&)> hook;
-  return hook;
-}
-
 // The host names of a folder that are valid 8.3 names matching an FCB
 // pattern; 0 or the errno of the failure.
-int matchingPlainNames(const std::string& dir, const std::string& want, std::vector<std::string>& out) {
-  return host::forEachName(dir, [&](std::string_view n) {
+int matchingPlainNames(host::FileSystem& fs, const std::string& dir, const std::string& want,
+                       std::vector<std::string>& out) {
+  return host::forEachName(fs, dir, [&](std::string_view n) {
     if (n.size() <= 12 && plainNameMatches(want, n) && dostext::isValid83(n)) out.emplace_back(n);
   });
 }
 
 }  // namespace
 
-void setPublishLinkHookForTests(std::function<int(const std::string& hostTarget)> hook) {
-  publishLinkHook() = std::move(hook);
-}
-
 Dos::Published Dos::publishNew(std::string_view dosFolder, const std::vector<std::string>& names,
                                std::string_view bytes) {
   Published result;
   Resolved r;
-  if (!resolve(dosFolder, Intent::look, true, r) || !r.exists || !isDirectory(r.hostPath)) return result;
+  if (!resolve(dosFolder, Intent::look, true, r) || !r.exists || !isDirectory(fs_, r.hostPath)) return result;
   const std::string& folder = r.hostPath;
-  host::sweepTemporaries(folder);
+  host::sweepTemporaries(fs_, folder);
 
-  std::string temp;
-  int fd = host::createTemporary(folder, creationMode(names.empty() ? "" : names[0], Permissions::shared, joinHost(folder, "x")), temp);
-  if (fd < 0) {
-    failWith(r.drive, true, errno, "create", joinHost(folder, "(temporary)"));
-    return result;
-  }
-  // Synced before it gets its name: after a crash the name holds the whole file.
-  // A session file (MENU.LOG, MTMP.BAT, ...) is this terminal's passing state,
-  // which a crash of the host ends anyway: it is replaced whole, but not synced,
-  // which would cost the run cycle milliseconds for each of its three writes.
-  const bool durable = !isSessionFileName(r.dosNames.back());
-  bool ok = host::writeAll(fd, bytes) && (!durable || fsync(fd) == 0);
-  int e = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    failWith(r.drive, true, e, "write", temp);
-    return result;
-  }
-
+  const mode_t mode = creationMode(fs_, names.empty() ? "" : names[0], Permissions::shared, joinHost(folder, "x"));
+  std::optional<std::string> temp = writeTemporary(folder, mode, bytes, true, r.drive);
+  if (!temp) return result;
   bool linkWorks = true;
+  int rewritten = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     std::optional<std::string> leaf = creationName(names[i]);
     if (!leaf) continue;
     const std::string target = joinHost(folder, *leaf);
     int error = 0;
-    bool placed = false;
-    if (linkWorks) {
-      int injected = publishLinkHook() ? publishLinkHook()(target) : 0;
-      if (injected != 0) {
-        error = injected;
-      } else if (::link(temp.c_str(), target.c_str()) == 0) {
-        unlink(temp.c_str());  // the name holds the file whether or not this goes
-        placed = true;
-      } else {
-        error = errno;
-      }
+    const Placed placed = placeTemporary(*temp, target, linkWorks, error);
+    if (placed == Placed::taken) continue;
+    if (placed == Placed::vanished && ++rewritten <= 3) {
+      // Another host's sweep took the temporary for an abandoned one: the
+      // copy is written again and this name tried once more.
+      if (!(temp = writeTemporary(folder, mode, bytes, true, r.drive))) return result;
+      --i;
+      continue;
     }
-    struct stat st;
-    if (!placed && (error == EEXIST || (error != 0 && lstat(target.c_str(), &st) == 0))) continue;  // taken
-    if (!placed && (!linkWorks || error == EPERM || error == EOPNOTSUPP || error == ENOSYS)) {
-      // A file system without hard links (FAT, some shares): a rename that
-      // refuses to replace is just as exclusive.
-      linkWorks = false;
-      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        placed = true;
-      } else {
-        error = errno;
-        if (error == EEXIST || lstat(target.c_str(), &st) == 0) continue;
-      }
-    }
-    if (!placed) {
-      unlink(temp.c_str());
-      failWith(r.drive, true, error, "link", target);
+    if (placed != Placed::placed) {
+      if (placed == Placed::failed) fs_.unlink(*temp);
+      failWith(r.drive, true, placed == Placed::vanished ? ENOENT : error, "link", target);
       return result;
     }
+    (void)host::syncFolder(fs_, folder);  // the new name survives a power cut
     result.outcome = Published::Outcome::published;
     result.index = i;
     return result;
   }
-  unlink(temp.c_str());
+  fs_.unlink(*temp);
   result.outcome = Published::Outcome::allTaken;
   return result;
 }
@@ -963,7 +992,7 @@ void Dos::search(std::string_view pattern, Detail detail,
   splitPattern(pattern, dirPart, namePart);
   if (namePart.empty()) return;
   Resolved r;
-  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath)) return;
+  if (!resolve(dirPart, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath)) return;
   if (drive) *drive = r.drive;
   const std::string& dir = r.hostPath;
   const std::string want = fcbForm(namePart);
@@ -979,7 +1008,7 @@ void Dos::search(std::string_view pattern, Detail detail,
   // with aliases is needed, only the names that show as themselves.
   if (want.substr(0, 8).find_first_of("?~") == std::string::npos) {
     std::vector<std::string> hostNames;
-    if (int e = matchingPlainNames(dir, want, hostNames)) {
+    if (int e = matchingPlainNames(fs_, dir, want, hostNames)) {
       failWith(r.drive, false, e, "search", dir);
       return;
     }
@@ -1000,7 +1029,7 @@ void Dos::search(std::string_view pattern, Detail detail,
     }
   } else {
     std::vector<NamedEntry> entries;
-    if (int e = listDirectory(dir, entries)) {
+    if (int e = listDirectory(fs_, dir, entries)) {
       failWith(r.drive, false, e, "search", dir);
       return;
     }
@@ -1018,14 +1047,14 @@ void Dos::search(std::string_view pattern, Detail detail,
 }
 
 std::optional<std::string> Dos::readFoundFile(const FoundFile& file, size_t limit) {
-  return reportedRead(file, host::readRegularFile(file.hostPath, limit));
+  return reportedRead(file, host::readRegularFile(fs_, file.hostPath, limit));
 }
 
 std::vector<std::optional<std::string>> Dos::readFoundFiles(const std::vector<FoundFile>& files, size_t limit) {
   std::vector<std::string> paths;
   paths.reserve(files.size());
   for (const FoundFile& f : files) paths.push_back(f.hostPath);
-  std::vector<host::WholeRead> reads = host::readRegularFiles(paths, limit);
+  std::vector<host::WholeRead> reads = host::readRegularFiles(fs_, paths, limit);
   std::vector<std::optional<std::string>> out;
   out.reserve(files.size());
   for (size_t k = 0; k < files.size(); ++k) out.push_back(reportedRead(files[k], std::move(reads[k])));

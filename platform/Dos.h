@@ -16,6 +16,8 @@ namespace platform {
 
 namespace host {
 struct WholeRead;
+class FileSystem;
+FileSystem& kernel();
 }
 
 // DOS file attributes.
@@ -98,7 +100,9 @@ class Dos {
     bool machineRights = false;
   };
 
-  Dos(Options options, CriticalErrorHook& hook);
+  // Every host file call goes through `fs` (the kernel's, unless a test
+  // gives one that counts or fails them).
+  Dos(Options options, CriticalErrorHook& hook, host::FileSystem& fs = host::kernel());
 
   // From the environment: ZARVEK_ROOT (default ${XDG_DATA_HOME:-$HOME/.local/share}/zarvek),
   // ZARVEK_DRIVE_X, ZARVEK_SESSION or the controlling terminal, and the current
@@ -115,6 +119,7 @@ class Dos {
   const std::string& bootId() const { return bootId_; }
   void setBootId(std::string id) { bootId_ = std::move(id); }
   CriticalErrorHook& criticalErrors() { return hook_; }
+  host::FileSystem& fileSystem() const { return fs_; }
 
   // Drives.
   bool driveExists(char drive) const;
@@ -186,6 +191,8 @@ class Dos {
   // Appends whole or not at all, under an fcntl lock on the file, so records of
   // several writers (also on other NFS clients) never interleave and a full
   // disk leaves no fragment; a file not ending in a line end gets one first.
+  // A missing file is made whole with the bytes (written and synced under a
+  // temporary name, then linked into place), so none is ever left empty.
   [[nodiscard]] bool appendFile(std::string_view dosPath, std::string_view bytes);
   // Whether a file is a program: .EXE, .COM or .BAT, or executable on the host.
   bool isProgram(const FindData& entry) const;
@@ -286,6 +293,17 @@ class Dos {
               const std::function<void(std::string name, std::string hostPath)>& found,
               char* drive = nullptr);
   bool failWith(char drive, bool writing, int error, const char* what, const std::string& path);
+  // The bytes written (and synced when durable) under a new temporary name in
+  // a host folder; its path, or nothing (reported) when that fails.
+  std::optional<std::string> writeTemporary(const std::string& folder, unsigned mode,
+                                            std::string_view bytes, bool durable, char drive);
+  // Gives a whole temporary file a name that no file holds: link(2), or a
+  // rename that refuses to replace where the file system has no hard links
+  // (linkWorks then turns false). Placed: the temporary's name is gone;
+  // taken: the temporary stays for another name; vanished: the temporary
+  // went before it was linked (another host's sweep), write it again.
+  enum class Placed { placed, taken, vanished, failed };
+  Placed placeTemporary(const std::string& temp, const std::string& target, bool& linkWorks, int& error);
   std::optional<std::string> checkSessionFolder(const std::string& hostDir, bool create);
   std::string sessionCopyPath(const std::string& hostDir, std::string_view name) const;
   // This account's session folder in a session folder whose plain name
@@ -299,20 +317,13 @@ class Dos {
   std::string sessionProblem_;
   Options options_;
   CriticalErrorHook& hook_;
+  host::FileSystem& fs_;
   char currentDrive_ = 'C';
   std::string bootId_;
   std::map<char, std::string> currentDirs_;  // DOS form, "\X\Y"
   std::vector<std::string> replacedSessionFiles_;  // old copies, under temporary names
   std::set<std::string> untidySessionFolders_;     // not swept since a session file was replaced
 };
-
-// Test hook: replaceFile behaves as on a file system that cannot swap two names.
-void pretendRenameExchangeUnsupportedForTests(bool on);
-
-// Test hook: called with the host path before publishNew links its temporary
-// file there; a nonzero result makes that link fail with this errno (the hook
-// may first create the file, as a writer on another host would). Empty: none.
-void setPublishLinkHookForTests(std::function<int(const std::string& hostTarget)> hook);
 
 // DOS date and time words of a date and time, clamped to 1980..2107.
 uint16_t dosDateOf(const DateTime& t);

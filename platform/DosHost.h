@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Dos.h"
+#include "platform/FileSystem.h"
 
 // Host path helpers that the DOS layer's files share. Internal to platform/.
 namespace platform::doshost {
@@ -21,9 +22,9 @@ inline std::string joinHost(const std::string& dir, std::string_view name) {
   return out;
 }
 
-inline bool isDirectory(const std::string& path) {
+inline bool isDirectory(host::FileSystem& fs, const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return fs.stat(path, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 inline std::string absolutePath(std::string path) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "platform/Dos.h"
 #include "platform/DosHost.h"
@@ -162,14 +163,14 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   };
   const uid_t me = geteuid();
   struct stat st;
-  if (lstat(folder.c_str(), &st) != 0) {
+  if (fs_.lstat(folder, st) != 0) {
     if (errno != ENOENT || !create) return std::nullopt;  // nothing there yet: nothing to use
-    if (!host::makeFolder(folder, options_.machineRights ? host::machineSessionsFolderMode : host::sessionsFolderMode) &&
+    if (!host::makeFolder(fs_, folder, options_.machineRights ? host::machineSessionsFolderMode : host::sessionsFolderMode) &&
         errno != EEXIST) {
       failWith(dostext::asciiUpper(driveOf(hostDir)), true, errno, "mkdir", folder);
       return problem(folder, "cannot be made");
     }
-    if (lstat(folder.c_str(), &st) != 0) return problem(folder, "cannot be made");
+    if (fs_.lstat(folder, st) != 0) return problem(folder, "cannot be made");
   }
   if (S_ISLNK(st.st_mode)) return problem(folder, "is a link, not a folder");
   if (!S_ISDIR(st.st_mode)) return problem(folder, "is not a folder");
@@ -178,7 +179,7 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
     // a shared machine nobody but the machine makes session folders.
     mode_t want = options_.machineRights ? host::machineSessionsFolderMode
                                          : (st.st_mode & S_ISGID) | host::sessionsFolderMode;
-    if ((st.st_mode & 07777) != want && chmod(folder.c_str(), want) != 0)
+    if ((st.st_mode & 07777) != want && fs_.chmod(folder, want) != 0)
       return problem(folder, "cannot be made sticky");
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
     return problem(folder, "lets other accounts replace session folders (not sticky)");
@@ -187,7 +188,7 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   // the group's sticky folder) keeps nobody out: this account's folder is then
   // one of its own under a name nobody can foresee.
   const std::string pending = options_.session + ".own-";  // no folder has this name
-  if ((lstat(mine.c_str(), &st) == 0 && st.st_uid != me) || sessionFolder_ == pending) {
+  if ((fs_.lstat(mine, st) == 0 && st.st_uid != me) || sessionFolder_ == pending) {
     std::optional<std::string> own = ownSessionFolderBeside(folder, create);
     if (!own) {
       // Until it is made, this session's files are nowhere, never another's.
@@ -197,14 +198,14 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
     sessionFolder_ = *own;
     mine = joinHost(folder, sessionFolder_);
   }
-  if (lstat(mine.c_str(), &st) != 0) {
+  if (fs_.lstat(mine, st) != 0) {
     if (errno != ENOENT || !create) return std::nullopt;
     // Owner-only: MENU.LOG holds the operator's (scrambled) password.
-    if (!host::makeFolder(mine, host::privateFolderMode) && errno != EEXIST) {
+    if (!host::makeFolder(fs_, mine, host::privateFolderMode) && errno != EEXIST) {
       failWith(dostext::asciiUpper(driveOf(hostDir)), true, errno, "mkdir", mine);
       return problem(mine, "cannot be made");
     }
-    if (lstat(mine.c_str(), &st) != 0) return problem(mine, "cannot be made");
+    if (fs_.lstat(mine, st) != 0) return problem(mine, "cannot be made");
   }
   if (S_ISLNK(st.st_mode)) return problem(mine, "is a link, not a folder");
   if (!S_ISDIR(st.st_mode)) return problem(mine, "is not a folder");
@@ -218,20 +219,27 @@ std::optional<std::string> Dos::ownSessionFolderBeside(const std::string& folder
   const uid_t me = geteuid();
   const std::string prefix = options_.session + ".own-";
   std::optional<std::string> found;
-  (void)host::forEachName(folder, [&](std::string_view name) {
+  (void)host::forEachName(fs_, folder, [&](std::string_view name) {
     if (found || name.substr(0, prefix.size()) != prefix) return;
     struct stat st;
     std::string path = joinHost(folder, std::string(name));
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me && !(st.st_mode & 077))
+    if (fs_.lstat(path, st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me && !(st.st_mode & 077))
       found = std::string(name);
   });
   if (found || !create) return found;
-  std::string path = joinHost(folder, prefix + "XXXXXX");
-  if (!mkdtemp(path.data())) {  // 0700
-    failWith(dostext::asciiUpper(driveOf(folder)), true, errno, "mkdir", path);
-    return std::nullopt;
+  // A name nobody can foresee, made as mkdtemp makes one: 0700, never over another.
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string path;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    path = joinHost(folder, name);
+    if (fs_.mkdir(path, 0700) == 0) return name;
+    if (errno != EEXIST) break;
   }
-  return path.substr(path.rfind('/') + 1);
+  failWith(dostext::asciiUpper(driveOf(folder)), true, errno, "mkdir", path);
+  return std::nullopt;
 }
 
 std::string Dos::sessionFolderName() const { return sessionFolder_.empty() ? options_.session : sessionFolder_; }
@@ -245,8 +253,10 @@ std::string Dos::sessionCopyPath(const std::string& hostDir, std::string_view na
 std::vector<std::string> Dos::sessionCopiesIn(const std::string& hostDir) {
   std::vector<std::string> out;
   if (checkSessionFolder(hostDir, false)) return out;
-  for (const char* name : {"MENU.LOG", "MTMP.BAT"})
-    if (access(sessionCopyPath(hostDir, name).c_str(), F_OK) == 0) out.push_back(name);
+  for (const char* name : {"MENU.LOG", "MTMP.BAT"}) {
+    struct stat st;
+    if (fs_.stat(sessionCopyPath(hostDir, name), st) == 0) out.push_back(name);
+  }
   return out;
 }
 
@@ -262,14 +272,14 @@ char Dos::driveOf(const std::string& hostDir) const {
 
 std::optional<std::string> Dos::sessionFolderProblem(std::string_view dosDirectory) {
   Resolved r;
-  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(r.hostPath))
+  if (!resolve(dosDirectory, Intent::look, false, r) || !r.exists || !isDirectory(fs_, r.hostPath))
     return std::nullopt;
   return checkSessionFolder(r.hostPath, false);
 }
 
 std::optional<std::string> Dos::privateFolder() {
-  std::string base = isDirectory(options_.root) ? options_.root : driveFolder('C').value_or("");
-  if (base.empty() || !isDirectory(base)) return std::nullopt;
+  std::string base = isDirectory(fs_, options_.root) ? options_.root : driveFolder('C').value_or("");
+  if (base.empty() || !isDirectory(fs_, base)) return std::nullopt;
   if (checkSessionFolder(base, true)) return std::nullopt;
   return joinHost(joinHost(base, kSessionFolder), sessionFolderName());
 }

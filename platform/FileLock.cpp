@@ -11,6 +11,7 @@
 
 #include "platform/Dos.h"
 #include "platform/DosText.h"
+#include "platform/FileSystem.h"
 
 namespace platform {
 
@@ -24,9 +25,9 @@ constexpr auto longestWait = std::chrono::seconds(5);
 // Lock file bytes are spread over this many slots.
 constexpr int64_t slotCount = int64_t{1} << 30;
 
-bool isRegularFile(int fd) {
+bool isRegularFile(host::FileSystem& fs, int fd) {
   struct stat st;
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return fs.fstat(fd, st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The host file of a DOS path. A missing drive is not asked about here: the
@@ -39,11 +40,12 @@ std::optional<std::string> hostFileOf(Dos& dos, std::string_view dosPath) {
 
 }  // namespace
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+FileLock::FileLock(FileLock&& other) noexcept : fs_(other.fs_), fd_(other.fd_) { other.fd_ = -1; }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     release();
+    fs_ = other.fs_;
     fd_ = other.fd_;
     other.fd_ = -1;
   }
@@ -54,11 +56,11 @@ FileLock::~FileLock() { release(); }
 
 void FileLock::release() {
   // Closing the descriptor drops every lock taken through it.
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fs_->close(fd_);
   fd_ = -1;
 }
 
-FileLock FileLock::lockDescriptor(int fd, Kind kind, int64_t offset, int64_t length) {
+FileLock FileLock::lockDescriptor(host::FileSystem& fs, int fd, Kind kind, int64_t offset, int64_t length) {
   struct flock fl {};
   fl.l_type = kind == Kind::shared ? F_RDLCK : F_WRLCK;
   fl.l_whence = SEEK_SET;
@@ -73,7 +75,7 @@ FileLock FileLock::lockDescriptor(int fd, Kind kind, int64_t offset, int64_t len
   const auto deadline = std::chrono::steady_clock::now() + longestWait;
   auto pause = std::chrono::microseconds(200);
   for (;;) {
-    if (fcntl(fd, command, &fl) == 0) return FileLock(fd);
+    if (fs.lock(fd, command, fl) == 0) return FileLock(fs, fd);
     const int e = errno;
     if (e == EINTR) continue;
     if (e == EINVAL && command == F_OFD_SETLK) {
@@ -86,7 +88,7 @@ FileLock FileLock::lockDescriptor(int fd, Kind kind, int64_t offset, int64_t len
       if (pause < std::chrono::milliseconds(10)) pause *= 2;
       continue;
     }
-    ::close(fd);  // ENOLCK, EBADF (opened read-only), or waited too long
+    fs.close(fd);  // ENOLCK, EBADF (opened read-only), or waited too long
     return FileLock();
   }
 }
@@ -95,14 +97,15 @@ FileLock FileLock::range(Dos& dos, std::string_view dosPath, Kind kind, int64_t 
                          int64_t length) {
   auto host = hostFileOf(dos, dosPath);
   if (!host) return FileLock();
+  host::FileSystem& fs = dos.fileSystem();
   const int flags = (kind == Kind::shared ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  int fd = ::open(host->c_str(), flags);
+  int fd = fs.open(*host, flags);
   if (fd < 0) return FileLock();
-  if (!isRegularFile(fd)) {
-    ::close(fd);
+  if (!isRegularFile(fs, fd)) {
+    fs.close(fd);
     return FileLock();
   }
-  return lockDescriptor(fd, kind, offset, length);
+  return lockDescriptor(fs, fd, kind, offset, length);
 }
 
 int64_t FileLock::slotOf(std::string_view dosName) {
@@ -123,20 +126,21 @@ FileLock FileLock::forReplacing(Dos& dos, std::string_view dosPath) {
   const std::string full = dos.fullDosPath(dosPath);
   const std::string name = full.substr(full.rfind('\\') + 1);
 
+  host::FileSystem& fs = dos.fileSystem();
   constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  int fd = ::open(lockPath.c_str(), flags | O_CREAT | O_EXCL, 0660);
+  int fd = fs.open(lockPath, flags | O_CREAT | O_EXCL, 0660);
   if (fd >= 0) {
     // Every account of the data directory's group must be able to lock it.
-    fchmod(fd, 0660);
+    fs.fchmod(fd, 0660);
   } else if (errno == EEXIST) {
-    fd = ::open(lockPath.c_str(), flags);
+    fd = fs.open(lockPath, flags);
   }
   if (fd < 0) return FileLock();
-  if (!isRegularFile(fd)) {
-    ::close(fd);
+  if (!isRegularFile(fs, fd)) {
+    fs.close(fd);
     return FileLock();
   }
-  return lockDescriptor(fd, Kind::exclusive, slotOf(name), 1);
+  return lockDescriptor(fs, fd, Kind::exclusive, slotOf(name), 1);
 }
 
 }  // namespace platform

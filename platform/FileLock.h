@@ -6,6 +6,9 @@
 namespace platform {
 
 class Dos;
+namespace host {
+class FileSystem;
+}
 
 // An advisory lock on a byte range of a file, held until the object goes.
 // Terminals that share a data directory take one around each read-compare-
@@ -49,8 +52,9 @@ class FileLock {
   static int64_t slotOf(std::string_view dosName);
 
  private:
-  FileLock(int fd) : fd_(fd) {}
-  static FileLock lockDescriptor(int fd, Kind kind, int64_t offset, int64_t length);
+  FileLock(host::FileSystem& fs, int fd) : fs_(&fs), fd_(fd) {}
+  static FileLock lockDescriptor(host::FileSystem& fs, int fd, Kind kind, int64_t offset, int64_t length);
+  host::FileSystem* fs_ = nullptr;
   int fd_ = -1;
 };
 

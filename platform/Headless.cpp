@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/DosText.h"
+#include "platform/FileSystem.h"
 #include "platform/ScanCodes.h"
 
 namespace platform {
@@ -258,7 +259,37 @@ class HeadlessMachine::HAudit : public AuditLog {
   HeadlessMachine& m_;
 };
 
+// The machine's file system: every call passed on to the one a test chose.
+class HeadlessMachine::HFiles : public host::FileSystem {
+ public:
+  host::FileSystem* to = &host::kernel();
+  int open(const std::string& p, int f, mode_t m) override { return to->open(p, f, m); }
+  int close(int fd) override { return to->close(fd); }
+  ssize_t read(int fd, void* b, size_t n) override { return to->read(fd, b, n); }
+  ssize_t pread(int fd, void* b, size_t n, off_t o) override { return to->pread(fd, b, n, o); }
+  ssize_t write(int fd, const void* b, size_t n) override { return to->write(fd, b, n); }
+  off_t lseek(int fd, off_t o, int w) override { return to->lseek(fd, o, w); }
+  int fsync(int fd) override { return to->fsync(fd); }
+  int ftruncate(int fd, off_t n) override { return to->ftruncate(fd, n); }
+  int fstat(int fd, struct stat& st) override { return to->fstat(fd, st); }
+  int stat(const std::string& p, struct stat& st) override { return to->stat(p, st); }
+  int lstat(const std::string& p, struct stat& st) override { return to->lstat(p, st); }
+  int fchmod(int fd, mode_t m) override { return to->fchmod(fd, m); }
+  int chmod(const std::string& p, mode_t m) override { return to->chmod(p, m); }
+  int fchown(int fd, uid_t u, gid_t g) override { return to->fchown(fd, u, g); }
+  int futimens(int fd, const struct timespec t[2]) override { return to->futimens(fd, t); }
+  int rename(const std::string& a, const std::string& b, unsigned f) override { return to->rename(a, b, f); }
+  int link(const std::string& a, const std::string& b) override { return to->link(a, b); }
+  int unlink(const std::string& p) override { return to->unlink(p); }
+  int mkdir(const std::string& p, mode_t m) override { return to->mkdir(p, m); }
+  int rmdir(const std::string& p) override { return to->rmdir(p); }
+  ssize_t getdents(int fd, void* b, size_t n) override { return to->getdents(fd, b, n); }
+  int lock(int fd, int c, struct flock& l) override { return to->lock(fd, c, l); }
+};
+
 HeadlessMachine::HeadlessMachine() : HeadlessMachine(makeTemporaryRoot(), "test") { ownsRoot_ = true; }
+
+void HeadlessMachine::setFileSystem(host::FileSystem& fs) { files_->to = &fs; }
 
 HeadlessMachine::HeadlessMachine(const std::string& sharedRoot, const std::string& session)
     : root_(sharedRoot), ownsRoot_(false) {
@@ -266,7 +297,8 @@ HeadlessMachine::HeadlessMachine(const std::string& sharedRoot, const std::strin
   addDrive('C');
   setTime(DateTime{1993, 6, 15, 9, 30, 0, 0, 2});
   hook_ = std::make_unique<CriticalErrorHook>();
-  dos_ = std::make_unique<Dos>(Dos::Options{root_, {}, session}, *hook_);
+  files_ = std::make_unique<HFiles>();
+  dos_ = std::make_unique<Dos>(Dos::Options{root_, {}, session}, *hook_, *files_);
   console_ = std::make_unique<HConsole>(*this);
   clock_ = std::make_unique<HClock>(*this);
   printer_ = std::make_unique<HPrinter>(*this);
@@ -283,6 +315,7 @@ HeadlessMachine::~HeadlessMachine() {
   clock_.reset();
   console_.reset();
   dos_.reset();
+  files_.reset();
   std::error_code ignored;
   if (ownsRoot_) std::filesystem::remove_all(root_, ignored);
 }

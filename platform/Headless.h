@@ -58,6 +58,10 @@ class HeadlessMachine {
 
   Machine& machine() { return *machine_; }
   Dos& dos() { return *dos_; }
+  // The file system the machine's DOS calls go through from now on: the
+  // kernel's until a test hands it one that counts or fails calls. The
+  // machine keeps a reference; host::kernel() puts the kernel's back.
+  void setFileSystem(host::FileSystem& fs);
   TextScreen& screen();
   const std::string& root() const { return root_; }
   std::string hostPathOfDrive(char drive) const;  // root/X
@@ -140,6 +144,7 @@ class HeadlessMachine {
   std::string dump() const;  // the page as UTF-8 text, 25 lines each ended by "\n"
 
  private:
+  class HFiles;
   class HConsole;
   class HClock;
   class HPrinter;
@@ -199,6 +204,7 @@ class HeadlessMachine {
   std::deque<KeyPress> keys_;
 
   std::unique_ptr<CriticalErrorHook> hook_;
+  std::unique_ptr<HFiles> files_;
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<HConsole> console_;
   std::unique_ptr<HClock> clock_;

@@ -23,22 +23,6 @@ namespace platform::host {
 
 namespace {
 
-long long injectedBudget = -1;  // bytes that may still go out; -1: no fault injected
-int injectedError = 0;
-
-// write(2), or the injected full disk: the bytes within the budget go out first.
-ssize_t writeSome(int fd, const char* data, size_t size) {
-  if (injectedBudget < 0) return ::write(fd, data, size);
-  if (injectedBudget == 0) {
-    errno = injectedError;
-    return -1;
-  }
-  size_t n = size < static_cast<size_t>(injectedBudget) ? size : static_cast<size_t>(injectedBudget);
-  ssize_t done = ::write(fd, data, n);
-  if (done > 0) injectedBudget -= done;
-  return done;
-}
-
 constexpr std::string_view kTemporaryPrefix = ".zvtmp-";
 
 // A short stable tag of this host, so that temporary files made by another
@@ -95,15 +79,15 @@ bool parseTemporaryName(std::string_view name, TemporaryName& out) {
 
 }  // namespace
 
-int forEachName(const std::string& folder, const std::function<void(std::string_view)>& each) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+int forEachName(FileSystem& fs, const std::string& folder, const std::function<void(std::string_view)>& each) {
+  const int fd = fs.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   // Twice readdir's 32 KiB: fewer calls on a big folder, each of which is a
   // round trip over some mounts; on the stack, so that `each` may list too.
   alignas(dirent64) char buffer[64 * 1024];
   int error = 0;
   for (;;) {
-    const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    const ssize_t n = fs.getdents(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -117,20 +101,20 @@ int forEachName(const std::string& folder, const std::function<void(std::string_
       if (name != "." && name != "..") each(name);
     }
   }
-  ::close(fd);
+  fs.close(fd);
   return error;
 }
 
-WholeRead readRegularFile(const std::string& path, size_t limit) {
+WholeRead readRegularFile(FileSystem& fs, const std::string& path, size_t limit) {
   WholeRead r;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = fs.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     r.error = errno;
     return r;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (fs.fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+    fs.close(fd);
     r.outcome = WholeRead::Outcome::notRegular;
     return r;
   }
@@ -143,7 +127,7 @@ WholeRead readRegularFile(const std::string& path, size_t limit) {
   r.outcome = WholeRead::Outcome::read;
   while (got < limit) {
     if (got == data.size()) data.resize(std::min(limit, std::max<size_t>(data.size() * 2, 65536)));
-    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    const ssize_t n = fs.read(fd, data.data() + got, data.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       r.outcome = WholeRead::Outcome::readFailed;
@@ -156,7 +140,7 @@ WholeRead readRegularFile(const std::string& path, size_t limit) {
     // or whose size a mount reported stale, is read on until a read finds it.
     if (got == expected && got < data.size()) break;
   }
-  ::close(fd);
+  fs.close(fd);
   data.resize(r.outcome == WholeRead::Outcome::read ? got : 0);
   return r;
 }
@@ -176,13 +160,13 @@ std::optional<std::string> readWholeDescriptor(int fd, size_t limit) {
   return data;
 }
 
-std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, size_t limit) {
+std::vector<WholeRead> readRegularFiles(FileSystem& fs, const std::vector<std::string>& paths, size_t limit) {
   std::vector<WholeRead> out(paths.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t k; (k = next.fetch_add(1)) < paths.size();) {
       try {
-        out[k] = readRegularFile(paths[k], limit);
+        out[k] = readRegularFile(fs, paths[k], limit);
       } catch (const std::bad_alloc&) {
         out[k] = WholeRead{WholeRead::Outcome::readFailed, ENOMEM, {}};  // on a thread, it has nowhere to go
       }
@@ -211,9 +195,11 @@ std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, s
   return out;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes) { return writeAll(kernel(), fd, bytes); }
+
+bool writeAll(FileSystem& fs, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = writeSome(fd, bytes.data(), bytes.size());
+    ssize_t n = fs.write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -227,11 +213,11 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool writeAllWaiting(int fd, std::string_view bytes, int stallMs) {
+bool writeAllWaiting(FileSystem& fs, int fd, std::string_view bytes, int stallMs) {
   using clock = std::chrono::steady_clock;
   auto giveUp = clock::now() + std::chrono::milliseconds(stallMs);
   while (!bytes.empty()) {
-    const ssize_t n = writeSome(fd, bytes.data(), bytes.size());
+    const ssize_t n = fs.write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
       giveUp = clock::now() + std::chrono::milliseconds(stallMs);
@@ -248,19 +234,14 @@ bool writeAllWaiting(int fd, std::string_view bytes, int stallMs) {
   return true;
 }
 
-void injectWriteFailureAfter(long long bytes, int error) {
-  injectedBudget = bytes < 0 ? -1 : bytes;
-  injectedError = error;
-}
-
-int openForWriting(const std::string& path, int flags, mode_t mode, bool create) {
+int openForWriting(FileSystem& fs, const std::string& path, int flags, mode_t mode, bool create) {
   const int base = flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   int fd = -1;
   bool made = false;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
     if (create) {
       // Made here: the mode is ours to set. O_EXCL never follows a link.
-      fd = ::open(path.c_str(), (base & ~O_TRUNC) | O_CREAT | O_EXCL, mode);
+      fd = fs.open(path, (base & ~O_TRUNC) | O_CREAT | O_EXCL, mode);
       if (fd >= 0) {
         made = true;
         break;
@@ -269,36 +250,36 @@ int openForWriting(const std::string& path, int flags, mode_t mode, bool create)
     }
     // O_NONBLOCK keeps a FIFO from hanging the open; cleared once it is known
     // to be a regular file.
-    fd = ::open(path.c_str(), base | O_NONBLOCK);
+    fd = fs.open(path, base | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT && create) continue;  // removed in between: make it
     if (fd < 0) return -1;
   }
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fs.fstat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
     int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
+    fs.close(fd);
     errno = e;
     return -1;
   }
   if (made) {
-    fchmod(fd, mode);  // exactly, whatever the umask
+    fs.fchmod(fd, mode);  // exactly, whatever the umask
   } else {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   return fd;
 }
 
-bool makeFolder(const std::string& path, mode_t mode) {
-  if (mkdir(path.c_str(), mode & 0777) != 0) return false;
+bool makeFolder(FileSystem& fs, const std::string& path, mode_t mode) {
+  if (fs.mkdir(path, mode & 0777) != 0) return false;
   struct stat st;
   // The setgid bit a folder inherits keeps new files in the directory's group.
-  mode_t inherited = lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_ISGID) : 0;
-  chmod(path.c_str(), (mode & 07777) | inherited);
+  mode_t inherited = fs.lstat(path, st) == 0 ? (st.st_mode & S_ISGID) : 0;
+  fs.chmod(path, (mode & 07777) | inherited);
   return true;
 }
 
-bool appendWhole(int fd, std::string_view bytes, std::string_view freshLine) {
+bool appendWhole(FileSystem& fs, int fd, std::string_view bytes, std::string_view freshLine) {
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -306,30 +287,30 @@ bool appendWhole(int fd, std::string_view bytes, std::string_view freshLine) {
   lock.l_len = 0;  // the whole file, however long it grows
   bool locked = false;
   for (;;) {
-    if (fcntl(fd, F_SETLKW, &lock) == 0) {
+    if (fs.lock(fd, F_SETLKW, lock) == 0) {
       locked = true;
       break;
     }
     if (errno != EINTR) break;  // no lock manager: append as O_APPEND alone allows
   }
   struct stat st;
-  bool ok = fstat(fd, &st) == 0;
+  bool ok = fs.fstat(fd, st) == 0;
   int e = errno;
   if (ok) {
     const off_t oldSize = st.st_size;
     std::string record;
     char last = '\n';
-    if (oldSize > 0 && pread(fd, &last, 1, oldSize - 1) == 1 && last != '\n') record.assign(freshLine);
+    if (oldSize > 0 && fs.pread(fd, &last, 1, oldSize - 1) == 1 && last != '\n') record.assign(freshLine);
     record.append(bytes);
-    ok = writeAll(fd, record);
+    ok = writeAll(fs, fd, record);
     e = errno;
-    if (!ok && ftruncate(fd, oldSize) != 0) {
+    if (!ok && fs.ftruncate(fd, oldSize) != 0) {
       // Nothing more can be done: the file system refuses even that.
     }
   }
   if (locked) {
     lock.l_type = F_UNLCK;
-    fcntl(fd, F_SETLK, &lock);
+    fs.lock(fd, F_SETLK, lock);
   }
   errno = e;
   return ok;
@@ -349,12 +330,12 @@ std::string temporaryPath(const std::string& folder) {
   return path + std::string(kTemporaryPrefix) + hostTag() + "-" + std::to_string(getpid()) + "-" + suffix;
 }
 
-int createTemporary(const std::string& folder, mode_t mode, std::string& path) {
+int createTemporary(FileSystem& fs, const std::string& folder, mode_t mode, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = temporaryPath(folder);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
+    int fd = fs.open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode & 0777);
     if (fd >= 0) {
-      fchmod(fd, mode);
+      fs.fchmod(fd, mode);
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -363,58 +344,73 @@ int createTemporary(const std::string& folder, mode_t mode, std::string& path) {
   return -1;
 }
 
-int sweepTemporaries(const std::string& folder) {
-  DIR* d = opendir(folder.c_str());
-  if (!d) return 0;
+int sweepTemporaries(FileSystem& fs, const std::string& folder) {
+  std::vector<std::string> found;
+  if (forEachName(fs, folder, [&](std::string_view name) {
+        if (isTemporaryName(name)) found.emplace_back(name);
+      }) != 0)
+    return 0;
   const time_t now = std::time(nullptr);
   const std::string here = hostTag();
+  const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
   int removed = 0;
-  while (dirent* e = readdir(d)) {
+  for (const std::string& name : found) {
     TemporaryName parts;
-    if (!parseTemporaryName(e->d_name, parts)) continue;
+    parseTemporaryName(name, parts);
+    const std::string path = base + name;
     struct stat st;
-    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (fs.lstat(path, st) != 0 || S_ISDIR(st.st_mode)) continue;
     bool gone;
     if (!parts.pid.empty() && parts.host == here) {
       long pid = std::strtol(std::string(parts.pid).c_str(), nullptr, 10);
       gone = pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
     } else {
-      // Another host's writer, or an older form: only a day-old file is surely dead.
-      gone = now - st.st_mtime > 24 * 3600;
+      // Another host's writer, or an older form: only a file that has not
+      // changed for a day is surely abandoned.
+      const time_t changed = std::max(st.st_mtime, st.st_ctime);
+      gone = now - changed > abandonedAfterSeconds;
     }
-    if (gone && unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+    if (gone && fs.unlink(path) == 0) ++removed;
   }
-  closedir(d);
   return removed;
 }
 
-namespace {
-bool noReplaceUnsupportedForTests = false;
-}
-
-bool renameNoReplace(const std::string& from, const std::string& to) {
-  if (!noReplaceUnsupportedForTests) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-  }
+bool renameNoReplace(FileSystem& fs, const std::string& from, const std::string& to) {
+  if (fs.rename(from, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
   // link(2) fails with EEXIST when the name is taken, atomically, also on NFS.
-  if (link(from.c_str(), to.c_str()) == 0) {
-    if (unlink(from.c_str()) == 0) return true;
+  if (fs.link(from, to) == 0) {
+    if (fs.unlink(from) == 0) return true;
     int e = errno;
-    unlink(to.c_str());
+    fs.unlink(to);
     errno = e;
     return false;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return false;
   // A folder, or a file system without hard links: no atomic form is left.
   struct stat st;
-  if (lstat(to.c_str(), &st) == 0) {
+  if (fs.lstat(to, st) == 0) {
     errno = EEXIST;
     return false;
   }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return fs.rename(from, to) == 0;
 }
 
-void pretendRenameNoReplaceUnsupported(bool on) { noReplaceUnsupportedForTests = on; }
+bool syncFolder(FileSystem& fs, const std::string& folder) {
+  const int fd = fs.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool ok = fs.fsync(fd) == 0;
+  const int e = errno;
+  fs.close(fd);
+  errno = e;
+  return ok;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 }  // namespace platform::host

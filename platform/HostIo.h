@@ -7,17 +7,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace platform::host {
 
 // Writes all the bytes to a descriptor, going on after a signal interrupts a
 // write. False with errno set when it cannot (ENOSPC for a write that took
-// nothing). Not for signal handlers: those keep their own loop.
+// nothing). Not for signal handlers: those keep their own loop. The first form
+// is for terminals and pipes, the second for files.
 bool writeAll(int fd, std::string_view bytes);
+bool writeAll(FileSystem& fs, int fd, std::string_view bytes);
 // writeAll for a terminal, whose descriptor may be non-blocking (shared with
 // a program that set O_NONBLOCK): when it takes nothing now (EAGAIN) it is
 // waited for, until `stallMs` pass without a byte going out. False with errno
 // set when not every byte went out.
-bool writeAllWaiting(int fd, std::string_view bytes, int stallMs);
+bool writeAllWaiting(FileSystem& fs, int fd, std::string_view bytes, int stallMs);
 
 // ---------------------------------------------------------------- folders
 // Calls `each` with every name of a folder but "." and "..", in the order the
@@ -26,7 +30,7 @@ bool writeAllWaiting(int fd, std::string_view bytes, int stallMs);
 // its call. A folder of thousands of files costs what the kernel's reading of
 // it costs. 0, or the errno of a failure (of the open, or of a read part-way,
 // after the names before it were given).
-int forEachName(const std::string& folder, const std::function<void(std::string_view)>& each);
+int forEachName(FileSystem& fs, const std::string& folder, const std::function<void(std::string_view)>& each);
 
 // -------------------------------------------------------------- whole reads
 // What reading a file whole gave.
@@ -38,13 +42,14 @@ struct WholeRead {
 // Reads at most `limit` bytes of a regular file (reached through links, as
 // reads may be); O_NONBLOCK keeps a FIFO from hanging the open. The size the
 // open sees saves the read that would only find the end of a small file.
-WholeRead readRegularFile(const std::string& path, size_t limit);
+WholeRead readRegularFile(FileSystem& fs, const std::string& path, size_t limit);
 // At most `limit` bytes of an open regular file from its start (pread, so the
 // file's offset stays); nothing on a read error.
 std::optional<std::string> readWholeDescriptor(int fd, size_t limit);
 // readRegularFile of each path, on a few threads side by side, in the order
 // of `paths`. The threads touch nothing but their files and take no signal.
-std::vector<WholeRead> readRegularFiles(const std::vector<std::string>& paths, size_t limit);
+std::vector<WholeRead> readRegularFiles(FileSystem& fs, const std::vector<std::string>& paths,
+                                        size_t limit);
 
 // ---------------------------------------------------------------- ownership
 // One data directory serves several host accounts of one host group (the
@@ -67,18 +72,19 @@ inline constexpr mode_t machineSessionsFolderMode = 0711;
 // `create` is set; an existing file keeps its mode. Returns the descriptor or
 // -1 with errno: ELOOP for a link, EISDIR or EINVAL for something that is no
 // regular file, else open(2)'s.
-int openForWriting(const std::string& path, int flags, mode_t mode, bool create = true);
+int openForWriting(FileSystem& fs, const std::string& path, int flags, mode_t mode,
+                   bool create = true);
 
 // Makes a folder with exactly `mode` (a setgid bit it inherits from its parent
 // is kept). False with errno, EEXIST when something is there already.
-bool makeFolder(const std::string& path, mode_t mode);
+bool makeFolder(FileSystem& fs, const std::string& path, mode_t mode);
 
 // Appends the bytes whole or not at all under an fcntl write lock on the whole
 // file (record locks work between NFS clients; flock does not). A file whose
 // last byte is no line end gets `freshLine` first, so the record never extends
 // a damaged tail. On a short write the file is cut back to its old size.
 // False with errno set.
-bool appendWhole(int fd, std::string_view bytes, std::string_view freshLine = "\r\n");
+bool appendWhole(FileSystem& fs, int fd, std::string_view bytes, std::string_view freshLine = "\r\n");
 
 // ----------------------------------------------------------- whole-file writes
 // Temporary files of whole-file writes are named ".zvtmp-<host>-<pid>-<random>"
@@ -89,24 +95,26 @@ bool isTemporaryName(std::string_view hostName);
 std::string temporaryPath(const std::string& folder);
 // Makes a new temporary file in a folder with exactly `mode`; sets path.
 // Returns the descriptor or -1 with errno.
-int createTemporary(const std::string& folder, mode_t mode, std::string& path);
+int createTemporary(FileSystem& fs, const std::string& folder, mode_t mode, std::string& path);
 // Removes the temporary files in a folder whose writers are gone: on this host
-// when their process has ended, from other hosts after a day. Returns the count.
-int sweepTemporaries(const std::string& folder);
+// when their process has ended, from other hosts a day after they last
+// changed. The later of the modification and change times counts: a file made
+// with an exclusive create over NFS carries the create verifier in its
+// modification time until its writer sets the times, so that time alone can
+// make a file being written look a day old (or years). Returns the count.
+int sweepTemporaries(FileSystem& fs, const std::string& folder);
+// How long another host's temporary file is kept after it last changed.
+inline constexpr long abandonedAfterSeconds = 24 * 3600;
 
 // Renames without replacing: false with EEXIST when the target exists. Where
 // the file system has no RENAME_NOREPLACE, link + unlink does the same
 // atomically (also on NFS).
-bool renameNoReplace(const std::string& from, const std::string& to);
+bool renameNoReplace(FileSystem& fs, const std::string& from, const std::string& to);
 
-// Test hook: lets the next `bytes` bytes written through writeAll and
-// appendWhole go out, then fails every write with `error` until cleared
-// (bytes < 0 clears it). The partial write is real, as on a full disk.
-void injectWriteFailureAfter(long long bytes, int error);
+// Makes what was renamed or linked into a folder survive a power cut: the
+// folder's own entries synced. False with errno when the folder cannot be.
+bool syncFolder(FileSystem& fs, const std::string& folder);
+// The folder part of a host path ("/a/b" of "/a/b/c").
+std::string folderOf(const std::string& path);
 
-}  // namespace platform::host
-
-namespace platform::host {
-// Test hook: renameNoReplace behaves as on a file system without RENAME_NOREPLACE.
-void pretendRenameNoReplaceUnsupported(bool on);
 }  // namespace platform::host

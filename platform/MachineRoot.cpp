@@ -185,9 +185,13 @@ bool isReadableByOperators(std::string_view name) {
   for (std::string_view n : {"COMMAND.COM", "MENU.BAT", "AUTOEXEC.BAT", "INSTALL.EXE", "USAGE.EXE", "ZARVEK.EXE",
                              "ZARVEK.DOC", "ZARVEK.PRO", "ZARVEK.TIP", "PACKING.LST"})
     if (name == n) return true;
-  // An operator's log-in batch file, which COMMAND.COM runs for him.
-  return name.size() == 10 && name.substr(0, 4) == "MENU" && name.substr(6) == ".BAT" &&
-         name[4] >= '0' && name[4] <= '9' && name[5] >= '0' && name[5] <= '9';
+  // Programs and batch files the administrator put in for items (an operator's
+  // log-in batch file MENUnn.BAT among them), which COMMAND.COM runs for him;
+  // MTMP.BAT is handed over, never read by name.
+  const bool runnable = name.size() > 4 && (name.substr(name.size() - 4) == ".COM" ||
+                                             name.substr(name.size() - 4) == ".EXE" ||
+                                             name.substr(name.size() - 4) == ".BAT");
+  return runnable && name != "MTMP.BAT";
 }
 
 mode_t sharedModeOf(std::string_view name, bool folder) {
@@ -420,6 +424,9 @@ std::string sharedMachineProblem(const std::string& root) {
   if (error) return "cannot read " + c + ": " + error.message();
   struct stat menu;
   const std::string zarvek = join(join(c, kDataDirectory), "ZARVEK.EXE");
+  struct statvfs vfs;
+  if (statvfs(zarvek.c_str(), &vfs) == 0 && (vfs.f_flag & ST_NOSUID))
+    return zarvek + " lies on a file system mounted nosuid: it would run without the machine's rights";
   if (stat(zarvek.c_str(), &menu) == 0 && (menu.st_mode & (S_ISUID | S_ISGID)) != (S_ISUID | S_ISGID))
     return zarvek + " is not set-user-id and set-group-id to " + rights::machineAccount;
   return "";

@@ -118,7 +118,7 @@ bool HostPrinter::write(std::string_view bytes) {
   rights::AsCaller asCaller;
   int fd = named && target_ == named
                ? ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666)
-               : host::openForWriting(target_, O_WRONLY | O_APPEND, host::sharedFileMode);
+               : host::openForWriting(host::kernel(), target_, O_WRONLY | O_APPEND, host::sharedFileMode);
   if (fd < 0) return fail("open " + target_ + ": " + std::strerror(errno));
   bool ok = writeAllNoSigpipe(fd, bytes.data(), bytes.size());
   int e = errno;

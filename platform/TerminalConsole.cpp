@@ -106,6 +106,7 @@ bool windowSize(int fd, int& rows, int& columns) {
 
 struct TerminalConsole::Terminal {
   int inFd = STDIN_FILENO, outFd = STDOUT_FILENO;
+  host::FileSystem* writer = &host::kernel();
   std::string termName;
   struct termios found {};
   struct termios page {};  // the modes while the page shows
@@ -136,12 +137,13 @@ struct TerminalConsole::Terminal {
   bool small() const { return rows < pageRows - 1 || columns < pageColumns; }
   // False when the terminal did not take every byte.
   bool write(const std::string& bytes) const {
-    return bytes.empty() || host::writeAllWaiting(outFd, bytes, frameStallMs);
+    return bytes.empty() || host::writeAllWaiting(*writer, outFd, bytes, frameStallMs);
   }
 };
 
 TerminalConsole::TerminalConsole(Options options)
     : options_(options), terminal_(std::make_unique<Terminal>()) {
+  if (options_.writer) terminal_->writer = options_.writer;
   if (!openTerminal() || !readDescription()) {
     restored_ = true;  // nothing was set up: nothing to hand back, nothing to draw
     return;

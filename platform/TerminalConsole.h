@@ -11,6 +11,10 @@
 
 namespace platform {
 
+namespace host {
+class FileSystem;
+}
+
 // The console of the real machine: the text page shown on this terminal
 // (drawn by TerminalOutput with the codes of its terminfo description), keys
 // and mouse reports decoded from its bytes. Sets the
@@ -34,6 +38,9 @@ class TerminalConsole : public Console {
  public:
   struct Options {
     bool mouse = true;  // the mouse driver may answer (reports are asked for at the first reset)
+    // The calls the frames go out through: the kernel's, unless a test gives
+    // one that lets a write through only in part.
+    host::FileSystem* writer = nullptr;
   };
   explicit TerminalConsole(Options options);
   ~TerminalConsole() override;

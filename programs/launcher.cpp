@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "platform/Rights.h"
 #include "platform/SecretInput.h"
 #include "shell/OperatorFile.h"
+#include "shell/UsageExport.h"
 
 #ifndef ZARVEK_VERSION
 #define ZARVEK_VERSION "0"
@@ -71,7 +73,14 @@ constexpr const char* kHelp =
     "\n"
     "Subcommands (no terminal needed unless a password is asked; root and the\n"
     "machine's owner may run them, anyone else gives the key password):\n";
-constexpr const char* kHelpEnd = "\nSee zarvek(1) for the exit statuses.\n";
+constexpr const char* kHelpEnd =
+    "\n"
+    "  usage [--from YYYY-MM] [--to YYYY-MM] [--csv|--json]\n"
+    "        [--by operator|item|project|month]\n"
+    "                               the usage records, or their totals, as text,\n"
+    "                               CSV or JSON, read with the caller's own rights\n"
+    "                               (zarvek usage --help)\n"
+    "\nSee zarvek(1) for the exit statuses.\n";
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "zarvek: %s\n", message.c_str());
@@ -131,7 +140,7 @@ int runAdminSubcommand(const std::vector<std::string>& args, const std::string& 
       if (!text) problem = "cannot be read";
       return text;
     }
-    platform::host::WholeRead read = platform::host::readRegularFile(file, limit);
+    platform::host::WholeRead read = platform::host::readRegularFile(platform::host::kernel(), file, limit);
     if (read.outcome == platform::host::WholeRead::Outcome::read) return std::move(read.bytes);
     problem = read.outcome == platform::host::WholeRead::Outcome::notRegular ? "is no regular file"
                                                                               : machine::lastError();
@@ -144,6 +153,18 @@ int runAdminSubcommand(const std::vector<std::string>& args, const std::string& 
   return status;
 }
 
+// `zarvek usage`: the usage records read with the caller's own rights.
+int runUsageSubcommand(const std::vector<std::string>& args, const std::string& root) {
+  platform::CriticalErrorHook hook;  // a file that cannot be read is named by the command
+  platform::Dos::Options options;
+  options.root = root;
+  platform::Dos dos(options, hook);
+  const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+  const int status = static_cast<int>(shell::runUsageCommand(words, std::cout, std::cerr, dos));
+  std::cout.flush();
+  return status;
+}
+
 // The subcommands, by their first word; each gets its words and the machine root.
 struct Subcommand {
   std::string_view word;
@@ -152,6 +173,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"operator", runAdminSubcommand},
     {"menu", runAdminSubcommand},
+    {"usage", runUsageSubcommand},
 };
 
 // A refusal of what the account was handed to run, on the audit trail (never the command itself).

@@ -35,6 +35,8 @@ std::string fieldForFile(std::string_view text, size_t width) {
 }
 
 constexpr const char* changedElsewhereText = "Menu changed at another terminal..Not saved...Press Enter";
+constexpr const char* notWrittenText = "Menu not saved..Disk error...Press Enter";
+constexpr const char* globalNotWrittenText = "Message not saved..Disk error...Press Enter";
 
 // One field of a three-way merge: the side that changed it, or false when both did.
 template <typename T>
@@ -58,13 +60,23 @@ MenuPage pageOfFile(const std::string& path, std::string bytes) {
   return page;
 }
 
-bool writePage(platform::Dos& dos, const std::string& path, MenuPage& page) {
+}  // namespace
+
+namespace {
+
+// Writes the page whole; when that fails the old file stays, and the page
+// becomes what the file holds, so that no screen shows a change as made.
+SaveOutcome writePage(const DataFiles& files, std::string_view menu, std::string_view previousMenu,
+                      const std::string& path, MenuPage& page, SaveOutcome written) {
   const std::string bytes = encodeMenuPage(page);
-  if (!dos.replaceFile(path, bytes)) return false;
+  if (!files.dos.replaceFile(path, bytes)) {
+    page = loadMenuPage(files, menu, previousMenu);
+    return SaveOutcome::failed;
+  }
   page.origin.path = path;
   page.origin.bytes = bytes;
   page.origin.pageBytes.clear();
-  return true;
+  return written;
 }
 
 }  // namespace
@@ -229,7 +241,10 @@ SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
       menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "";
   const SaveOutcome outcome = storeMenuPage(s.files(), menu, page, previous);
   // What is on disk stays, and this terminal is shown it.
-  if (outcome == SaveOutcome::refused) tellMenuChangedElsewhere(s);
+  if (std::string_view text = menuNotSavedText(outcome); !text.empty()) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, text);
+  }
   return outcome;
 }
 
@@ -238,12 +253,22 @@ void tellMenuChangedElsewhere(Shell& s) {
   screen::showMessageBox(s.ui, changedElsewhereText);
 }
 
+std::string_view menuNotSavedText(SaveOutcome outcome) {
+  switch (outcome) {
+    case SaveOutcome::refused: return changedElsewhereText;
+    case SaveOutcome::failed: return notWrittenText;
+    case SaveOutcome::written:
+    case SaveOutcome::merged: break;
+  }
+  return {};
+}
+
 SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPage& page,
                           std::string_view previousMenu) {
   const std::string path = menuFilePath(files.settings, menu);
   platform::Dos& dos = files.dos;
   // A page that was not loaded from this file's place has nothing to compare with.
-  if (page.origin.path != path) return writePage(dos, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+  if (page.origin.path != path) return writePage(files, menu, previousMenu, path, page, SaveOutcome::written);
 
   // Read, compare and write under the lock, so that no other terminal's save
   // falls between our read and our write.
@@ -251,7 +276,7 @@ SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPag
   std::optional<std::string> now = dos.readFile(path);
   const bool gone = !now && dos.exists(path);  // there, but unreadable: not ours to replace blind
   if (!gone && now == page.origin.bytes)
-    return writePage(dos, path, page) ? SaveOutcome::written : SaveOutcome::failed;
+    return writePage(files, menu, previousMenu, path, page, SaveOutcome::written);
 
   std::optional<MenuPage> merged;
   if (now) {
@@ -268,7 +293,7 @@ SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPag
   }
   page.heading = merged->heading;
   page.items = merged->items;
-  return writePage(dos, path, page) ? SaveOutcome::merged : SaveOutcome::failed;
+  return writePage(files, menu, previousMenu, path, page, SaveOutcome::merged);
 }
 
 std::string readGlobalMessage(Shell& s) {
@@ -283,8 +308,11 @@ void editGlobalMessage(Shell& s) {
     return;
   platform::TextWriter out;
   out.put(text);
-  // a failed write was asked about as a disk error; the old message stays whole.
-  (void)s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes());
+  // Written whole or not at all: a failure leaves the old message, which the menu shows again.
+  if (!s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes())) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, globalNotWrittenText);
+  }
 }
 
 }  // namespace shell

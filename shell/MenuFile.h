@@ -55,17 +55,23 @@ MenuPage loadMenuPage(const DataFiles& files, std::string_view menu, std::string
 // Writes the page to the file of `menu` whole. When another terminal wrote
 // the file since this page was loaded, the two changes are merged field by
 // field; when both changed the same field (or the file went), nothing is
-// written, the operator is told in a message box and the page becomes the
-// file's. Other failures are silent (the old file then stays as it was).
+// written (refused); when the file cannot be written (a full disk, a disk
+// error) the old file stays as it was (failed). Either way the operator is
+// told in a message box and the page becomes the file's.
 SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page);
 // The message box of a save refused for another terminal's change.
 void tellMenuChangedElsewhere(Shell& s);
-// The same save, telling nobody: on a refusal the page becomes the file's
-// (the default page leading back to `previousMenu` when the file went).
+// The text of the message box of a save that did not store the page; empty
+// for one that did.
+std::string_view menuNotSavedText(SaveOutcome outcome);
+// The same save, telling nobody: on a refusal or a failure the page becomes
+// the file's (the default page leading back to `previousMenu` when there is
+// no file).
 SaveOutcome storeMenuPage(const DataFiles& files, std::string_view menu, MenuPage& page,
                           std::string_view previousMenu);
 std::string readGlobalMessage(Shell& s);
-// F9: asks for the new global message; Esc keeps the old one.
+// F9: asks for the new global message; Esc keeps the old one. A message
+// that cannot be written is told in a message box (the old one stays).
 void editGlobalMessage(Shell& s);
 
 }  // namespace shell

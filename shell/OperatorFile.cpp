@@ -241,6 +241,14 @@ void loadOperatorTable(const DataFiles& files, OperatorTable& table,
   }
 }
 
+void reloadOperatorTable(Shell& s) {
+  const OperatorTable before = s.operators;
+  loadOperatorTable(s);
+  if (s.operators.state == OperatorFileState::readWrite || s.operators.state == OperatorFileState::readOnly)
+    return;
+  s.operators = before;
+}
+
 void rebuildOperatorList(Shell& s) {
   OperatorTable& table = s.operators;
   for (int k = 0; k < operatorCount; ++k) table.sorted[k] = operatorListEntry(table.records[k].name, k);
@@ -277,8 +285,16 @@ SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, in
   if (operatorNumber < 0 || operatorNumber >= operatorCount) return SaveOutcome::failed;
   const int k = operatorNumber;
   const std::string path = files.settings.dataPath("MENU.DAT");
+  // Not written: memory shows the record as the file holds it, read again
+  // where it can be, else as it was last read or written.
+  auto notWritten = [&](platform::File& f) {
+    std::optional<std::string> now = f.isOpen() ? readRecord(f, k) : std::nullopt;
+    if (now && now->size() == static_cast<size_t>(operatorRecordSize)) table.recordBytes[k] = *now;
+    if (table.recordsKnown) table.records[k] = recordOf(table.recordBytes[k]);
+    return SaveOutcome::failed;
+  };
   platform::File file = files.dos.open(path, platform::Dos::Access::readWrite);
-  if (!file.isOpen()) return SaveOutcome::failed;
+  if (!file.isOpen()) return notWritten(file);
   // The record is read, compared and written under its lock: no other
   // terminal's write of it falls between, and no reader sees half of it.
   platform::FileLock lock = platform::FileLock::range(
@@ -288,7 +304,7 @@ SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, in
   SaveOutcome outcome = SaveOutcome::written;
   if (table.recordsKnown) {
     std::optional<std::string> now = readRecord(file, k);
-    if (!now) return SaveOutcome::failed;
+    if (!now) return notWritten(file);
     if (*now != table.recordBytes[k]) {
       // Another terminal wrote this operator since we read him.
       const OperatorRecord theirs = recordOf(*now);
@@ -304,7 +320,7 @@ SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, in
   }
   std::string record = encodeOperatorRecord(table.records[k], files.clock.now());
   if (!file.seek(static_cast<int64_t>(k) * operatorRecordSize) || !file.write(record))
-    return SaveOutcome::failed;
+    return notWritten(file);
   table.recordBytes[k] = record;
   return outcome;
 }

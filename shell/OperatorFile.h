@@ -43,6 +43,10 @@ void loadOperatorTable(Shell& s);
 // made (the screens show "PLEASE WAIT" there).
 void loadOperatorTable(const DataFiles& files, OperatorTable& table,
                        const std::function<void()>& beforeMaking = {});
+// loadOperatorTable again, as the file holds the table now (another terminal
+// may have changed it since the log-in); when the file cannot be read now,
+// the table as last read stays.
+void reloadOperatorTable(Shell& s);
 // Builds the sorted operator list again from the names in memory.
 void rebuildOperatorList(Shell& s);
 // The record that holds both terminals' changes to `base`, field by field
@@ -55,7 +59,8 @@ std::optional<OperatorRecord> mergeOperatorRecords(const OperatorRecord& base,
 // terminal wrote the record since the table was loaded, the changes are
 // merged (memory takes the other's fields too); when both changed the same
 // field, nothing is written and memory takes the file's record (refused).
-// Nothing is shown; a failure is otherwise silent.
+// When the record cannot be written (a read-only or failing disk), memory
+// takes the record as the file holds it (failed). Nothing is shown.
 SaveOutcome writeOperatorRecord(Shell& s, int operatorNumber);
 SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, int operatorNumber);
 // The highest operator number whose non-empty password equals the text, or -1.

@@ -190,7 +190,8 @@ RunOutcome runSelectedItem(Shell& s, int position) {
     screen::promptBox(s.ui, projectPrompt, project, projectNameLength, false, 32, 90);
   const std::string logPath = s.settings.dataPath(sessionLogName);
   std::optional<std::string> previousLog = s.dos().readFile(logPath);
-  writeSessionLog(s, entry.description, project);
+  // Without its log the item's usage cannot be recorded when it ends.
+  if (!writeSessionLog(s, entry.description, project) && s.settings.usageTracking) noteUsageNotRecorded(s);
 
   std::string batch;
   addLine(batch, "ECHO OFF");

@@ -64,11 +64,22 @@ std::string joinBracketAnswer(const BracketParts& parts, std::string_view answer
 
 // The session log (MENU.LOG) and usage records.
 
-void writeSessionLog(Shell& s, std::string_view description, std::string_view projectName);
+// Writes MENU.LOG whole; false when it could not be written (the old one stays).
+bool writeSessionLog(Shell& s, std::string_view description, std::string_view projectName);
 // At the start of a log-in cycle: restores menu, item and password from MENU.LOG,
 // records the finished item's usage and rewrites the log. False when there is none.
 bool resumeFromSessionLog(Shell& s);
 void deleteSessionLog(Shell& s);
 void recordUsage(Shell& s);
+// A usage record that could not be written (or an item's MENU.LOG, which its
+// record is made from) is remembered in the data directory, so that the key
+// operator is told at his next menu on any terminal: an empty file
+// USAGE.ERR, which nothing can tear and whose making needs no room for data.
+void noteUsageNotRecorded(Shell& s);
+// At the key operator's menu: a message box when usage records went
+// unwritten since he was last told; then they are forgotten.
+void tellUnrecordedUsage(Shell& s);
+inline constexpr std::string_view usageNotRecordedText =
+    "A usage record could not be written..Disk error...Press Enter";
 
 }  // namespace shell

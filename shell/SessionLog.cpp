@@ -5,6 +5,9 @@
 #include <ctime>
 #include <vector>
 
+#include "screen/Draw.h"
+#include "screen/Keyboard.h"
+#include "screen/Prompt.h"
 #include "screen/TextHelpers.h"
 #include "shell/OperatorFile.h"
 #include "shell/RunItem.h"
@@ -73,6 +76,7 @@ int64_t nowSeconds(Shell& s) { return secondsSinceEpochOfLocal(s.machine().clock
 constexpr std::string_view bootIdName = "MENU.BID";
 constexpr std::string_view hangUpStampName = "MENU.HUP";
 constexpr std::string_view promptRequestName = "MENU.DOS";  // written with MTMP.BAT (RunItem.cpp)
+constexpr std::string_view unrecordedUsageName = "USAGE.ERR";
 
 std::string firstLineOf(std::string_view bytes) {
   return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
@@ -164,7 +168,7 @@ int64_t secondsSinceEpochOfLocal(const platform::DateTime& local) {
   return static_cast<int64_t>(std::mktime(&tm));
 }
 
-void writeSessionLog(Shell& s, std::string_view description, std::string_view projectName) {
+bool writeSessionLog(Shell& s, std::string_view description, std::string_view projectName) {
   SessionLogEntry e;
   e.startTime = nowSeconds(s);
   e.menuName = s.session.currentMenu;
@@ -178,15 +182,15 @@ void writeSessionLog(Shell& s, std::string_view description, std::string_view pr
     e.operatorName = screen::nameBeforeAt(s.operators.records[static_cast<size_t>(op)].name);
   e.description = std::string(description);
   std::string path = s.settings.dataPath(sessionLogName);
-  // The log holds the password, scrambled only: a new one is made readable by
-  // its owner alone, and the replacement below keeps that.
-  if (!s.dos().exists(path)) s.dos().create(path, platform::Dos::Permissions::ownerOnly);
-  // Written whole: a failed write leaves the previous log as it was.
-  if (!s.dos().replaceFile(path, encodeSessionLog(e))) return;
+  // Written whole: a failed write leaves the previous log as it was. The log
+  // holds the password, scrambled only: the DOS layer makes a new one
+  // readable by its owner alone.
+  if (!s.dos().replaceFile(path, encodeSessionLog(e))) return false;
   std::string boot = s.dos().bootId() + "\r\n";
   std::string bootPath = s.settings.dataPath(bootIdName);
   if (s.dos().readFile(bootPath, 256) != boot) (void)s.dos().replaceFile(bootPath, boot);
   removeIfThere(s, hangUpStampName);  // a stamp belongs to the log it ended
+  return true;
 }
 
 bool resumeFromSessionLog(Shell& s) {
@@ -212,7 +216,8 @@ bool resumeFromSessionLog(Shell& s) {
 
   int op = findOperatorByPassword(s, s.session.enteredPassword);
   s.session.operatorNumber = op < 0 ? 0 : op;
-  writeSessionLog(s, atMenuDescription, "");
+  // not written: the old log stays, and the next resume reads it as before
+  (void)writeSessionLog(s, atMenuDescription, "");
   return true;
 }
 
@@ -240,11 +245,26 @@ void recordUsageUntil(Shell& s, int64_t now) {
   int64_t elapsed = now - start;
   // USAGE.EXE keeps a run's seconds in 32 bits: a span it cannot hold is no run.
   if (elapsed < 0 || elapsed > INT32_MAX || elapsed <= shortestRecordedRun) return;
-  // a full disk was asked about as a disk error; the record is whole or not there.
-  (void)s.dos().appendFile(s.settings.dataPath(usageFileNameForStart(start)),
-                           encodeUsageRecord(c.operatorLine, c.description, start, elapsed));
+  // The record is whole or not there; one that is not is told to the key operator.
+  if (!s.dos().appendFile(s.settings.dataPath(usageFileNameForStart(start)),
+                          encodeUsageRecord(c.operatorLine, c.description, start, elapsed)))
+    noteUsageNotRecorded(s);
 }
 
 }  // namespace
+
+void noteUsageNotRecorded(Shell& s) {
+  // Already there: the key operator has not been told yet.
+  (void)s.dos().appendFile(s.settings.dataPath(unrecordedUsageName), "");
+}
+
+void tellUnrecordedUsage(Shell& s) {
+  const std::string path = s.settings.dataPath(unrecordedUsageName);
+  if (!s.dos().exists(path)) return;
+  screen::beep(s.ui);
+  screen::showMessageBox(s.ui, usageNotRecordedText);
+  // one that cannot be removed is told again at the next menu
+  (void)s.dos().remove(path);
+}
 
 }  // namespace shell

@@ -166,6 +166,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
     }
     ss.logoffMinute = logoffMinuteFrom(s);
     screen::writeCentred(s.ui, readGlobalMessage(s), 23, c.globalMessage);
+    if (isKeyOperator(s)) tellUnrecordedUsage(s);
 
     if (n == 0) {
       if (isKeyOperator(s)) {
@@ -212,6 +213,12 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
   }
 }
 
+}  // namespace
+
+namespace {
+constexpr const char* passwordChangedElsewhereText =
+    "Operator changed at another terminal..Not saved...Press Enter";
+constexpr const char* passwordNotWrittenText = "Password not saved..Disk error...Press Enter";
 }  // namespace
 
 KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) {
@@ -279,7 +286,12 @@ void changeOwnPassword(Shell& s) {
   } else {
     record.password = typed;
   }
-  writeOperatorRecord(s, op);
+  // Not written: the record stays as the file holds it, and the operator is told.
+  const SaveOutcome outcome = writeOperatorRecord(s, op);
+  if (!isSaved(outcome)) {
+    screen::beep(s.ui);
+    screen::showMessageBox(s.ui, outcome == SaveOutcome::refused ? passwordChangedElsewhereText : passwordNotWrittenText);
+  }
   ss.enteredPassword = record.password;
 }
 

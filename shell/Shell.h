@@ -140,6 +140,10 @@ enum class SaveOutcome {
   refused,  // another terminal had changed the same field: nothing written, memory reloaded
   failed,   // the file could not be written
 };
+// Whether the file now holds the change (alone, or with another terminal's).
+inline bool isSaved(SaveOutcome outcome) {
+  return outcome == SaveOutcome::written || outcome == SaveOutcome::merged;
+}
 
 struct MenuViewEntry {
   int slot = 1;  // 1..16

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
+#include <cstring>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/DosText.h"
@@ -12,8 +13,6 @@
 namespace shell {
 
 namespace {
-
-constexpr size_t maxLine = 255;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,36 +49,17 @@ std::optional<int64_t> parseNumberLine(std::string_view line) {
 }
 
 // "dd-project": the operator number and the project.
-bool parseOperatorLine(std::string_view line, UsageRecord& r) {
+bool parseOperatorLine(std::string_view line, UsageRecordView& r) {
   if (line.size() < 3 || !isDigit(line[0]) || !isDigit(line[1]) || line[2] != '-') return false;
   r.operatorNumber = (line[0] - '0') * 10 + (line[1] - '0');
   std::string_view project = fieldText(line.substr(3));
   while (!project.empty() && project.back() == ' ') project.remove_suffix(1);
-  r.project = std::string(project);
+  r.project = project;
   return true;
 }
 
-// The logical lines of a text file, each without its LF, cut to maxLine.
-class LineSource {
- public:
-  explicit LineSource(std::string_view bytes) : reader_(bytes) {}
-  bool next(std::string& line) {
-    std::string piece;
-    if (!reader_.getLine(piece, maxLine + 1)) return false;
-    line = piece;
-    bool ended = !piece.empty() && piece.back() == '\n';
-    // The rest of an over-long line comes in further pieces; drop them.
-    while (!ended && reader_.getLine(piece, maxLine + 1)) {
-      ended = !piece.empty() && piece.back() == '\n';
-    }
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.size() > maxLine) line.resize(maxLine);
-    return true;
-  }
-
- private:
-  platform::TextReader reader_;
-};
+constexpr char ctrlZ = 0x1A;
+constexpr int operatorCount = 64;
 
 }  // namespace
 
@@ -135,33 +115,98 @@ std::string encodeUsageRecord(std::string_view operatorLine, std::string_view de
   return writer.bytes();
 }
 
-size_t forEachUsageRecord(std::string_view bytes,
-                          const std::function<void(const UsageRecord&)>& onRecord) {
+UsageRecordReader::UsageRecordReader(OnRecord onRecord) : onRecord_(std::move(onRecord)) {}
+
+void UsageRecordReader::append(const char* bytes, size_t count) {
+  Line& line = lines_[(first_ + held_) % 4];
+  const size_t room = sizeof line.text - line.size;
+  if (count > room) {
+    line.cut = true;
+    count = room;
+  }
+  std::memcpy(line.text + line.size, bytes, count);
+  line.size += count;
+}
+
+void UsageRecordReader::endLine(bool atLineFeed) {
+  Line& line = lines_[(first_ + held_) % 4];
+  // CR LF is one line end; a CR elsewhere is a character of the line.
+  if (atLineFeed && !line.cut && line.size > 0 && line.text[line.size - 1] == '\r') --line.size;
+  if (line.size > maxLine) line.size = maxLine;
+  ++held_;
+  lineBegun_ = false;
+  take();
+  Line& next = lines_[(first_ + held_) % 4];
+  next.size = 0;
+  next.cut = false;
+}
+
+void UsageRecordReader::take() {
   // A window of the next four lines slides over the file: a record that fits
   // takes all four, anything else gives up its first line.
-  LineSource source(bytes);
-  std::deque<std::string> window;
-  size_t skipped = 0;
-  for (;;) {
-    std::string line;
-    while (window.size() < 4 && source.next(line)) window.push_back(std::move(line));
-    if (window.empty()) break;
-    UsageRecord r;
+  while (held_ == 4) {
+    auto text = [&](size_t i) {
+      const Line& line = lines_[(first_ + i) % 4];
+      return std::string_view(line.text, line.size);
+    };
+    UsageRecordView r;
     std::optional<int64_t> start, seconds;
-    bool fits = window.size() == 4 && parseOperatorLine(window[0], r) &&
-                (start = parseNumberLine(window[2])) && (seconds = parseNumberLine(window[3]));
-    if (!fits) {
-      ++skipped;
-      window.pop_front();
+    if (!parseOperatorLine(text(0), r) || !(start = parseNumberLine(text(2))) ||
+        !(seconds = parseNumberLine(text(3)))) {
+      ++skipped_;
+      first_ = (first_ + 1) % 4;
+      held_ = 3;
       continue;
     }
-    r.description = std::string(fieldText(window[1]));
+    held_ = 0;
+    if (r.operatorNumber >= operatorCount || *seconds < 0) {
+      skipped_ += 4;
+      return;
+    }
+    r.description = fieldText(text(1));
     r.startTime = *start;
     r.seconds = *seconds;
-    onRecord(r);
-    window.clear();
+    onRecord_(r);
   }
-  return skipped;
+}
+
+void UsageRecordReader::feed(std::string_view bytes) {
+  if (ended_) return;
+  if (const void* z = std::memchr(bytes.data(), ctrlZ, bytes.size())) {
+    bytes = bytes.substr(0, static_cast<size_t>(static_cast<const char*>(z) - bytes.data()));
+    ended_ = true;
+  }
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) {
+      append(p, static_cast<size_t>(end - p));
+      lineBegun_ = true;
+      break;
+    }
+    append(p, static_cast<size_t>(lf - p));
+    endLine(true);
+    p = lf + 1;
+  }
+}
+
+void UsageRecordReader::finish() {
+  if (lineBegun_) endLine(false);
+  // Fewer than four lines are left: none of them begins a record.
+  skipped_ += held_;
+  held_ = 0;
+}
+
+size_t forEachUsageRecord(std::string_view bytes,
+                          const std::function<void(const UsageRecord&)>& onRecord) {
+  UsageRecordReader reader([&](const UsageRecordView& v) {
+    onRecord(UsageRecord{v.operatorNumber, std::string(v.project), std::string(v.description),
+                         v.startTime, v.seconds});
+  });
+  reader.feed(bytes);
+  reader.finish();
+  return reader.skippedLines();
 }
 
 UsageFileContents decodeUsageFile(std::string_view bytes) {

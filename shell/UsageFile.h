@@ -14,11 +14,11 @@ namespace shell {
 //   2  description of the item                            ("Word Processor")
 //   3  start time, seconds since 1970 UTC, then a zero byte
 //   4  seconds the item ran, then a zero byte
-// The shell writes them (recordUsage); USAGE.EXE reads them.
+// The shell writes them (recordUsage); USAGE.EXE and `zarvek usage` read them.
 
 // One record as read back.
 struct UsageRecord {
-  int operatorNumber = 0;    // the two digits of line 1 (0..99)
+  int operatorNumber = 0;    // the two digits of line 1 (0..63)
   std::string project;       // line 1 after the "-"; empty when none was asked
   std::string description;   // line 2
   int64_t startTime = 0;     // line 3
@@ -57,12 +57,61 @@ UsageMonth monthOfStart(int64_t startTime);
 std::string encodeUsageRecord(std::string_view operatorLine, std::string_view description,
                               int64_t startTime, int64_t seconds);
 
-// Reads the records of a usage file's bytes. Any content is accepted: a record
-// whose first line does not begin with two digits and "-", or whose time lines
-// are no decimal numbers, is skipped line by line until the next one that
-// fits, so that a damaged or foreign part never hides the records after it.
-// Lines are read as text (CR LF, Ctrl-Z ends the file); over-long lines are cut
-// to 255 characters. Each record is handed to `onRecord` as it is found.
+// One record as the reader finds it: the texts are views into the reader's
+// own lines, valid only while the record is handed over.
+struct UsageRecordView {
+  int operatorNumber = 0;
+  std::string_view project;
+  std::string_view description;
+  int64_t startTime = 0;
+  int64_t seconds = 0;
+};
+
+// Reads the records of a usage file from its bytes, fed in pieces of any size,
+// in memory that does not grow with the file. Any content is accepted: a
+// record whose first line does not begin with two digits and "-", or whose
+// time lines are no decimal numbers, is skipped line by line until the next
+// one that fits, so that a damaged or foreign part never hides the records
+// after it. A record that fits but names an operator over 63 (there are 64)
+// or a negative time is damaged: its four lines are passed over. Lines are
+// read as text (CR LF, Ctrl-Z ends the file); over-long lines are cut to 255
+// characters. Each good record is handed to `onRecord` as it is found.
+class UsageRecordReader {
+ public:
+  using OnRecord = std::function<void(const UsageRecordView&)>;
+  explicit UsageRecordReader(OnRecord onRecord);
+  void feed(std::string_view bytes);
+  // The file has ended: a last line without line end counts, and lines that
+  // make no record are passed over.
+  void finish();
+  // The lines passed over so far, damaged records' included.
+  size_t skippedLines() const { return skipped_; }
+
+  static constexpr size_t maxLine = 255;
+
+ private:
+  // A line as kept: its first maxLine + 1 bytes (one more than is used, so
+  // that a CR before the line end is known), and whether more were dropped.
+  struct Line {
+    char text[maxLine + 1];
+    size_t size = 0;
+    bool cut = false;
+  };
+  void append(const char* bytes, size_t count);
+  void endLine(bool atLineFeed);
+  void take();  // tries the window of lines for a record
+
+  OnRecord onRecord_;
+  // A ring: the window of the next four lines, then the line being read,
+  // lines_[(first_ + held_) % 4].
+  Line lines_[4];
+  size_t first_ = 0, held_ = 0;
+  bool lineBegun_ = false;
+  bool ended_ = false;  // Ctrl-Z seen
+  size_t skipped_ = 0;
+};
+
+// Reads the records of a usage file's bytes held whole, as the reader above.
 // Returns the number of lines skipped.
 size_t forEachUsageRecord(std::string_view bytes,
                           const std::function<void(const UsageRecord&)>& onRecord);

@@ -192,6 +192,9 @@ TEST_F(Launcher, EveryRefusalGivesItsMessageAndStatusAndRunsNothing) {
        "cannot make the machine root"},
       {"a group that is not there", {"--make", "--root", machine, "--group", "no-such-group-zq"}, {}, 4,
        "there is no host group no-such-group-zq"},
+      {"the usage records of no machine", {"--root", machine, "usage"}, {}, 4,
+       "zarvek usage: no data directory C:\\MENUDIR\\ in the machine"},
+      {"the usage records over SSH", {"usage"}, {{"SSH_ORIGINAL_COMMAND", touch}}, 6, "commands, scp and sftp"},
   };
   for (const Refusal& r : cases) {
     Ran got = launch(r.args, r.env);
@@ -209,6 +212,32 @@ TEST_F(Launcher, EveryRefusalGivesItsMessageAndStatusAndRunsNothing) {
   Ran version = launch({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("zarvek ", 0), 0u) << version.out;
+}
+
+TEST_F(Launcher, UsageWritesTheMachinesRecordsWithoutATerminal) {
+  const fs::path machine = temp.path() + "/machine";
+  ASSERT_EQ(launch({"--make", "--root", machine.string()}).status, 0);
+  using namespace std::string_literals;
+  std::ofstream(machine / "C/MENUDIR/USEM03.Y89", std::ios::binary)
+      << "07-ALPHA\r\nWord Processor\r\n605890800\0\r\n1800\0\r\n"s
+      << "broken\r\n"
+      << "12-\r\nLedger\r\n605900000\0\r\n11\0\r\n"s;
+  const Ran records = harness::run({zarvek, "--root", machine.string(), "usage", "--csv"}, {{"TZ", "UTC"}});
+  EXPECT_EQ(records.status, 0) << records.out;
+  EXPECT_EQ(records.out,
+            "operator,name,project,item,start,seconds\r\n"
+            "7,,ALPHA,Word Processor,1989-03-14T15:00:00,1800\r\n"
+            "12,,,Ledger,1989-03-14T17:33:20,11\r\n");
+  const Ran totals = launch({"--root", machine.string(), "usage", "--by", "project"});
+  EXPECT_EQ(totals.status, 0) << totals.out;
+  EXPECT_EQ(totals.out.rfind("zarvek usage: USEM03.Y89: 1 damaged lines passed over\n", 0), 0u) << totals.out;
+  EXPECT_NE(totals.out.find("\nALPHA "), std::string::npos) << totals.out;
+  EXPECT_NE(totals.out.find(" 1     0:30:00   0:30:00  99.4%\n"), std::string::npos) << totals.out;
+  const Ran wrong = launch({"--root", machine.string(), "usage", "--by", "week"});
+  EXPECT_EQ(wrong.status, 2) << wrong.out;
+  const Ran help = launch({"usage", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: zarvek usage", 0), 0u) << help.out;
 }
 
 TEST_F(Launcher, ADamagedPackageMakesNoMachine) {

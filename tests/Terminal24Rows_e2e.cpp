@@ -391,8 +391,17 @@ TEST_F(TwoSizes, UsageViewerScreens) {
   EXPECT_TRUE(shows("USAGE: "));
   keys({"F2"});
   EXPECT_TRUE(shows("ITEM DESCRIPTION"));
+  // The charts of the view and of the months, whole on 24 rows too.
+  keys({"g"});
+  EXPECT_TRUE(shows("TIME, THE LONGEST BAR FULL"));
+  keys({"g"});
+  EXPECT_TRUE(shows("ITEM DESCRIPTION"));
   keys({"Escape"});
   EXPECT_TRUE(shows("USAGE TRACKING"));
+  keys({"g"});
+  EXPECT_TRUE(shows("TIME PER MONTH, THE LONGEST BAR FULL"));
+  keys({"Escape"});
+  EXPECT_TRUE(shows("Enter-Show Month"));
   keys({"Escape"});
   EXPECT_TRUE(shows("[Esc] = LOG OFF"));
 }

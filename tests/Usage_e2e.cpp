@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/TmuxTest.h"
 
@@ -40,7 +41,8 @@ class UsageViewerInTmux : public ::testing::Test {
     const std::string exe = std::string(ZARVEK_DIST_DIR) + "/ZARVEK.EXE";
     ASSERT_TRUE(fs::exists(exe)) << exe;
     const std::string command =
-        harness::withEnvironment({{"TZ", "UTC"}, {"ZARVEK_ROOT", root}, {"ZARVEK_SESSION", "e2e"}},
+        harness::withEnvironment({{"TZ", "UTC"}, {"ZARVEK_ROOT", root}, {"ZARVEK_SESSION", "e2e"},
+                                  {"ZARVEK_PRN", root + "/PRINTED.TXT"}},
                                  shellWord(exe) + " 'C:\\MENUDIR\\' ''") +
         "; sleep 60";
     const harness::Ran started = pane.start(command);
@@ -82,6 +84,27 @@ TEST_F(UsageViewerInTmux, F7ShowsTheRunThatZarvekRecorded) {
   pane.keys("F2");
   ASSERT_TRUE(pane.waitForText(4, "ITEM DESCRIPTION")) << pane.screen();
   EXPECT_NE(pane.rows()[4].find("Word Processor"), std::string::npos) << pane.screen();
+
+  // The chart of the items, printed on the printer of ZARVEK_PRN.
+  pane.keys("g");
+  ASSERT_TRUE(pane.waitForText(4, "TIME, THE LONGEST BAR FULL")) << pane.screen();
+  EXPECT_NE(pane.rows()[4].find("Word Processor         \u2588\u2588\u2588"), std::string::npos) << pane.screen();
+  pane.keys("p");
+  ASSERT_TRUE(pane.waitForText(22, "G-Table")) << pane.screen();
+  std::string printed;
+  for (int i = 0; i < 100 && printed.find("PAGE 1") == std::string::npos; ++i) {
+    printed = harness::fileBytes(root + "/PRINTED.TXT").value_or("");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(printed.rfind("USAGE TRACKING   C:\\MENUDIR\\   " + std::string(name) + "\r\n" + monthText +
+                              "   Items   Sorted by time   Chart\r\n", 0),
+            0u)
+      << printed;
+  EXPECT_NE(printed.find("Word Processor         " + std::string(34, '\xdb')), std::string::npos) << printed;
+  EXPECT_EQ(printed.substr(printed.size() >= 44 ? printed.size() - 44 : 0),
+            std::string(35, ' ') + "PAGE 1\r\n\f");
+  pane.keys("g");
+  ASSERT_TRUE(pane.waitForText(4, "ITEM DESCRIPTION")) << pane.screen();
 
   pane.keys("Escape");
   ASSERT_TRUE(pane.waitForText(1, "USAGE TRACKING")) << pane.screen();

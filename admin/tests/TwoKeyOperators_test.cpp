@@ -203,10 +203,25 @@ TEST_F(TwoTerminals, AnOperatorDeletedAtBStaysDeletedWhenAFlipsHisFlag) {
   EXPECT_EQ(hm.bells(), 0);
 }
 
+// The list shows MENU.DAT as it is when the editor opens, not as it was at the log-in.
+TEST_F(TwoTerminals, AnOperatorAddedAtBSinceTheLogInIsListedWhenTheEditorOpens) {
+  putOperators({{0, op("BOSS", "Boss")}});
+  s2.operators.records[9] = op("NINA", "Nina");
+  ASSERT_EQ(shell::writeOperatorRecord(s2, 9), SaveOutcome::written);
+  Snap list;
+  hm.call(take(list)).key(escKey);
+  EXPECT_FALSE(run([&] { admin::runOperatorEditor(s); }).has_value());
+  EXPECT_TRUE(list.rowHas(14, "09) NINA"));
+  EXPECT_TRUE(list.rowHas(14, "Nina"));
+  EXPECT_EQ(s.operators.records[9].name, "Nina");
+}
+
 TEST_F(TwoTerminals, ANameChangedAtBothIsRefusedAtTheSecondWithAMessage) {
   putOperators({{0, op("BOSS", "Boss")}, {5, op("ANN", "Ann")}});
-  s2.operators.records[5].name = "Ann Smith";
-  ASSERT_EQ(shell::writeOperatorRecord(s2, 5), SaveOutcome::written);
+  atB([&] {
+    s2.operators.records[5].name = "Ann Smith";
+    ASSERT_EQ(shell::writeOperatorRecord(s2, 5), SaveOutcome::written);
+  });
 
   Snap refused, after;
   for (int i = 0; i < 5; ++i) hm.key(downKey);
@@ -221,8 +236,10 @@ TEST_F(TwoTerminals, ANameChangedAtBothIsRefusedAtTheSecondWithAMessage) {
 
 TEST_F(TwoTerminals, ANumberTakenAtBIsNotAddedAgainAtAndItsMenusStayClosed) {
   putOperators({{0, op("BOSS", "Boss")}});
-  s2.operators.records[7] = op("CAROL", "Carol");
-  ASSERT_EQ(shell::writeOperatorRecord(s2, 7), SaveOutcome::written);
+  atB([&] {
+    s2.operators.records[7] = op("CAROL", "Carol");
+    ASSERT_EQ(shell::writeOperatorRecord(s2, 7), SaveOutcome::written);
+  });
 
   Snap refused;
   for (int i = 0; i < 7; ++i) hm.key(downKey);
@@ -237,8 +254,10 @@ TEST_F(TwoTerminals, ANumberTakenAtBIsNotAddedAgainAtAndItsMenusStayClosed) {
 TEST_F(TwoTerminals, ADeleteRefusedBecauseBRenamedHimLeavesHisMenusAndMessages) {
   putOperators({{0, op("BOSS", "Boss")}, {3, op("EVE", "Eve")}});
   writeHost("MESS03.001", "a message for Eve");
-  s2.operators.records[3].name = "Eve Adams";
-  ASSERT_EQ(shell::writeOperatorRecord(s2, 3), SaveOutcome::written);
+  atB([&] {
+    s2.operators.records[3].name = "Eve Adams";
+    ASSERT_EQ(shell::writeOperatorRecord(s2, 3), SaveOutcome::written);
+  });
 
   for (int i = 0; i < 3; ++i) hm.key(downKey);
   hm.type("d").type("y").key(enterKey).key(escKey);

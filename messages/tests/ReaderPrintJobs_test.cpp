@@ -61,7 +61,7 @@ TEST_F(ReaderPrintJobs, AJobThePrinterRefusedIsNotPrintedAndNotOfferedForDeletio
   EXPECT_EQ(messageFiles(), (std::vector<std::string>{"MESS03.000", "MESS03.001"}));
 }
 
-TEST_F(ReaderPrintJobs, PrintAllIsOneJobAndARefusedOneDeletesNothing) {
+TEST_F(ReaderPrintJobs, PrintAllIsOneJobAndARefusedOneDeletesNothingAndAsksNothing) {
   enter();  // delete all printed
   ASSERT_TRUE(read(true));
   ASSERT_EQ(hm.printJobs().size(), 1u);
@@ -71,8 +71,9 @@ TEST_F(ReaderPrintJobs, PrintAllIsOneJobAndARefusedOneDeletesNothing) {
   putMessage("MESS03.000", 5, {"Hello"});
   putMessage("MESS03.001", 0, {"Second"});
   hm.setPrinterRefusesJobs(true);
-  enter();  // the printer error
-  enter();  // delete all printed: none was
+  // The printer error; nothing was printed, so nothing is offered for
+  // deletion: a question would wait for a key the script does not give.
+  enter();
   ASSERT_TRUE(read(true));
   EXPECT_TRUE(hm.scriptDone());
   EXPECT_EQ(hm.printJobs().size(), 2u);

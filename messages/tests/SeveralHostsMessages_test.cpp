@@ -15,6 +15,7 @@
 #include "messages/MessageFile.h"
 #include "messages/tests/MessagingFixture.h"
 #include "platform/Dos.h"
+#include "platform/tests/FaultyFileSystem.h"
 #include "platform/tests/OtherHost.h"
 #include "shell/UsageFile.h"
 
@@ -30,7 +31,9 @@ class SeveralHostsMessages : public msgtest::MessagingTest {
     setOperators({{0, "BOSS"}, {3, "ANN"}, {4, "BEN"}, {7, "DORA"}});
     logIn(3);
   }
-  ~SeveralHostsMessages() override { platform::setPublishLinkHookForTests(nullptr); }
+  ~SeveralHostsMessages() override { hm.setFileSystem(platform::host::kernel()); }
+
+  platformtest::FaultyFileSystem files;
 
   static MessageText textOf(const std::string& line) {
     MessageText t;
@@ -106,10 +109,11 @@ TEST_F(SeveralHostsMessages, OnlyThisHostsDeadWritersTemporaryFilesAreSwept) {
   // A writer on each host killed once its copy is written but before it is named.
   for (const char* host : {"office-a", "office-b"}) {
     pid_t killed = startOnHost(host, [&] {
-      platform::setPublishLinkHookForTests([](const std::string&) {
+      files.hook = platformtest::beforeEachLink([](const std::string&) {
         kill(getpid(), SIGKILL);
         return 0;
       });
+      hm.setFileSystem(files);
       writeMessageCopy(s, textOf("Never sent"), nobody, 7, 3);
       return 1;
     });
@@ -154,7 +158,8 @@ TEST_F(SeveralHostsMessages, ANumberTheOtherHostTookWhileThisOneLinkedIsPassedOv
   });
   pid_t a = startOnHost("office-a", [&] {
     int calls = 0;
-    platform::setPublishLinkHookForTests([&](const std::string& target) {
+    hm.setFileSystem(files);
+    files.hook = platformtest::beforeEachLink([&](const std::string& target) {
       if (calls++ > 0) return 0;
       char c;
       if (write(toB[1], "x", 1) != 1 || read(toA[0], &c, 1) != 1) return EIO;

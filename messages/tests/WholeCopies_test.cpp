@@ -15,6 +15,7 @@
 #include "messages/MessageStatus.h"
 #include "messages/tests/MessagingFixture.h"
 #include "platform/Dos.h"
+#include "platform/tests/FaultyFileSystem.h"
 
 namespace messages {
 namespace {
@@ -27,7 +28,9 @@ class WholeCopies : public msgtest::MessagingTest {
     setOperators({{0, "BOSS"}, {3, "ANN"}, {7, "DORA"}});
     logIn(3);
   }
-  ~WholeCopies() override { platform::setPublishLinkHookForTests(nullptr); }
+  ~WholeCopies() override { hm.setFileSystem(platform::host::kernel()); }
+
+  platformtest::FaultyFileSystem files;
 
   static MessageText textOf(const std::string& line) {
     MessageText t;
@@ -84,10 +87,11 @@ TEST_F(WholeCopies, TwoWritersForOneRecipientKeepEveryCopyUnderANumberOfItsOwn) 
 TEST_F(WholeCopies, AWriterKilledBeforeItsCopyIsNamedLeavesNoMessage) {
   putMessage("MESS07.000", 0, {"An earlier one"});
   const pid_t killed = spawn([&] {
-    platform::setPublishLinkHookForTests([](const std::string&) {
+    files.hook = platformtest::beforeEachLink([](const std::string&) {
       kill(getpid(), SIGKILL);  // the copy is written, its name not yet given
       return 0;
     });
+    hm.setFileSystem(files);
     writeMessageCopy(s, textOf("Never shown"), nobody, 7, 3);
   });
   ASSERT_TRUE(WIFSIGNALED(reap(killed)));
@@ -115,7 +119,8 @@ TEST_F(WholeCopies, AWriterKilledBeforeItsCopyIsNamedLeavesNoMessage) {
 TEST_F(WholeCopies, ANumberAnotherHostTookWithAnEpermIsPassedOverWithoutADiskError) {
   int calls = 0;
   const std::string theirs = messageBytes(0, nobody, {"From the other host"});
-  platform::setPublishLinkHookForTests([&](const std::string& target) {
+  hm.setFileSystem(files);
+  files.hook = platformtest::beforeEachLink([&](const std::string& target) {
     if (calls++ > 0) return 0;
     std::FILE* f = std::fopen(target.c_str(), "wb");  // the other host's copy lands first
     std::fwrite(theirs.data(), 1, theirs.size(), f);

@@ -241,11 +241,11 @@ TEST(HostFolderNames, EveryNameOfABigFolderComesOnceWithoutTheDots) {
     writeHost(root / name, "");
   }
   std::vector<std::string> seen;
-  EXPECT_EQ(platform::host::forEachName(root.string(), [&](std::string_view n) { seen.emplace_back(n); }), 0);
+  EXPECT_EQ(platform::host::forEachName(platform::host::kernel(), root.string(), [&](std::string_view n) { seen.emplace_back(n); }), 0);
   std::sort(made.begin(), made.end());
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, made);
-  EXPECT_NE(platform::host::forEachName((root / "missing").string(), [](std::string_view) {}), 0);
+  EXPECT_NE(platform::host::forEachName(platform::host::kernel(), (root / "missing").string(), [](std::string_view) {}), 0);
 }
 
 }  // namespace

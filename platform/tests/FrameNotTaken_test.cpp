@@ -10,6 +10,7 @@
 
 #include "platform/HostIo.h"
 #include "platform/TerminalConsole.h"
+#include "platform/tests/FaultyFileSystem.h"
 #include "platform/tests/PtyChild.h"
 
 namespace platform {
@@ -37,16 +38,27 @@ TEST(FrameNotTaken, IsDrawnAgainWholeWithoutAKey) {
     SCOPED_TRACE(c.name);
     const int error = c.error;
     PtyChild child({}, [error](Channel& ch) {
-      TerminalConsole console({});
+      platformtest::FaultyFileSystem writes;
+      TerminalConsole::Options options;
+      options.writer = &writes;
+      TerminalConsole console(options);
       putText(console.screen(), 0, "the first frame");
       console.present();
       ch.say("drawn");
       ch.next();
       // The next frame breaks off after a few bytes, as on a terminal that went full.
-      host::injectWriteFailureAfter(6, error);
+      long long left = 6;
+      writes.hook = [&](const platformtest::CallInfo& c) {
+        if (c.call != platformtest::Call::write) return platformtest::Verdict::proceed();
+        if (left <= 0) return platformtest::Verdict::fail(error);
+        platformtest::Verdict v;
+        if (static_cast<long long>(c.size) > left) v.writeOnly = static_cast<size_t>(left);
+        left -= std::min(left, static_cast<long long>(c.size));
+        return v;
+      };
       putText(console.screen(), 2, "the second frame");
       console.present();
-      host::injectWriteFailureAfter(-1, 0);
+      writes.hook = nullptr;
       // Nobody types: the wait alone must bring the terminal up to date.
       const bool key = console.waitInput(1500);
       ch.say(key ? "key" : "waited");

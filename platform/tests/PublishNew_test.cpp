@@ -1,5 +1,6 @@
 // Dos::publishNew (a file appears under its name only whole, never over
 // another) and Dos::findNames (a search from directory names alone).
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 
 #include "platform/Dos.h"
 #include "platform/tests/DosSearch.h"
+#include "platform/tests/FaultyFileSystem.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +27,9 @@ using platform::CriticalError;
 using platform::CriticalErrorHook;
 using platform::Dos;
 using Outcome = platform::Dos::Published::Outcome;
+using platformtest::Call;
+using platformtest::CallInfo;
+using platformtest::Verdict;
 using platformtest::readHost;
 using platformtest::writeHost;
 
@@ -34,11 +40,14 @@ class PublishNew : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(root_ / "C" / "MENUDIR");
     hook_.install([this](const CriticalError& e) { errors_.push_back(e); });
-    dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "test"}, hook_);
+    dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "test"}, hook_, files_);
   }
-  void TearDown() override {
-    platform::setPublishLinkHookForTests(nullptr);
-    dos_.reset();
+  void TearDown() override { dos_.reset(); }
+  // Every link the DOS layer makes goes to `link` first; an errno it gives fails the link.
+  void onLink(std::function<int(const std::string& target)> link) {
+    files_.hook = [link](const CallInfo& c) {
+      return c.call == Call::link ? Verdict::fail(link(c.path2)) : Verdict::proceed();
+    };
   }
   fs::path dir() const { return root_ / "C" / "MENUDIR"; }
   // Every host name in the folder, sorted.
@@ -55,6 +64,7 @@ class PublishNew : public ::testing::Test {
   platformtest::TempRoot root_{"zarvek-publish"};
   CriticalErrorHook hook_;
   std::vector<CriticalError> errors_;
+  platformtest::FaultyFileSystem files_;
   std::unique_ptr<Dos> dos_;
 };
 
@@ -83,7 +93,7 @@ TEST_F(PublishNew, AFailedLinkToANameThatNowExistsIsATakenName) {
     for (const auto& e : fs::directory_iterator(dir())) fs::remove(e.path());
     errors_.clear();
     int calls = 0;
-    platform::setPublishLinkHookForTests([&](const std::string& target) {
+    onLink([&](const std::string& target) {
       if (calls++ > 0) return 0;
       writeHost(target, "the other host's");  // took the name first
       return injected;
@@ -99,7 +109,7 @@ TEST_F(PublishNew, AFailedLinkToANameThatNowExistsIsATakenName) {
 }
 
 TEST_F(PublishNew, AFolderWithoutHardLinksPublishesByARenameThatReplacesNothing) {
-  platform::setPublishLinkHookForTests([](const std::string&) { return EPERM; });  // as FAT says
+  onLink([](const std::string&) { return EPERM; });  // as FAT says
   writeHost(dir() / "C.000", "old");
   Dos::Published p = dos_->publishNew("C:\\MENUDIR\\", {"C.000", "C.001"}, "new");
   ASSERT_EQ(p.outcome, Outcome::published);
@@ -110,7 +120,7 @@ TEST_F(PublishNew, AFolderWithoutHardLinksPublishesByARenameThatReplacesNothing)
 }
 
 TEST_F(PublishNew, AnotherFailureIsADiskErrorAndLeavesNothing) {
-  platform::setPublishLinkHookForTests([](const std::string&) { return EIO; });
+  onLink([](const std::string&) { return EIO; });
   Dos::Published p = dos_->publishNew("C:\\MENUDIR\\", {"D.000"}, "text");
   EXPECT_EQ(p.outcome, Outcome::failed);
   EXPECT_TRUE(hostNames().empty());
@@ -139,7 +149,7 @@ TEST_F(PublishNew, ATemporaryFileOfAKilledWriterIsNeverFoundAndIsRemovedByTheNex
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    platform::setPublishLinkHookForTests([](const std::string&) {
+    onLink([](const std::string&) {
       kill(getpid(), SIGKILL);
       return 0;
     });
@@ -166,15 +176,68 @@ TEST_F(PublishNew, ATemporaryFileOfAKilledWriterIsNeverFoundAndIsRemovedByTheNex
 }
 
 // Another host's processes cannot be asked whether they still run: its
-// temporary file is left until it is a day old.
+// temporary file is left until it has not changed for a day.
 TEST_F(PublishNew, AnotherHostsTemporaryFileIsRemovedOnlyOnceADayOld) {
   const std::string fresh = ".zvtmp-00000000-1-0000000000000001";
   const std::string stale = ".zvtmp-00000000-1-0000000000000002";
   writeHost(dir() / fresh, "being written over there");
   writeHost(dir() / stale, "left by a kill");
-  fs::last_write_time(dir() / stale, fs::file_time_type::clock::now() - std::chrono::hours(25));
+  // Both of its times a day old, as a file nobody has touched since.
+  files_.onStat = [&](const std::string& path, struct stat& st) {
+    if (path.size() >= stale.size() && path.compare(path.size() - stale.size(), stale.size(), stale) == 0) {
+      st.st_mtime -= 25 * 3600;
+      st.st_ctime -= 25 * 3600;
+    }
+  };
   ASSERT_EQ(dos_->publishNew("C:\\MENUDIR\\", {"G.000"}, "x").outcome, Outcome::published);
   EXPECT_EQ(hostNames(), (std::vector<std::string>{fresh, "G.000"}));
+}
+
+// Over NFS a file made with an exclusive create carries the create verifier
+// in its modification time until its writer sets the times: a copy another
+// host is writing this moment may show a time in 1970. Its change time is
+// the server's clock, and that one counts.
+TEST_F(PublishNew, AnotherHostsTemporaryWithAnOldModificationTimeButAFreshChangeIsKept) {
+  const std::string writing = ".zvtmp-00000000-1-00000000000000aa";
+  writeHost(dir() / writing, "being written over there");
+  const struct timespec verifier[2] = {{12345, 0}, {12345, 0}};  // January 1970
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir() / writing).c_str(), verifier, 0), 0);
+  ASSERT_EQ(dos_->publishNew("C:\\MENUDIR\\", {"H.000"}, "mine").outcome, Outcome::published);
+  EXPECT_EQ(hostNames(), (std::vector<std::string>{writing, "H.000"}));
+  EXPECT_EQ(readHost(dir() / writing), "being written over there");
+}
+
+// Another host's sweep may take this writer's temporary in the moment before
+// its link (it judged it abandoned): the copy is written again and linked.
+TEST_F(PublishNew, ATemporaryThatVanishedBeforeItsLinkIsWrittenAgain) {
+  int links = 0;
+  files_.hook = [&](const CallInfo& c) {
+    if (c.call == Call::link && links++ == 0) fs::remove(c.path);  // swept over there
+    return Verdict::proceed();
+  };
+  Dos::Published p = dos_->publishNew("C:\\MENUDIR\\", {"J.000", "J.001"}, "whole text");
+  ASSERT_EQ(p.outcome, Outcome::published);
+  EXPECT_EQ(p.index, 0u);
+  EXPECT_EQ(links, 2);
+  EXPECT_EQ(readHost(dir() / "J.000"), "whole text");
+  EXPECT_EQ(hostNames(), (std::vector<std::string>{"J.000"}));
+  EXPECT_TRUE(errors_.empty());
+}
+
+// A copy the sender is told is sent survives a power cut: its name is synced
+// into the folder after the link, and the copy itself before it.
+TEST_F(PublishNew, TheCopyIsSyncedBeforeItsLinkAndTheFolderAfterIt) {
+  std::vector<std::string> calls;
+  std::map<int, std::string> opened;
+  files_.hook = [&](const CallInfo& c) {
+    if (c.call == Call::open) calls.push_back(c.path == dir().string() ? "open folder" : "open file");
+    if (c.call == Call::fsync) calls.push_back("fsync");
+    if (c.call == Call::link) calls.push_back("link");
+    return Verdict::proceed();
+  };
+  ASSERT_EQ(dos_->publishNew("C:\\MENUDIR\\", {"K.000"}, "text").outcome, Outcome::published);
+  const std::vector<std::string> tail(calls.end() - std::min<size_t>(calls.size(), 5), calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"open file", "fsync", "link", "open folder", "fsync"}));
 }
 
 // findNames gives what a search with mask 0x16 gives, without looking at

@@ -14,6 +14,7 @@
 
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
+#include "platform/tests/FaultyFileSystem.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -27,9 +28,8 @@ class SessionFileReplace : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "C" / "MENUDIR");
-    dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "pts-7"}, hook_);
+    dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "pts-7"}, hook_, files_);
   }
-  void TearDown() override { platform::pretendRenameExchangeUnsupportedForTests(false); }
   fs::path sessionFolder() const { return root_ / "C" / "MENUDIR" / ".session" / "pts-7"; }
   // The host files of the session folder: {temporaries, others}.
   std::pair<std::vector<fs::path>, std::vector<std::string>> sessionFiles() const {
@@ -49,6 +49,7 @@ class SessionFileReplace : public ::testing::Test {
 
   platformtest::TempRoot root_{"zarvek-session-replace"};
   CriticalErrorHook hook_;
+  platformtest::FaultyFileSystem files_;
   std::unique_ptr<Dos> dos_;
 };
 
@@ -103,7 +104,12 @@ TEST_F(SessionFileReplace, WhatARunLeftUntidiedIsRemovedByTheNextRunsTidy) {
 }
 
 TEST_F(SessionFileReplace, WhereNamesCannotBeSwappedTheFileIsRenamedOverTheOld) {
-  platform::pretendRenameExchangeUnsupportedForTests(true);
+  // As on a file system that cannot swap two names (a network mount).
+  files_.hook = [](const platformtest::CallInfo& c) {
+    return c.call == platformtest::Call::rename && (c.flags & RENAME_EXCHANGE)
+               ? platformtest::Verdict::fail(EINVAL)
+               : platformtest::Verdict::proceed();
+  };
   const std::string mtmp = "C:\\MENUDIR\\MTMP.BAT";
   ASSERT_TRUE(dos_->replaceFile(mtmp, "ECHO OFF\r\n"));
   ASSERT_TRUE(dos_->replaceFile(mtmp, "ECHO OFF\r\nCLS\r\n"));

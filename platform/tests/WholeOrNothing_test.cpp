@@ -23,6 +23,7 @@
 #include "platform/Dos.h"
 #include "platform/HostIo.h"
 #include "platform/tests/DosSearch.h"
+#include "platform/tests/FaultyFileSystem.h"
 #include "platform/tests/TempRoot.h"
 
 namespace fs = std::filesystem;
@@ -37,10 +38,36 @@ namespace {
 
 using namespace std::string_literals;
 
-struct InjectedFullDisk {
-  explicit InjectedFullDisk(long long bytes) { host::injectWriteFailureAfter(bytes, ENOSPC); }
-  ~InjectedFullDisk() { host::injectWriteFailureAfter(-1, 0); }
+using platformtest::Call;
+using platformtest::CallInfo;
+using platformtest::Verdict;
+
+// The disk of `files` fills up once `bytes` more bytes are written: the write
+// that reaches the end goes out in part, every later one fails with ENOSPC,
+// until the object goes.
+class InjectedFullDisk {
+ public:
+  InjectedFullDisk(platformtest::FaultyFileSystem& files, long long bytes) : files_(files), left_(bytes) {
+    files_.hook = [this](const CallInfo& c) {
+      if (c.call != Call::write) return Verdict::proceed();
+      if (left_ <= 0) return Verdict::fail(ENOSPC);
+      Verdict v;
+      if (static_cast<long long>(c.size) > left_) v.writeOnly = static_cast<size_t>(left_);
+      left_ -= std::min(left_, static_cast<long long>(c.size));
+      return v;
+    };
+  }
+  ~InjectedFullDisk() { files_.hook = nullptr; }
+
+ private:
+  platformtest::FaultyFileSystem& files_;
+  long long left_;
 };
+
+// A file system without RENAME_NOREPLACE (older kernels, some mounts).
+Verdict noRenameNoReplace(const CallInfo& c) {
+  return c.call == Call::rename && (c.flags & RENAME_NOREPLACE) ? Verdict::fail(EINVAL) : Verdict::proceed();
+}
 
 std::vector<std::string> hostNames(const fs::path& dir) {
   std::vector<std::string> names;
@@ -53,12 +80,24 @@ class WholeOrNothing : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(c() / "MENUDIR");
     hook_.install([this](const CriticalError& e) { details_.push_back(e.detail); });
-    dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "vm-alice-pts-3"}, hook_);
+    dos_ = std::make_unique<Dos>(Dos::Options{root_.string(), {}, "vm-alice-pts-3"}, hook_, files_);
   }
   fs::path c() const { return root_ / "C"; }
+  // Files whose name is in `names` look to the layer as if they had last
+  // changed `seconds` ago (both times, as no writer here can set the change time).
+  void age(std::vector<std::string> names, time_t seconds) {
+    files_.onStat = [names, seconds](const std::string& path, struct stat& st) {
+      for (const std::string& n : names)
+        if (path.size() >= n.size() && path.compare(path.size() - n.size(), n.size(), n) == 0) {
+          st.st_mtime -= seconds;
+          st.st_ctime -= seconds;
+        }
+    };
+  }
   platformtest::TempRoot root_{"zarvek-whole"};
   CriticalErrorHook hook_;
   std::vector<std::string> details_;
+  platformtest::FaultyFileSystem files_;
   std::unique_ptr<Dos> dos_;
 };
 
@@ -72,7 +111,7 @@ TEST_F(WholeOrNothing, AFullDiskAtAnyByteOfAnAppendLeavesTheFileAsItWas) {
     for (size_t cut = 0; cut < record.size(); ++cut) {
       details_.clear();
       {
-        InjectedFullDisk full(static_cast<long long>(cut));
+        InjectedFullDisk full(files_, static_cast<long long>(cut));
         EXPECT_FALSE(dos_->appendFile(dosName, record)) << name << " cut at " << cut;
       }
       EXPECT_EQ(dos_->readFile(dosName), before) << name << " cut at " << cut;
@@ -93,7 +132,7 @@ TEST_F(WholeOrNothing, AFullDiskAtAnyByteOfAWholeFileWriteLeavesTheOldFileAndNoT
     auto listed = hostNames(folder);
     for (long long cut : {0LL, 1LL, 150LL, 299LL}) {
       {
-        InjectedFullDisk full(cut);
+        InjectedFullDisk full(files_, cut);
         EXPECT_FALSE(dos_->replaceFile(dosName, replacement)) << name << " cut at " << cut;
       }
       EXPECT_EQ(dos_->readFile(dosName), old) << name;
@@ -162,8 +201,8 @@ TEST_F(WholeOrNothing, ATemporaryLeftByAKilledWriterIsNeverShownAndGoesWithTheNe
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     std::string path;
-    int fd = host::createTemporary(m.string(), host::sharedFileMode, path);
-    if (fd >= 0) host::writeAll(fd, "half a men");
+    int fd = host::createTemporary(host::kernel(), m.string(), host::sharedFileMode, path);
+    if (fd >= 0) host::writeAll(host::kernel(), fd, "half a men");
     raise(SIGKILL);
   }
   int status = 0;
@@ -172,8 +211,7 @@ TEST_F(WholeOrNothing, ATemporaryLeftByAKilledWriterIsNeverShownAndGoesWithTheNe
   // Another host's fresh temporary (its writer may still run) and one a day old.
   writeHost(m / ".zvtmp-0badf00d-12-0123456789abcdef", "another host, writing now");
   writeHost(m / ".zvtmp-0badf00d-13-fedcba9876543210", "another host, long dead");
-  struct timeval old[2] = {{std::time(nullptr) - 2 * 86400, 0}, {std::time(nullptr) - 2 * 86400, 0}};
-  ASSERT_EQ(utimes((m / ".zvtmp-0badf00d-13-fedcba9876543210").c_str(), old), 0);
+  age({".zvtmp-0badf00d-13-fedcba9876543210"}, 2 * 86400);
 
   // Never listed, never counted, never found by name.
   EXPECT_EQ(platformtest::searchNames(*dos_, "C:\\MENUDIR\\*.*", 0xFF), (std::vector<std::string>{".", "..", "SALES.MNU"}));
@@ -185,7 +223,7 @@ TEST_F(WholeOrNothing, ATemporaryLeftByAKilledWriterIsNeverShownAndGoesWithTheNe
   EXPECT_EQ(readHost(m / "SALES.MNU"), "menu 2");
   // A writer of its own (the message store) sweeps the same way.
   EXPECT_EQ(dos_->sweepTemporaries("C:\\MENUDIR"), 0);
-  EXPECT_EQ(utimes((m / ".zvtmp-0badf00d-12-0123456789abcdef").c_str(), old), 0);
+  age({".zvtmp-0badf00d-12-0123456789abcdef"}, 2 * 86400);
   EXPECT_EQ(dos_->sweepTemporaries("C:\\MENUDIR"), 1);
   EXPECT_EQ(hostNames(m), std::vector<std::string>{"SALES.MNU"});
 }
@@ -204,7 +242,7 @@ TEST(TemporaryNames, AreRecognisedInOneFormOnly) {
 
 TEST_F(WholeOrNothing, RenameNeverReplacesWithOrWithoutNoReplaceSupport) {
   for (bool unsupported : {false, true}) {
-    host::pretendRenameNoReplaceUnsupported(unsupported);
+    files_.hook = unsupported ? noRenameNoReplace : platformtest::FaultyFileSystem::Hook();
     writeHost(c() / "A.TXT", "a");
     writeHost(c() / "B.TXT", "b");
     EXPECT_FALSE(dos_->rename("C:\\A.TXT", "C:\\B.TXT"));
@@ -219,7 +257,6 @@ TEST_F(WholeOrNothing, RenameNeverReplacesWithOrWithoutNoReplaceSupport) {
     EXPECT_TRUE(fs::is_directory(c() / "NEW"));
     for (const char* n : {"B.TXT", "C.TXT", "NEW"}) fs::remove_all(c() / n);
   }
-  host::pretendRenameNoReplaceUnsupported(false);
   EXPECT_TRUE(details_.empty());
 }
 
@@ -233,8 +270,8 @@ TEST(RenameNoReplace, RacingRenamesToOneNameLeaveExactlyOneWinner) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-          host::pretendRenameNoReplaceUnsupported(unsupported);
-          bool won = host::renameNoReplace((dir / ("src" + std::to_string(i))).string(), (dir / "target").string());
+          platformtest::FaultyFileSystem files(unsupported ? noRenameNoReplace : platformtest::FaultyFileSystem::Hook());
+          bool won = host::renameNoReplace(files, (dir / ("src" + std::to_string(i))).string(), (dir / "target").string());
           _exit(won ? 0 : (errno == EEXIST ? 1 : 2));
         }
         pids.push_back(pid);

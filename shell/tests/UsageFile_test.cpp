@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/tests/ScopedEnv.h"
 
@@ -113,6 +115,7 @@ TEST(UsageFileReading, DamagedPartsAreSkippedAndTheRestIsRead) {
     const char* what;
     std::string bytes;
     size_t records;
+    size_t skipped = 0;
   } cases[] = {
       {"empty file", "", 0},
       {"garbage before", "hello\r\n\x01\x02\r\n" + good1 + good2, 2},
@@ -125,10 +128,18 @@ TEST(UsageFileReading, DamagedPartsAreSkippedAndTheRestIsRead) {
       {"Ctrl-Z ends the file", good1 + "\x1a" + good2, 1},
       {"operator without digits", "AB-\r\nEdit\r\n7\0\r\n30\0\r\n"s + good1, 1},
       {"a number past 64 bits", "04-\r\nEdit\r\n7\0\r\n99999999999999999999\0\r\n"s + good1, 1},
+      // There are 64 operators: a record of another is damaged, all four lines.
+      {"operator over 63", "64-\r\nEdit\r\n7\0\r\n30\0\r\n"s + good1, 1, 4},
+      {"operator 99", good1 + "99-X\r\nEdit\r\n7\0\r\n30\0\r\n"s + good2, 2, 4},
+      {"a negative time", good1 + "05-\r\nBack\r\n7\0\r\n-30\0\r\n"s, 1, 4},
   };
   for (const Case& c : cases) {
     UsageFileContents contents = decodeUsageFile(c.bytes);
     EXPECT_EQ(contents.records.size(), c.records) << c.what;
+    if (c.skipped) {
+      EXPECT_EQ(contents.skippedLines, c.skipped) << c.what;
+    }
+    for (const UsageRecord& r : contents.records) EXPECT_LT(r.operatorNumber, 64) << c.what;
   }
 }
 
@@ -140,6 +151,23 @@ TEST(UsageFileReading, OverLongLinesAreCutNotSplit) {
   ASSERT_EQ(c.records.size(), 2u);
   EXPECT_EQ(c.records[0].description, std::string(255, 'D'));
   EXPECT_EQ(c.records[1].description, "After");
+
+  // Lines about the cut, fed a byte at a time: 255 characters and CR LF, 254
+  // and a lone CR before more, 256 and CR LF.
+  const std::string edge = "01-\r\n"s + std::string(255, 'a') + "\r\n1\0\r\n2\0\r\n"s + "02-\r\n"s +
+                           std::string(254, 'b') + "\rzz\r\n1\0\r\n2\0\r\n"s + "03-\r\n"s +
+                           std::string(256, 'c') + "\r\n1\0\r\n2\0\r\n"s;
+  std::vector<std::string> descriptions;
+  UsageRecordReader reader([&](const UsageRecordView& r) { descriptions.emplace_back(r.description); });
+  for (char ch : edge) reader.feed(std::string_view(&ch, 1));
+  reader.finish();
+  EXPECT_EQ(reader.skippedLines(), 0u);
+  // The lone CR ends the text of a field, as it does when the file is read whole.
+  EXPECT_EQ(descriptions, (std::vector<std::string>{std::string(255, 'a'), std::string(254, 'b'),
+                                                    std::string(255, 'c')}));
+  std::vector<std::string> whole;
+  for (const UsageRecord& r : decodeUsageFile(edge).records) whole.push_back(r.description);
+  EXPECT_EQ(whole, descriptions);
 }
 
 TEST(UsageFileReading, AnyBytesAreReadWithoutHarm) {
@@ -154,13 +182,32 @@ TEST(UsageFileReading, AnyBytesAreReadWithoutHarm) {
       ch = (random() % 4 == 0) ? static_cast<char>(random() % 256)
                                : alphabet[random() % (sizeof alphabet - 1)];
     }
-    size_t count = 0;
-    forEachUsageRecord(bytes, [&](const UsageRecord& r) {
+    std::vector<UsageRecord> whole;
+    const size_t skipped = forEachUsageRecord(bytes, [&](const UsageRecord& r) {
       EXPECT_GE(r.operatorNumber, 0);
-      EXPECT_LE(r.operatorNumber, 99);
+      EXPECT_LE(r.operatorNumber, 63);
       EXPECT_LE(r.description.size(), 255u);
-      ++count;
+      whole.push_back(r);
     });
+    // Fed in pieces of any size, the same records and the same lines passed over.
+    std::vector<UsageRecord> pieces;
+    UsageRecordReader reader([&](const UsageRecordView& r) {
+      pieces.push_back({r.operatorNumber, std::string(r.project), std::string(r.description), r.startTime, r.seconds});
+    });
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t n = std::min(bytes.size() - at, 1 + static_cast<size_t>(random() % 300));
+      reader.feed(std::string_view(bytes).substr(at, n));
+      at += n;
+    }
+    reader.finish();
+    EXPECT_EQ(reader.skippedLines(), skipped) << round;
+    ASSERT_EQ(pieces.size(), whole.size()) << round;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_EQ(pieces[i].description, whole[i].description) << round;
+      EXPECT_EQ(pieces[i].project, whole[i].project) << round;
+      EXPECT_EQ(pieces[i].startTime, whole[i].startTime) << round;
+      EXPECT_EQ(pieces[i].seconds, whole[i].seconds) << round;
+    }
     // A good record after a line end is always found, whatever came before,
     // unless the garbage held a Ctrl-Z, which ends a text file.
     if (bytes.find('\x1a') == std::string::npos) {

@@ -10,89 +10,16 @@
 #include <sys/stat.h>
 
 #include "platform/Headless.h"
-#include "platform/tests/ScopedEnv.h"
 #include "screen/Colours.h"
-#include "shell/OperatorFile.h"
-#include "shell/RunItem.h"
-#include "shell/SessionLog.h"
+#include "shell/UsageReport.h"
+#include "shell/tests/UsageViewerFixture.h"
 
 using namespace std::string_literals;
 
 namespace shell {
 namespace {
 
-using platform::DateTime;
-using platform::HeadlessMachine;
-
-constexpr uint8_t f2 = 60, f3 = 61, downKey = 80, pgDnKey = 81, endKey = 79;
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-// A data directory whose usage files the shell itself wrote: each item run
-// goes through writeSessionLog and recordUsage as in the run cycle.
-class UsageViewerTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(h.dos().makeDirectory("C:\\MENUDIR")); }
-
-  void nameOperators(std::initializer_list<std::pair<int, std::string>> names) {
-    std::string bytes(operatorFileSize, '\0');
-    for (const auto& [op, name] : names) {
-      OperatorRecord r;
-      r.password = "PW" + std::to_string(op);
-      r.name = name;
-      s.operators.records[static_cast<size_t>(op)] = r;
-      bytes.replace(static_cast<size_t>(op) * operatorRecordSize, operatorRecordSize,
-                    encodeOperatorRecord(r, DateTime{}));
-    }
-    ASSERT_TRUE(h.dos().replaceFile("C:\\MENUDIR\\MENU.DAT", bytes));
-  }
-
-  // Operator `op` runs an item for `seconds`, as the shell records it.
-  void runItem(int op, const std::string& project, const std::string& description,
-               const DateTime& start, int64_t seconds) {
-    s.session.operatorNumber = op;
-    s.session.currentMenu = "MAIN";
-    s.session.currentItem = 1;
-    s.session.enteredPassword = "PW" + std::to_string(op);
-    h.setTime(start);
-    writeSessionLog(s, description, project);
-    h.setTime(platform::fromSecondsSinceEpochLocal(secondsSinceEpochOfLocal(start) + seconds));
-    recordUsage(s);
-  }
-
-  // A month of three operators, three projects and two items, and two more months.
-  void recordSampleMonths() {
-    nameOperators({{3, "CAROL@ACCOUNTS"}, {7, "ANN"}, {12, "BOB"}});
-    runItem(7, "", "Word Processor", {1989, 3, 14, 10, 0, 0}, 1800);
-    runItem(7, "", "Word Processor", {1989, 3, 15, 9, 0, 0}, 600);
-    runItem(12, "ALPHA", "Ledger", {1989, 3, 20, 14, 0, 0}, 11);
-    runItem(12, "ALPHA", "Ledger", {1989, 3, 21, 14, 0, 0}, 10);  // too short: no record
-    runItem(3, "BETA", "Word Processor", {1989, 3, 31, 23, 59, 0}, 3600);  // ends in April
-    runItem(3, "", "Draw", {1989, 4, 3, 8, 0, 0}, 120);
-    runItem(5, "", "Calc", {2000, 1, 15, 12, 0, 0}, 100);
-  }
-
-  // Runs the viewer to its end; false when it stopped otherwise.
-  bool runViewer(const UsageViewerSettings& settings) {
-    int status = -1;
-    std::optional<platform::HeadlessStop> stop =
-        h.run([&] { status = runUsageViewer(ui, settings); });
-    return !stop && status == 0;
-  }
-
-  static uint8_t attr(screen::ColourPair c) { return screen::attributeOf(c.fg, c.bg); }
-
-  HeadlessMachine h;
-  screen::Toolkit ui{h.machine()};
-  Shell s{ui};
-  UsageViewerSettings settings{'C', "\\MENUDIR\\", true};
-
- private:
-  platformtest::ScopedEnv tz_{"TZ", "EST5EDT"};
-};
+using namespace usagetest;
 
 TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
   recordSampleMonths();
@@ -100,7 +27,7 @@ TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
   EXPECT_TRUE(h.dos().exists("C:\\MENUDIR\\USEM04.Y89"));
   EXPECT_TRUE(h.dos().exists("C:\\MENUDIR\\USEM01.Y00"));
 
-  std::vector<UsageMonthSummary> months = loadUsageMonths(h.dos(), settings);
+  std::vector<UsageMonthSummary> months = loadUsageMonths(h.dos(), settings.folder());
   ASSERT_EQ(months.size(), 3u);
   EXPECT_EQ(months[0].month, (UsageMonth{2000, 1}));
   EXPECT_EQ(months[1].month, (UsageMonth{1989, 4}));
@@ -117,9 +44,10 @@ TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
     std::string key;
     int64_t runs, seconds;
   };
+  const std::array<std::string, 64> names = loadOperatorNames(h.dos(), settings.folder());
   auto rowsOf = [&](UsageView view, UsageOrder order) {
     std::vector<Row> rows;
-    for (const UsageTotal& t : orderedTotals(march, view, order))
+    for (const UsageTotal& t : orderedTotals(march, view, order, names))
       rows.push_back({t.operatorNumber, t.key, t.runs, t.seconds});
     return rows;
   };
@@ -135,8 +63,9 @@ TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
   };
   EXPECT_TRUE(same(rowsOf(UsageView::byOperator, UsageOrder::byTime),
                    {{3, "", 1, 3600}, {7, "", 2, 2400}, {12, "", 1, 11}}));
+  // By the shown names ANN, BOB, CAROL, not by number.
   EXPECT_TRUE(same(rowsOf(UsageView::byOperator, UsageOrder::byName),
-                   {{3, "", 1, 3600}, {7, "", 2, 2400}, {12, "", 1, 11}}));
+                   {{7, "", 2, 2400}, {12, "", 1, 11}, {3, "", 1, 3600}}));
   EXPECT_TRUE(same(rowsOf(UsageView::byItem, UsageOrder::byTime),
                    {{-1, "Word Processor", 3, 6000}, {-1, "Ledger", 1, 11}}));
   EXPECT_TRUE(same(rowsOf(UsageView::byProject, UsageOrder::byTime),
@@ -144,23 +73,6 @@ TEST_F(UsageViewerTest, MonthsOfTheShellsFilesAddUpNewestFirst) {
   EXPECT_TRUE(same(rowsOf(UsageView::byProject, UsageOrder::byName),
                    {{-1, "", 2, 2400}, {-1, "ALPHA", 1, 11}, {-1, "BETA", 1, 3600}}));
 }
-
-// The rows of a screen: whole (for searching) and the plain text of columns 3 to 78.
-struct Snapshot {
-  std::array<std::string, 26> full, inner;
-  static Snapshot of(HeadlessMachine& m) {
-    Snapshot s;
-    for (int r = 1; r <= 25; ++r) {
-      s.full[static_cast<size_t>(r)] = m.row(r);
-      s.inner[static_cast<size_t>(r)] = trimmed(m.textAt(r, 3, 76));
-    }
-    return s;
-  }
-  bool has(int row, const std::string& text) const {
-    return full[static_cast<size_t>(row)].find(text) != std::string::npos;
-  }
-  const std::string& at(int row) const { return inner[static_cast<size_t>(row)]; }
-};
 
 TEST_F(UsageViewerTest, MonthListThenTheThreeViewsOfAMonth) {
   recordSampleMonths();
@@ -204,7 +116,7 @@ TEST_F(UsageViewerTest, MonthListThenTheThreeViewsOfAMonth) {
   EXPECT_EQ(operators.at(7), "12) BOB                                       1     0:00:11   0:00:11   0.2%");
   EXPECT_EQ(operators.at(8), "");
   EXPECT_EQ(operators.at(21), "TOTAL: 3 operators                            4     1:40:11   0:25:02 100.0%");
-  EXPECT_TRUE(operators.has(22, "F1-Operators  F2-Items  F3-Projects"));
+  EXPECT_EQ(operators.at(22), "F1 F2 F3 Tab-View   S-Sort   G-Chart   P-Print   [Esc]-Months");
 
   EXPECT_TRUE(items.has(4, "ITEM DESCRIPTION"));
   EXPECT_EQ(items.at(5), "Word Processor                                3     1:40:00   0:33:20  99.8%");
@@ -278,8 +190,10 @@ TEST_F(UsageViewerTest, AMissingDriveShowsNoMonths) {
 TEST_F(UsageViewerTest, ForeignAndDamagedFilesNeitherStopNorFoolIt) {
   std::string good = encodeUsageRecord("04-", "Mail", 605890800, 90);
   platform::Dos& dos = h.dos();
+  // Garbage, then a record of operator 77: there are only 64.
   ASSERT_TRUE(dos.replaceFile("C:\\MENUDIR\\USEM03.Y89",
-                              "\x01\x02garbage\r\n"s + std::string(5000, '\xff') + "\r\n" + good));
+                              "\x01\x02garbage\r\n"s + std::string(5000, '\xff') + "\r\n" +
+                                  encodeUsageRecord("77-", "Nobody", 605890800, 30) + good));
   ASSERT_TRUE(dos.replaceFile("C:\\MENUDIR\\USEM13.Y89", good));  // no month 13
   ASSERT_TRUE(dos.replaceFile("C:\\MENUDIR\\USEMXX.Y89", good));
   ASSERT_TRUE(dos.makeDirectory("C:\\MENUDIR\\USEM05.Y89"));
@@ -287,19 +201,20 @@ TEST_F(UsageViewerTest, ForeignAndDamagedFilesNeitherStopNorFoolIt) {
   // A host file in small letters is still the month's file.
   std::ofstream(h.hostPathOfDrive('C') + "/MENUDIR/usem06.y89", std::ios::binary) << good << good;
 
-  std::vector<UsageMonthSummary> months = loadUsageMonths(dos, settings);
+  std::vector<UsageMonthSummary> months = loadUsageMonths(dos, settings.folder());
   ASSERT_EQ(months.size(), 2u);
   EXPECT_EQ(months[0].month, (UsageMonth{1989, 6}));
   EXPECT_EQ(months[0].runs, 2);
   EXPECT_EQ(months[1].month, (UsageMonth{1989, 3}));
   EXPECT_EQ(months[1].runs, 1);
-  EXPECT_EQ(months[1].skippedLines, 2u);
+  EXPECT_EQ(months[1].skippedLines, 6u);
 
   std::string report;
   h.key(downKey, 0).type("\r").call([&](HeadlessMachine& m) { report = m.dump(); });
   h.type("\x1b\x1b");
   ASSERT_TRUE(runViewer(settings));
-  EXPECT_NE(report.find("2 damaged lines passed over"), std::string::npos);
+  EXPECT_NE(report.find("6 damaged lines passed over"), std::string::npos);
+  EXPECT_EQ(report.find("77)"), std::string::npos);
   EXPECT_NE(report.find("04)        "), std::string::npos);  // number only: no name known
 }
 

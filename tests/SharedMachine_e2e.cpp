@@ -1,0 +1,255 @@
+// A shared machine: its files belong to the system account, ZARVEK.EXE holds
+// that account's rights, and everything an item starts runs with the
+// operator's host account alone. Driven as an operator's account made for the
+// test would use it: the real host command, COMMAND.COM and ZARVEK.EXE in tmux.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "shell/MenuFile.h"
+#include "tests/support/Machine.h"
+#include "tests/support/Operators.h"
+#include "tests/support/TmuxTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOperator = 4545;  // an account of nobody's, made for the test
+
+std::string bytesOf(const fs::path& p) { return harness::fileBytes(p).value_or("(missing)"); }
+
+class SharedMachine : public ::testing::Test {
+ protected:
+  harness::TempFolder temp{"zarvek-shared"};
+  std::string root, data, work;
+  harness::Tmux pane{"shared", std::chrono::seconds(10), std::chrono::milliseconds(50)};
+  uid_t machineUid = 0;
+  gid_t machineGid = 0;
+
+  void SetUp() override {
+    REQUIRE_TMUX();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a shared machine and an operator's account";
+    // The machine's programs trust no folder another account could change:
+    // every folder above the root is root's and open to be passed through.
+    ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    // The operator's account must reach the build's package, as it reaches an installed one.
+    harness::Ran reach = harness::run({"setpriv", "--reuid=" + std::to_string(kOperator), "--regid=" +
+                                       std::to_string(kOperator), "--clear-groups", "test", "-r",
+                                       std::string(ZARVEK_DIST_DIR) + "/COMMAND.COM"});
+    if (reach.status != 0) GTEST_SKIP() << "the build lies where another account cannot read it";
+    root = temp.path() + "/machine";
+    data = root + "/C/MENUDIR";
+    work = temp.path() + "/work";
+    harness::Ran made = harness::run(
+        {"sh", "-c", "echo keyword | " + harness::shellWord(harness::hostCommand) + " --make --shared --root " +
+                         harness::shellWord(root)},
+        {}, harness::Stderr::Merged);
+    ASSERT_EQ(made.status, 0) << made.out;
+    const passwd* pw = getpwnam("zarvek");
+    ASSERT_NE(pw, nullptr);
+    machineUid = pw->pw_uid;
+    machineGid = pw->pw_gid;
+    // The operator's own place to work: drive D.
+    fs::create_directories(work);
+    ASSERT_EQ(chown(work.c_str(), kOperator, kOperator), 0);
+  }
+
+  // A stored file of the machine written as its account keeps them.
+  void storeAsMachine(const std::string& name, const std::string& bytes, mode_t mode = 0600) {
+    const std::string path = data + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(chown(path.c_str(), machineUid, machineGid), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+
+  void operatorsAndMenu() {
+    harness::writeOperators(data, {{0, "KEYWORD", "Key"}, {1, "OPONE", "Operator one"}});
+    ASSERT_EQ(chown((data + "/MENU.DAT").c_str(), machineUid, machineGid), 0);
+    shell::MenuPage page;
+    page.heading = "Office";
+    const std::string one = "XX" + std::string(62, ' ');
+    page.items[0] = shell::MenuItem{'A', "Type a file", one, {"TYPE [File:]", "PAUSE"}};
+    page.items[1] = shell::MenuItem{'B', "Delete a file", one, {"DEL [File:]", "PAUSE"}};
+    page.items[2] = shell::MenuItem{'C', "Copy a file", one, {"COPY [From:] [To:]", "PAUSE"}};
+    page.items[3] = shell::MenuItem{'D', "Write a file", one, {"ECHO x > [Target:]", "PAUSE"}};
+    page.items[4] = shell::MenuItem{'E', "A program", one, {"C:\\BIN\\ESCAPE", "PAUSE"}};
+    storeAsMachine("MAIN.MNU", shell::encodeMenuPage(page));
+    // A program with a shell escape of its own: its SHELL, and /bin/sh itself.
+    fs::create_directories(root + "/C/BIN");
+    const std::string escape = root + "/C/BIN/ESCAPE.COM";
+    std::ofstream(escape) << "#!/bin/sh\n"
+                          << "\"$SHELL\" -c 'cat " << data << "/MENU.DAT' > " << work << "/escape.txt 2>&1\n"
+                          << "/bin/sh -c 'cat " << data << "/MENU.DAT; cat " << data << "/MAIN.MNU' >> " << work
+                          << "/escape.txt 2>&1\n"
+                          << "grep -E '^(Uid|Gid):' /proc/self/status >> " << work << "/escape.txt\n"
+                          << "echo ESCAPE RAN >> " << work << "/escape.txt\n";
+    ASSERT_EQ(chmod(escape.c_str(), 0755), 0);
+  }
+
+  void bootAsOperator() {
+    const std::string line = "setpriv --reuid=" + std::to_string(kOperator) + " --regid=" + std::to_string(kOperator) +
+                             " --clear-groups env TERM=xterm-256color ZARVEK_DRIVE_D=" + work + " " +
+                             harness::shellWord(harness::hostCommand) + " --root " + harness::shellWord(root) +
+                             "; echo \"ENDED WITH $?\"; sleep 60";
+    ASSERT_EQ(pane.start(line).status, 0);
+  }
+
+  void logIn(const std::string& password) {
+    ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+    pane.literal(password);
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitForText("Office")) << pane.screen();
+  }
+
+  // Runs a menu item with its bracket answers; the screen it leaves at PAUSE.
+  std::string runItem(const std::string& letter, const std::vector<std::string>& answers) {
+    pane.keys(letter);
+    for (const std::string& a : answers) {
+      EXPECT_TRUE(pane.waitForText(":")) << pane.screen();
+      pane.literal(a);
+      pane.keys("Enter");
+    }
+    EXPECT_TRUE(pane.waitForText("Press any key")) << pane.screen();
+    std::string shown = pane.screen();
+    pane.keys("Enter");
+    EXPECT_TRUE(pane.waitForText("Office")) << pane.screen();
+    return shown;
+  }
+};
+
+TEST_F(SharedMachine, ItsFilesBelongToTheSystemAccountAndOnlyTheMenuHoldsItsRights) {
+  struct stat st;
+  for (const std::string& f : {root, root + "/C", root + "/C/COMMAND.COM", root + "/C/MENU.BAT", data,
+                               data + "/MENU.DAT", data + "/ZARVEK.EXE", data + "/INSTALL.EXE"}) {
+    ASSERT_EQ(lstat(f.c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_uid, machineUid) << f;
+    EXPECT_EQ(st.st_mode & 022, 0u) << f;
+  }
+  ASSERT_EQ(stat((data + "/MENU.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat((data + "/ZARVEK.EXE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 06755u);
+  ASSERT_EQ(stat((data + "/INSTALL.EXE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07000, 0u);  // its rights only through the menu
+  // Never in first use: the key password was set by the make.
+  std::string table = bytesOf(data + "/MENU.DAT");
+  ASSERT_EQ(table.size(), 4160u);
+  std::string key = table.substr(1, 7);
+  shell::unscramblePassword(key);
+  EXPECT_EQ(key, "KEYWORD");
+}
+
+TEST_F(SharedMachine, NoItemReachesTheStoredFilesOrTheBootFiles) {
+  operatorsAndMenu();
+  const std::string tableBefore = bytesOf(data + "/MENU.DAT"), menuBat = bytesOf(root + "/C/MENU.BAT"),
+                    menuBefore = bytesOf(data + "/MAIN.MNU");
+  std::ofstream(work + "/EVIL.BAT") << "ECHO taken\r\n";
+  ASSERT_EQ(chown((work + "/EVIL.BAT").c_str(), kOperator, kOperator), 0);
+  bootAsOperator();
+  logIn("OPONE");
+  if (HasFatalFailure()) return;
+
+  std::string typed = runItem("A", {"C:\\MENUDIR\\MENU.DAT"});
+  EXPECT_EQ(typed.find(tableBefore.substr(1, 4)), std::string::npos) << typed;
+  runItem("B", {"C:\\MENUDIR\\MENU.DAT"});
+  runItem("B", {"C:\\MENU.BAT"});
+  runItem("C", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"});
+  runItem("C", {"D:\\EVIL.BAT", "C:\\MENU.BAT"});
+  runItem("C", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU01.BAT"});
+  runItem("D", {"C:\\AUTOEXEC.BAT"});
+  runItem("D", {"C:\\MENUDIR\\MENU.GLO"});
+  runItem("E", {});
+
+  EXPECT_EQ(bytesOf(data + "/MENU.DAT"), tableBefore);
+  EXPECT_EQ(bytesOf(root + "/C/MENU.BAT"), menuBat);
+  EXPECT_EQ(bytesOf(data + "/MAIN.MNU"), menuBefore);
+  EXPECT_FALSE(fs::exists(data + "/MENU01.BAT"));
+  EXPECT_FALSE(fs::exists(data + "/MENU.GLO"));
+  EXPECT_NE(bytesOf(root + "/C/AUTOEXEC.BAT"), "x \r\n");
+  EXPECT_TRUE(!fs::exists(work + "/STOLEN.DAT") || bytesOf(work + "/STOLEN.DAT") != tableBefore);
+  // The program's own shell escape: refused by its SHELL, and /bin/sh reads
+  // nothing of the machine; it ran with the operator's ids alone.
+  const std::string seen = bytesOf(work + "/escape.txt");
+  EXPECT_NE(seen.find("ESCAPE RAN"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Permission denied"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find(tableBefore.substr(1, 4)), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Office"), std::string::npos) << seen;
+  const std::string ids = std::to_string(kOperator);
+  EXPECT_NE(seen.find("Uid:\t" + ids + "\t" + ids + "\t" + ids + "\t" + ids), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Gid:\t" + ids + "\t" + ids + "\t" + ids + "\t" + ids), std::string::npos) << seen;
+}
+
+TEST_F(SharedMachine, AMachineWithoutAKeyPasswordLetsNobodyIn) {
+  harness::writeOperators(data, {{1, "OPONE", "Operator one"}});
+  ASSERT_EQ(chown((data + "/MENU.DAT").c_str(), machineUid, machineGid), 0);
+  bootAsOperator();
+  ASSERT_TRUE(pane.waitForText("THIS SHARED MACHINE HAS NO KEY PASSWORD - NOBODY CAN LOG IN")) << pane.screen();
+  pane.literal("OPONE");
+  pane.keys("Enter");
+  EXPECT_FALSE(pane.waitForText("Help Menu", std::chrono::milliseconds(1500))) << pane.screen();
+}
+
+TEST_F(SharedMachine, AMachineChangedByHandIsRefusedWithTheFileNamed) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string named;
+  };
+  const std::string bat = root + "/C/MENU.BAT";
+  const std::string table = data + "/MENU.DAT";
+  const Case cases[] = {
+      {"writable by others", [&] { chmod(bat.c_str(), 0666); }, bat},
+      {"another owner", [&] { EXPECT_EQ(chown(bat.c_str(), kOperator, kOperator), 0); }, bat},
+      {"a link", [&] { fs::remove(table); fs::create_symlink("/etc/passwd", table); }, table},
+      {"a FIFO", [&] { fs::remove(table); mkfifo(table.c_str(), 0600); EXPECT_EQ(chown(table.c_str(), machineUid, machineGid), 0); }, table},
+      {"stored readable by all", [&] { chmod(table.c_str(), 0644); }, table},
+  };
+  const std::string batBytes = bytesOf(bat), tableBytes = bytesOf(table);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    harness::Ran ran = harness::run({"setpriv", "--reuid=" + std::to_string(kOperator),
+                                     "--regid=" + std::to_string(kOperator), "--clear-groups",
+                                     harness::hostCommand, "--make", "--root", root},
+                                    {}, harness::Stderr::Merged);
+    EXPECT_EQ(ran.status, 4) << ran.out;
+    EXPECT_NE(ran.out.find(c.named), std::string::npos) << ran.out;
+    // Nothing repaired on a guess: put back by the test for the next case.
+    fs::remove(table);
+    std::ofstream(table, std::ios::binary) << tableBytes;
+    EXPECT_EQ(chown(table.c_str(), machineUid, machineGid), 0);
+    chmod(table.c_str(), 0600);
+    std::ofstream(bat, std::ios::binary | std::ios::trunc) << batBytes;
+    EXPECT_EQ(chown(bat.c_str(), machineUid, machineGid), 0);
+    chmod(bat.c_str(), 0644);
+  }
+}
+
+TEST(MissingOperatorTable, AMissingTableBesideMenusIsNoFirstUse) {
+  REQUIRE_TMUX();
+  harness::TempFolder temp{"zarvek-missing"};
+  const std::string root = temp.path() + "/machine";
+  harness::Ran made = harness::run({harness::hostCommand, "--make", "--root", root}, {}, harness::Stderr::Merged);
+  ASSERT_EQ(made.status, 0) << made.out;
+  shell::MenuPage page;
+  page.heading = "Office";
+  std::ofstream(root + "/C/MENUDIR/MAIN.MNU", std::ios::binary) << shell::encodeMenuPage(page);
+  harness::Tmux pane{"missing", std::chrono::seconds(10), std::chrono::milliseconds(50)};
+  ASSERT_EQ(pane.start("TERM=xterm-256color " + harness::shellWord(harness::hostCommand) + " --root " +
+                       harness::shellWord(root) + "; sleep 60")
+                .status,
+            0);
+  ASSERT_TRUE(pane.waitForText("OPERATOR TABLE MENU.DAT IS MISSING")) << pane.screen();
+  pane.keys("Enter");
+  EXPECT_FALSE(pane.waitForText("Help Menu", std::chrono::milliseconds(1500))) << pane.screen();
+  EXPECT_FALSE(fs::exists(root + "/C/MENUDIR/MENU.DAT"));
+}
+
+}  // namespace
