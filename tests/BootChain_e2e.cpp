@@ -130,6 +130,14 @@ class BootChainMachine : public harness::MachineInTmux {
     EXPECT_EQ(pane.format("#{keypad_flag}"), "0");
   }
 
+  // The terminal goes away; the next boot starts once the last has ended.
+  void endPane() {
+    pane.stop();
+    EXPECT_TRUE(harness::waitUntil([&] { return machinePrograms().empty(); }, 10s));
+    fs::remove(root + "/after.stty");
+    fs::remove(root + "/status");
+  }
+
   pid_t commandCom() const {
     const std::vector<pid_t> found = running(drive('C') + "/COMMAND.COM");
     return found.size() == 1 ? found[0] : -1;
@@ -194,8 +202,7 @@ TEST_F(BootChainMachine, ASignalAtTheMenuEndsTheSessionAsAHangUp) {
     kill(processor, sig);
     expectEndedAsAHangUp(sig);
     EXPECT_FALSE(fs::exists(sessionFile("MENU.LOG")));
-    pane.stop();
-    fs::remove(root + "/after.stty");
+    endPane();
   }
 }
 
@@ -224,13 +231,11 @@ TEST_F(BootChainMachine, ASignalWhileAnItemRunsEndsItAndAllItStarted) {
     const long long stamp = std::atoll(fileBytes(sessionFile("MENU.HUP")).value_or("0").c_str());
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, static_cast<long long>(std::time(nullptr)));
-    pane.stop();
-    fs::remove(root + "/after.stty");
+    endPane();
     // The next start on this terminal ends that session.
     bootZarvek();
     ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
-    pane.stop();
-    fs::remove(root + "/after.stty");
+    endPane();
   }
 }
 
