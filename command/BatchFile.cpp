@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/DosNames.h"
+
 namespace command {
 
 
@@ -386,13 +388,17 @@ std::string applyNameTemplate(std::string_view pattern, std::string_view name) {
 
 bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
+std::string deviceTitle(std::string_view name) {
+  return platform::dosnames::deviceName(trimBlanks(name)).value_or("");
+}
+
 DeviceName deviceNamed(std::string_view name) {
-  std::string upper = upperCase(trimBlanks(name));
-  if (upper.size() > 1 && upper.back() == ':') upper.pop_back();
-  if (upper == "PRN" || upper == "LPT1") return DeviceName::printer;
-  if (upper == "CON") return DeviceName::console;
-  if (upper == "NUL") return DeviceName::nul;
-  return DeviceName::none;
+  const std::string device = deviceTitle(name);
+  if (device.empty()) return DeviceName::none;
+  if (device == "PRN" || device == "LPT1") return DeviceName::printer;
+  if (device == "CON") return DeviceName::console;
+  if (device == "NUL") return DeviceName::nul;
+  return DeviceName::absent;
 }
 
 std::string printerLines(std::string_view bytes, bool& afterCr) {

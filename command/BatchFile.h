@@ -103,10 +103,14 @@ CopyArguments parseCopyArguments(std::string_view tail);
 std::string applyNameTemplate(std::string_view pattern, std::string_view name);
 bool hasWildcards(std::string_view name);
 
-// The DOS devices a command names as a file: PRN and its other name LPT1, CON
-// and NUL, with or without a colon after them.
-enum class DeviceName { none, printer, console, nul };
+// The DOS devices a command names as a file, in any folder, with or without
+// an extension or a colon after them (platform::dosnames::deviceName): PRN and
+// its other name LPT1, CON, NUL, and the devices this machine does not have
+// (LPT2, LPT3, AUX, COM1..COM4), which give nothing to read and fail a write.
+enum class DeviceName { none, printer, console, nul, absent };
 DeviceName deviceNamed(std::string_view name);
+// What DOS calls the device of a name in its messages ("COM1"); empty for none.
+std::string deviceTitle(std::string_view name);
 // The bytes DOS's text mode sends a printer for output: a line feed without a
 // carriage return before it gets one. `afterCr` carries the state from one
 // piece of a stream to the next (false before the first).

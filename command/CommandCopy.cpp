@@ -1,5 +1,5 @@
 // COPY of the command processor: files to files, directories, drives and the
-// devices PRN, CON and NUL, as DOS's copies them.
+// DOS devices, as DOS's copies them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,12 +29,6 @@ bool sameHostFile(const std::string& a, const std::string& b) {
 // The last component of a DOS path.
 std::string lastName(std::string_view path) { return std::string(path.substr(directoryPartOf(path).size())); }
 
-mode_t currentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 bool isDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 }  // namespace
@@ -58,7 +52,7 @@ CommandProcessor::CopyResult CommandProcessor::readCopySource(
     const CopySource& source, bool ascii, const Streams& io,
     const std::function<bool(std::string_view)>& take) {
   std::string buffer(copyChunk, '\0');
-  if (source.device == DeviceName::nul) return CopyResult::copied;
+  if (source.device == DeviceName::nul || source.device == DeviceName::absent) return CopyResult::copied;
   if (source.device == DeviceName::console) {
     // The keyboard's text ends with Ctrl-Z or the end of the input.
     for (;;) {
@@ -92,8 +86,10 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     complain(io, "File creation error");
     return false;
   }
+  // Only a regular file is replaced: a link there is not written through,
+  // and not replaced either (it is its maker's), as Dos::replaceFile does.
   struct stat old;
-  bool hadOld = stat(host->c_str(), &old) == 0;
+  bool hadOld = lstat(host->c_str(), &old) == 0;
   if (hadOld && !S_ISREG(old.st_mode)) {
     complain(io, "File creation error");
     return false;
@@ -119,21 +115,30 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     madeEmpty = true;
   }
 
-  // The new file may be read by no one the sources keep out: group and other
-  // bits only when every source has them.
-  mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+  // A new file gets the data directory's rules whatever the umask (for the
+  // group of a setgid folder, else the owner's alone), an old one keeps its
+  // mode; and the copy may be read by no one the sources keep out: group and
+  // others keep their bits only when every source is readable to them.
+  std::optional<uint32_t> rule = dos_.creationModeOf(target, Dos::Permissions::groupOfFolder);
+  if (!hadOld && !rule) {
+    if (madeEmpty) (void)dos_.remove(target);  // best effort: the copy has failed and says so
+    complain(io, "File creation error");
+    return false;
+  }
+  mode_t mode = hadOld ? (old.st_mode & 07777) : static_cast<mode_t>(*rule);
   bool first = true;
   for (const CopySource& p : parts) {
     struct stat st;
     if (p.leftOut || p.hostPath.empty() || stat(p.hostPath.c_str(), &st) != 0) continue;
-    if (first && !hadOld) mode = st.st_mode & 0777 & ~currentUmask();
+    // A program copied alone stays one, for whoever may read the copy.
+    if (first && !hadOld && parts.size() == 1 && (st.st_mode & S_IXUSR)) mode |= (mode & 0440) >> 2;
     first = false;
-    mode &= st.st_mode | 07700;
+    if (!(st.st_mode & S_IRGRP)) mode &= ~static_cast<mode_t>(S_IRWXG);
+    if (!(st.st_mode & S_IROTH)) mode &= ~static_cast<mode_t>(S_IRWXO);
   }
 
-  std::string leaf = host->substr(host->rfind('/') + 1).substr(0, 200);
-  std::string temp = folder + "/." + leaf + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = host::createTemporary(dos_.fileSystem(), folder, mode, temp);
   auto giveUp = [&](std::string_view message) {
     if (fd >= 0) ::close(fd);
     if (fd >= 0) unlink(temp.c_str());
@@ -150,7 +155,7 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
 
   int writeError = 0;
   auto take = [&](std::string_view bytes) {
-    if (host::writeAll(fd, bytes)) return true;
+    if (host::writeAll(dos_.fileSystem(), fd, bytes)) return true;
     writeError = errno;
     return false;
   };
@@ -189,8 +194,21 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   return true;
 }
 
+bool CommandProcessor::typeDevice(const std::string& name, const Streams& io) {
+  const DeviceName device = deviceNamed(name);
+  if (device == DeviceName::none) return false;
+  if (device == DeviceName::console) {
+    (void)readCopySource(CopySource{{}, "CON", device, {}}, true, io, [&](std::string_view bytes) {
+      write(io.out, bytes);
+      return true;
+    });
+  }
+  return true;  // the others have nothing to read
+}
+
 size_t CommandProcessor::copyToDevice(const std::vector<CopySource>& parts, DeviceName device,
-                                      bool ascii, bool showNames, const Streams& io) {
+                                      const std::string& deviceName, bool ascii, bool showNames,
+                                      const Streams& io) {
   std::optional<HostPrinter> printer;
   if (device == DeviceName::printer) printer.emplace(printerTarget(), dos_.criticalErrors());
   bool afterCr = false;
@@ -200,6 +218,8 @@ size_t CommandProcessor::copyToDevice(const std::vector<CopySource>& parts, Devi
       write(io.out, bytes);
     } else if (printer) {
       printed = printer->write(ascii ? printerLines(bytes, afterCr) : std::string(bytes));
+    } else if (device == DeviceName::absent && !bytes.empty()) {
+      printed = false;  // nothing is there to take it
     }
     return printed;
   };
@@ -214,6 +234,10 @@ size_t CommandProcessor::copyToDevice(const std::vector<CopySource>& parts, Devi
   if (printer && (!printer->endJob() || !printed)) {
     complain(io, "Write fault error writing device PRN");
     return 0;  // what reached the printer is no printout
+  }
+  if (!printed) {
+    complain(io, "Write fault error writing device " + deviceName);
+    return 0;
   }
   return copied;
 }
@@ -236,7 +260,7 @@ void CommandProcessor::copyCommand(std::string_view tail, const Streams& io) {
   bool several = args.joined;
   for (const std::string& s : args.sources) {
     DeviceName device = deviceNamed(s);
-    if (device == DeviceName::console || device == DeviceName::nul) {
+    if (device == DeviceName::console || device == DeviceName::nul || device == DeviceName::absent) {
       sources.push_back(CopySource{{}, upperCase(s), device, {}});
       continue;
     }
@@ -292,7 +316,7 @@ void CommandProcessor::copyCommand(std::string_view tail, const Streams& io) {
   bool showNames = several;
 
   if (device != DeviceName::none) {
-    size_t copied = copyToDevice(sources, device, ascii, showNames, io);
+    size_t copied = copyToDevice(sources, device, deviceTitle(target), ascii, showNames, io);
     countLine(args.joined ? (copied > 0 ? 1 : 0) : copied);
     return;
   }

@@ -24,7 +24,6 @@
 #include "platform/HandOver.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
-#include "platform/Printer.h"
 #include "platform/ProcessTree.h"
 #include "platform/ProcessorSignals.h"
 #include "platform/TerminalType.h"
@@ -77,21 +76,6 @@ std::string extensionOf(std::string_view name) {
   size_t dot = last.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
   return upperCase(last.substr(dot + 1));
-}
-
-constexpr std::string_view printerFault = "Write fault error writing device PRN";
-
-// An unnamed file that holds a command's output for the printer until the
-// command ends; -1 when none can be made.
-int openSpool() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = dir && *dir == '/' ? dir : "/tmp";
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = folder + "/zarvek-prn-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
-  return fd;
 }
 
 constexpr std::string_view mtmpName = "MTMP.BAT";
@@ -336,6 +320,8 @@ int CommandProcessor::runLine(std::string_view line) {
 }
 
 int CommandProcessor::runBatch(std::string_view dosPath, const std::vector<std::string>& arguments) {
+  if (!mayRunBatch(std::string(dosPath), {options_.inputFd, options_.outputFd, options_.errorFd}))
+    return errorLevel_;
   size_t floor = batches_.size();
   std::vector<std::string> parameters{std::string(dosPath)};
   parameters.insert(parameters.end(), arguments.begin(), arguments.end());
@@ -479,96 +465,6 @@ void CommandProcessor::executeLine(std::string_view line, bool fromBatch) {
     runPipeline(parsed.stages);
 }
 
-bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirections, Streams& io,
-                                        std::vector<int>& opened, int& spoolFd) {
-  for (const Redirection& r : redirections) {
-    bool input = r.kind == Redirection::Kind::input;
-    DeviceName device = deviceNamed(r.target);
-    std::string file;
-    if (device == DeviceName::nul || (device == DeviceName::printer && input)) {
-      file = "/dev/null";  // the printer has nothing to read
-    } else if (device == DeviceName::console) {
-      if (input)
-        io.in = options_.inputFd;
-      else
-        io.out = options_.outputFd, io.dosText = false;
-      continue;
-    } else if (device == DeviceName::printer) {
-      if (spoolFd < 0) {
-        spoolFd = openSpool();
-        if (spoolFd < 0) {
-          complain(io, printerFault);
-          return false;
-        }
-        opened.push_back(spoolFd);
-      }
-      io.out = spoolFd, io.dosText = true;
-      continue;
-    } else {
-      std::optional<std::string> host = dos_.hostPath(r.target);
-      if (!host) {
-        complain(io, r.kind == Redirection::Kind::input ? "File not found" : "File creation error");
-        return false;
-      }
-      file = *host;
-    }
-    int flags = O_CLOEXEC | O_NOCTTY;
-    if (r.kind == Redirection::Kind::input)
-      flags |= O_RDONLY;
-    else if (r.kind == Redirection::Kind::append)
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
-    else
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
-    int fd = ::open(file.c_str(), flags, 0666);
-    if (fd < 0) {
-      complain(io, r.kind == Redirection::Kind::input ? "File not found" : "File creation error");
-      return false;
-    }
-    opened.push_back(fd);
-    if (r.kind == Redirection::Kind::input)
-      io.in = fd;
-    else
-      io.out = fd, io.dosText = true;
-  }
-  return true;
-}
-
-void CommandProcessor::executeStage(const PipelineStage& stage, const Streams& base, bool inChild) {
-  Streams io = base;
-  std::vector<int> opened;
-  int spoolFd = -1;
-  if (openRedirections(stage.redirections, io, opened, spoolFd)) {
-    executeCommand(stage.command, io, inChild);
-    if (spoolFd >= 0) printSpool(spoolFd, base);
-  }
-  for (int fd : opened) close(fd);
-}
-
-std::string CommandProcessor::printerTarget() const {
-  std::optional<std::string> target = variable("ZARVEK_PRN");
-  if (target && !target->empty()) return *target;
-  return dos_.options().root + "/PRN.TXT";
-}
-
-void CommandProcessor::printSpool(int spoolFd, const Streams& io) {
-  HostPrinter printer(printerTarget(), dos_.criticalErrors());
-  bool ok = lseek(spoolFd, 0, SEEK_SET) == 0;
-  bool afterCr = false;
-  std::string buffer(65536, '\0');
-  while (ok) {
-    ssize_t n = ::read(spoolFd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = printer.write(printerLines(std::string_view(buffer.data(), static_cast<size_t>(n)), afterCr));
-  }
-  // A failed write already ended the job; endJob reports it all the same.
-  if (!printer.endJob()) ok = false;
-  if (!ok) complain(io, printerFault);
-}
-
 void CommandProcessor::executeCommand(std::string_view command, const Streams& io, bool inChild) {
   CommandWord word = splitCommandWord(command);
   if (word.name.empty()) return;
@@ -581,6 +477,7 @@ void CommandProcessor::executeCommand(std::string_view command, const Streams& i
   if (internalCommand(upper, word.tail, io)) return;
 
   std::optional<Program> program = findProgram(word.name);
+  if (program && !mayRun(*program, io)) return;
   if (!program && (upper == "COMMAND" || upper == "COMMAND.COM") && !options_.selfFile.empty())
     program = Program{Program::Kind::system, variable("COMSPEC").value_or(""), options_.selfFile};
   if (!program) {
@@ -1014,6 +911,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
     CommandWord inner = splitCommandWord(argument);
     std::optional<Program> p = inner.name.empty() ? std::nullopt : findProgram(inner.name);
     if (p && p->kind == Program::Kind::batch) {
+      if (!mayRun(*p, io)) return true;
       std::vector<std::string> parameters{inner.name};
       for (std::string& a : splitBatchParameters(inner.tail)) parameters.push_back(std::move(a));
       startBatch(p->dosPath, std::move(parameters), true);
@@ -1207,6 +1105,7 @@ void CommandProcessor::gotoCommand(std::string_view argument, const Streams& io)
 void CommandProcessor::typeCommand(std::string_view argument, const Streams& io) {
   std::string_view rest = argument;
   std::string file = unquoted(firstWord(rest));
+  if (!file.empty() && typeDevice(file, io)) return;
   std::optional<std::string> bytes = file.empty() ? std::nullopt : dos_.readFile(file);
   if (!bytes) {
     complain(io, "File not found");
@@ -1286,15 +1185,16 @@ void CommandProcessor::deleteCommand(std::string_view argument, const Streams& i
   }
   FindState state;
   FindData entry;
-  std::vector<std::string> names;
+  std::vector<FindData> found;
   for (bool more = dos_.findFirst(pattern, 0, state, entry); more; more = dos_.findNext(state, entry))
-    names.push_back(entry.name);
-  if (names.empty()) {
+    found.push_back(entry);
+  if (found.empty()) {
     complain(io, "File not found");
     return;
   }
-  for (const std::string& n : names)
-    if (!dos_.remove(directory + n)) complain(io, "Access denied");
+  // A read-only file stays, as on DOS: this account may not write it.
+  for (const FindData& f : found)
+    if ((f.attributes & attr::readOnly) || !dos_.remove(directory + f.name)) complain(io, "Access denied");
 }
 
 void CommandProcessor::renameCommand(std::string_view argument, const Streams& io) {

@@ -137,12 +137,26 @@ class CommandProcessor {
   void startBatch(const std::string& dosPath, std::vector<std::string> parameters, bool call);
   int runProgram(const Program& program, std::string_view typedName, std::string_view tail,
                  const Streams& io);
-  // Opens the stage's redirections; output to PRN goes to a spool file,
-  // printed by printSpool once the command has ended.
+  // Redirections (Redirection.cpp). What a stage's redirections opened: the
+  // descriptors to close once it has run, and the spools that hold output
+  // for a device until the command ends.
+  struct OpenedRedirections {
+    std::vector<int> descriptors;
+    int printerSpool = -1;  // printed by printSpool
+    int absentSpool = -1;   // a device that is not there: any byte is a write fault
+    std::string absentDevice;
+  };
+  // Opens the stage's redirections: files (never through a link, only
+  // regular ones, new ones made by the data directory's rules) and devices.
   bool openRedirections(const std::vector<Redirection>& redirections, Streams& io,
-                        std::vector<int>& opened, int& spoolFd);
+                        OpenedRedirections& opened);
   void printSpool(int spoolFd, const Streams& io);
   std::string printerTarget() const;
+
+  // Program trust (ProgramTrust.cpp): whether a program or batch file found
+  // may run; says "Access denied" when not.
+  bool mayRun(const Program& program, const Streams& io);
+  bool mayRunBatch(const std::string& dosPath, const Streams& io);
   std::optional<Program> tryProgramName(const std::string& dosName);
   std::vector<std::string> hostArguments(const std::vector<std::string>& words);
 
@@ -168,9 +182,12 @@ class CommandProcessor {
                             const std::function<bool(std::string_view)>& take);
   bool copyIntoFile(const std::vector<CopySource>& parts, const std::string& target, bool ascii,
                     bool showNames, const Streams& io);
-  size_t copyToDevice(const std::vector<CopySource>& parts, DeviceName device, bool ascii,
-                      bool showNames, const Streams& io);
+  size_t copyToDevice(const std::vector<CopySource>& parts, DeviceName device,
+                      const std::string& deviceName, bool ascii, bool showNames, const Streams& io);
   bool namesDirectory(const std::string& dosPath);
+  // TYPE of a device: CON gives the keyboard's text up to Ctrl-Z, the others
+  // nothing. False when the name is no device.
+  bool typeDevice(const std::string& name, const Streams& io);
 
   void write(int fd, std::string_view text);
   void say(const Streams& io, std::string_view line) {

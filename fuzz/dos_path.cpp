@@ -53,6 +53,10 @@ void checkPureNames(std::string_view name) {
   if (std::optional<std::string> made = names::creationName(name);
       made && !platform::dostext::isValid83(*made))
     abort();
+  // A device name is one of DOS's, whatever the path around it.
+  if (std::optional<std::string> device = names::deviceName(name);
+      device && (device->size() < 3 || device->size() > 4 || !platform::dostext::isValid83(*device)))
+    abort();
   const std::string form = names::fcbForm(name);
   if (form.size() != 11) abort();
   if (platform::dostext::isValid83(name))  // the only names whose match it decides

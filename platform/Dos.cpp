@@ -196,11 +196,13 @@ mode_t creationMode(host::FileSystem& fs, std::string_view dosName, Dos::Permiss
   std::string name = dostext::upperCased(dosName);
   if (name == "MENU.DAT") return isGroupSharedFolder(fs, hostPath) ? host::sharedFileMode : host::ownerOnlyMode;
   if (permissions == Dos::Permissions::ownerOnly || name == "MENU.LOG") return host::ownerOnlyMode;
-  return (hasExtension(dosName, "EXE") || hasExtension(dosName, "COM")) ? host::programFileMode
-                                                                        : host::sharedFileMode;
+  const bool program = hasExtension(dosName, "EXE") || hasExtension(dosName, "COM");
+  if (permissions == Dos::Permissions::groupOfFolder && !isGroupSharedFolder(fs, hostPath))
+    return program ? host::ownerProgramMode : host::ownerOnlyMode;
+  return program ? host::programFileMode : host::sharedFileMode;
 }
 
-uint8_t attributesOf(const std::string& hostName, const struct stat& st) {
+uint8_t attributesOf(const std::string& hostName, const std::string& hostPath, const struct stat& st) {
   uint8_t a = 0;
   if (S_ISDIR(st.st_mode)) {
     a |= attr::directory;
@@ -210,11 +212,11 @@ uint8_t attributesOf(const std::string& hostName, const struct stat& st) {
     a |= attr::system;  // a device, FIFO or socket: nothing a DOS program should open
   }
   if (!hostName.empty() && hostName[0] == '.') a |= attr::hidden;
-  uid_t me = geteuid();
-  mode_t writeBit = (me == 0 || me == st.st_uid) ? S_IWUSR
-                    : (getegid() == st.st_gid)   ? S_IWGRP
-                                                 : S_IWOTH;
-  if (!(st.st_mode & writeBit)) a |= attr::readOnly;
+  // What this account may write, by its effective ids and all its groups (a
+  // read-only mount too); a file without any write permission is read-only
+  // even for root, who may write anything: there it is the owner's mark.
+  if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0)
+    a |= attr::readOnly;
   return a;
 }
 
@@ -228,7 +230,7 @@ FindData findDataOf(std::string dosName, const std::string& hostName, const std:
                     const struct stat& st) {
   FindData d;
   d.name = std::move(dosName);
-  d.attributes = attributesOf(hostName, st);
+  d.attributes = attributesOf(hostName, hostPath, st);
   if (S_ISREG(st.st_mode)) {
     d.fullSize = static_cast<uint64_t>(st.st_size);
     d.size = d.fullSize > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(d.fullSize);
@@ -302,6 +304,12 @@ int64_t File::size() const {
   struct stat st;
   if (fd_ < 0 || dos_->fileSystem().fstat(fd_, st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+int File::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
 }
 
 void File::close() {
@@ -417,6 +425,10 @@ bool Dos::resolve(std::string_view dosPath, Intent intent, bool writing, Resolve
   }
   out.hostDir = dir;
   const std::string& last = parts.back();
+  if ((intent == Intent::create || writing) && deviceName(last)) {
+    errno = EINVAL;  // a device, as DOS treats the name: never a file made or written
+    return false;
+  }
   if (isSessionFileName(last)) {
     std::string name = dostext::upperCased(last);
     if (name.back() == '.') name.pop_back();
@@ -585,12 +597,33 @@ File Dos::create(std::string_view dosPath, Permissions permissions) {
   if (!prepareForCreate(r)) return File();
   mode_t mode = creationMode(fs_, r.dosNames.back(), permissions, r.hostPath);
   int fd = host::openForWriting(fs_, r.hostPath, O_RDWR | O_TRUNC, mode);
+  if (fd < 0 && errno == EACCES) fd = host::openForWriting(fs_, r.hostPath, O_WRONLY | O_TRUNC, mode, false);  // write-only
   if (fd < 0) {
     failWith(r.drive, true, errno, "create", r.hostPath);
     return File();
   }
   if (permissions == Permissions::ownerOnly) fs_.fchmod(fd, mode);
   return File(fd, this, r.drive);
+}
+
+File Dos::append(std::string_view dosPath, Permissions permissions) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root) return File();
+  if (r.exists && (isDirectory(fs_, r.hostPath) || isDanglingLink(fs_, r.hostPath))) return File();
+  if (!prepareForCreate(r)) return File();
+  int fd = host::openForWriting(fs_, r.hostPath, O_WRONLY | O_APPEND,
+                                creationMode(fs_, r.dosNames.back(), permissions, r.hostPath));
+  if (fd < 0) {
+    failWith(r.drive, true, errno, "open", r.hostPath);
+    return File();
+  }
+  return File(fd, this, r.drive);
+}
+
+std::optional<uint32_t> Dos::creationModeOf(std::string_view dosPath, Permissions permissions) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root) return std::nullopt;
+  return creationMode(fs_, r.dosNames.back(), permissions, r.hostPath);
 }
 
 File Dos::createExclusive(std::string_view dosPath) {
@@ -847,6 +880,20 @@ bool Dos::appendFile(std::string_view dosPath, std::string_view bytes) {
     return true;
   }
   return failWith(r.drive, true, ENOENT, "open", r.hostPath);
+}
+
+bool Dos::mayRun(const std::string& hostPath) const {
+  host::TrustedWriters writers;
+  writers.owners = {geteuid(), 0};
+  struct stat root;
+  if (fs_.stat(options_.root, root) == 0 && S_ISDIR(root.st_mode)) {
+    writers.owners.push_back(root.st_uid);  // the machine's own account
+    if (root.st_mode & S_ISGID) {
+      writers.hasSharedGroup = true;
+      writers.sharedGroup = root.st_gid;
+    }
+  }
+  return host::writableOnlyByTrusted(fs_, hostPath, writers);
 }
 
 bool Dos::isProgram(const FindData& entry) const {

@@ -71,6 +71,9 @@ class File {
   [[nodiscard]] bool seek(int64_t offset);  // from the start
   int64_t size() const;
   void close();
+  // Hands the host descriptor over to the caller, who closes it (a
+  // redirection gives it to a program); the File is closed after.
+  [[nodiscard]] int release();
 
  private:
   friend class Dos;
@@ -149,10 +152,19 @@ class Dos {
   // 0660 (0770 under a .EXE or .COM name), for the data directory's group;
   // ownerOnly is 0600 (MENU.LOG; MENU.DAT too, but 0660 in a setgid folder, which
   // every account of its group must read to log in), also applied to a file that create
-  // truncates. An existing file keeps its mode. No write follows a symbolic
-  // link at the last component or opens anything but a regular file.
-  enum class Permissions { shared, ownerOnly };
+  // truncates; groupOfFolder is shared in a setgid folder (a data directory
+  // shared by a group) and the owner's alone elsewhere (0600, 0700 for a
+  // program): what an operator's command makes. An existing file keeps its
+  // mode. No write follows a symbolic link at the last component or opens
+  // anything but a regular file, and none makes or writes a file under a DOS
+  // device name (dosnames::deviceName: AUX, COM1, LPT2.TXT, ...).
+  enum class Permissions { shared, ownerOnly, groupOfFolder };
   File create(std::string_view dosPath, Permissions permissions = Permissions::shared);  // create or truncate
+  // Opens a file for writing at its end, made as create makes it when missing.
+  File append(std::string_view dosPath, Permissions permissions = Permissions::shared);
+  // The host mode create would give a new file of that DOS path (a writer of
+  // its own, such as COPY's, makes it so); nothing when the path does not resolve.
+  [[nodiscard]] std::optional<uint32_t> creationModeOf(std::string_view dosPath, Permissions permissions);
   File createExclusive(std::string_view dosPath);      // fails when it exists
   // Folders are made 0770 (keeping the setgid bit they inherit).
   [[nodiscard]] bool exists(std::string_view dosPath);
@@ -196,6 +208,16 @@ class Dos {
   [[nodiscard]] bool appendFile(std::string_view dosPath, std::string_view bytes);
   // Whether a file is a program: .EXE, .COM or .BAT, or executable on the host.
   bool isProgram(const FindData& entry) const;
+  // Whether a program or batch file (a host path, reached through links or
+  // not) may be run by this account, by the rule of sshd's StrictModes: the
+  // file and the folder it lies in (each link on the way and the folder it
+  // lies in too) belong to the running account, root or the machine's own
+  // account (the owner of the machine root), and no other account can write
+  // them. Group write counts as nobody else's only for the owner's own
+  // private group, or on a group machine (a setgid machine root), whose group
+  // the administrator gave to accounts that trust each other: there a file of
+  // that group may also belong to any of its members.
+  [[nodiscard]] bool mayRun(const std::string& hostPath) const;
 
   // Publishes a new file whole and never over another: the bytes are written
   // and synced under a hidden temporary name in `dosFolder` (".zvtmp-..."),

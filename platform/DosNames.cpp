@@ -107,6 +107,26 @@ bool fcbMatches(const std::string& pattern, const std::string& name) {
   return true;
 }
 
+std::optional<std::string> deviceName(std::string_view path) {
+  size_t cut = path.size();
+  while (cut > 0 && !isSeparator(path[cut - 1]) && path[cut - 1] != ':') --cut;
+  std::string_view last = path.substr(cut);
+  if (last.empty() && !path.empty() && path.back() == ':') {
+    // "PRN:": the colon ends the device name, it names no drive.
+    std::string_view before = path.substr(0, path.size() - 1);
+    size_t start = before.size();
+    while (start > 0 && !isSeparator(before[start - 1]) && before[start - 1] != ':') --start;
+    last = before.substr(start);
+  }
+  std::string base = dostext::upperCased(last.substr(0, last.find('.')));
+  while (!base.empty() && (base.back() == ' ' || base.back() == '\t')) base.pop_back();
+  static constexpr std::string_view devices[] = {"AUX",  "CON",  "NUL",  "PRN",  "COM1", "COM2",
+                                                 "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  for (std::string_view d : devices)
+    if (base == d) return base;
+  return std::nullopt;
+}
+
 // Splits a search pattern into its folder part ("C:\X\", "C:" or empty) and its name part.
 void splitPattern(std::string_view pattern, std::string_view& dirPart, std::string_view& namePart) {
   size_t sep = std::string_view::npos;

@@ -42,6 +42,12 @@ bool fcbMatches(const std::string& pattern, const std::string& name);
 // form: this runs once per entry of a big folder, as a filter before isValid83.
 bool plainNameMatches(const std::string& want, std::string_view name);
 
+// The DOS device a path names, in capitals ("AUX", "COM1".."COM4", "LPT1".."LPT3",
+// "PRN", "CON", "NUL"), or nothing. As DOS treats them, the last component
+// names the device in any folder, with any extension and with a colon at its
+// end: "C:\\MENUDIR\\NUL.TXT" and "com1:" are devices, never files.
+std::optional<std::string> deviceName(std::string_view path);
+
 // Splits a search pattern into its folder part ("C:\X\", "C:" or empty) and its name part.
 void splitPattern(std::string_view pattern, std::string_view& dirPart, std::string_view& namePart);
 

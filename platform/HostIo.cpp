@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,6 +270,54 @@ int openForWriting(FileSystem& fs, const std::string& path, int flags, mode_t mo
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   return fd;
+}
+
+namespace {
+
+// Whether a group is an account's own: its primary group, of its name, with
+// nobody else listed in it (the private group that useradd makes).
+bool isPrivateGroupOf(gid_t gid, uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd pw, *account = nullptr;
+  if (getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &account) != 0 || !account || account->pw_gid != gid)
+    return false;
+  const std::string name = account->pw_name;
+  std::vector<char> groupBuffer(65536);
+  struct group gr, *found = nullptr;
+  if (getgrgid_r(gid, &gr, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found || name != found->gr_name)
+    return false;
+  for (char** member = found->gr_mem; member && *member; ++member)
+    if (name != *member) return false;
+  return true;
+}
+
+bool ownedAndWrittenByTrusted(const struct stat& st, const TrustedWriters& writers) {
+  const bool sharedGroup = writers.hasSharedGroup && st.st_gid == writers.sharedGroup;
+  const bool owner = std::find(writers.owners.begin(), writers.owners.end(), st.st_uid) != writers.owners.end();
+  if (!owner && !sharedGroup) return false;
+  if (st.st_mode & S_IWOTH) return false;
+  return !(st.st_mode & S_IWGRP) || sharedGroup || isPrivateGroupOf(st.st_gid, st.st_uid);
+}
+
+}  // namespace
+
+bool writableOnlyByTrusted(FileSystem& fs, const std::string& path, const TrustedWriters& writers) {
+  std::string at = path;
+  // A link is followed one step at a time: whoever may change a link, or the
+  // folder that holds it, may change what runs.
+  for (int step = 0; step < 40; ++step) {
+    const std::string folder = folderOf(at);
+    struct stat st;
+    if (fs.stat(folder, st) != 0 || !S_ISDIR(st.st_mode) || !ownedAndWrittenByTrusted(st, writers)) return false;
+    if (fs.lstat(at, st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return S_ISREG(st.st_mode) && ownedAndWrittenByTrusted(st, writers);
+    char target[4096];
+    const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = 0;
+    at = target[0] == '/' ? std::string(target) : (folder == "/" ? "" : folder) + "/" + target;
+  }
+  return false;  // a loop of links
 }
 
 bool makeFolder(FileSystem& fs, const std::string& path, mode_t mode) {

@@ -58,6 +58,7 @@ std::vector<WholeRead> readRegularFiles(FileSystem& fs, const std::vector<std::s
 inline constexpr mode_t sharedFileMode = 0660;
 inline constexpr mode_t programFileMode = 0770;  // .EXE and .COM files
 inline constexpr mode_t ownerOnlyMode = 0600;
+inline constexpr mode_t ownerProgramMode = 0700;  // .EXE and .COM files an operator makes alone
 inline constexpr mode_t sharedFolderMode = 0770;
 inline constexpr mode_t privateFolderMode = 0700;
 // The folder that holds every terminal's session folder: open to the group,
@@ -74,6 +75,22 @@ inline constexpr mode_t machineSessionsFolderMode = 0711;
 // regular file, else open(2)'s.
 int openForWriting(FileSystem& fs, const std::string& path, int flags, mode_t mode,
                    bool create = true);
+
+// ------------------------------------------------------------- who wrote it
+// Whom a program to be run must come from, as sshd's StrictModes judges a key
+// file: the accounts that may own it and the folder it lies in, and the group
+// whose write permission counts as trusted (a group machine's: its files may
+// belong to any of its members). An owner's private group (named as the
+// account, with no other member) counts as the owner alone.
+struct TrustedWriters {
+  std::vector<uid_t> owners;
+  bool hasSharedGroup = false;
+  gid_t sharedGroup = 0;
+};
+// Whether a regular file, the folder it lies in, and every link on the way to
+// it with the folder that holds the link, belong to trusted owners and can be
+// written by nobody else. False for anything missing or not a regular file.
+bool writableOnlyByTrusted(FileSystem& fs, const std::string& path, const TrustedWriters& writers);
 
 // Makes a folder with exactly `mode` (a setgid bit it inherits from its parent
 // is kept). False with errno, EEXIST when something is there already.

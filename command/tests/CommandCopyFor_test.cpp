@@ -106,11 +106,31 @@ TEST(CopySyntax, WildcardTargetsFillFromTheSourceName) {
 }
 
 TEST(PrinterText, DevicesAndLineEnds) {
-  for (const char* n : {"PRN", "prn:", "LPT1", "lpt1:"}) EXPECT_EQ(deviceNamed(n), DeviceName::printer) << n;
-  EXPECT_EQ(deviceNamed("con"), DeviceName::console);
-  EXPECT_EQ(deviceNamed("NUL:"), DeviceName::nul);
-  for (const char* n : {"PRN.TXT", "C:\\PRN.DOC", "LPT2", "PRINTER"})
-    EXPECT_EQ(deviceNamed(n), DeviceName::none) << n;
+  // As DOS treats them: in any folder, with any extension, with a colon.
+  struct Case {
+    const char* name;
+    DeviceName device;
+    const char* title;
+  } cases[] = {
+      {"PRN", DeviceName::printer, "PRN"},          {"prn:", DeviceName::printer, "PRN"},
+      {"LPT1", DeviceName::printer, "LPT1"},        {"lpt1:", DeviceName::printer, "LPT1"},
+      {"PRN.TXT", DeviceName::printer, "PRN"},      {"C:\\PRN.DOC", DeviceName::printer, "PRN"},
+      {"C:PRN", DeviceName::printer, "PRN"},        {"con", DeviceName::console, "CON"},
+      {"C:\\MENUDIR\\CON.BAT", DeviceName::console, "CON"},
+      {"NUL:", DeviceName::nul, "NUL"},             {"sub\\nul.txt", DeviceName::nul, "NUL"},
+      {"LPT2", DeviceName::absent, "LPT2"},         {"lpt3:", DeviceName::absent, "LPT3"},
+      {"AUX", DeviceName::absent, "AUX"},           {"aux.c", DeviceName::absent, "AUX"},
+      {"COM1.TXT", DeviceName::absent, "COM1"},     {"C:\\MENUDIR\\com4", DeviceName::absent, "COM4"},
+      {"PRINTER", DeviceName::none, ""},            {"COM5", DeviceName::none, ""},
+      {"LPT4", DeviceName::none, ""},               {"CONSOLE.TXT", DeviceName::none, ""},
+      {"NULL", DeviceName::none, ""},               {"C:\\PRN\\X.TXT", DeviceName::none, ""},
+      {"C:", DeviceName::none, ""},                 {"*.TXT", DeviceName::none, ""},
+      {"C:\\MENUDIR\\", DeviceName::none, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(deviceNamed(c.name), c.device) << c.name;
+    EXPECT_EQ(deviceTitle(c.name), c.title) << c.name;
+  }
   bool afterCr = false;
   EXPECT_EQ(printerLines("a\nb\r\nc\r", afterCr), "a\r\nb\r\nc\r");
   EXPECT_EQ(printerLines("\nd\n\n", afterCr), "\nd\r\n\r\n");  // the CR came with the last piece

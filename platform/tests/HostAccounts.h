@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace platformtest {
 
@@ -19,15 +20,24 @@ inline bool canSwitchAccounts() { return geteuid() == 0; }
       GTEST_SKIP() << "needs root to act as a second host account (setresuid to unused ids)"; \
   } while (0)
 
-// Runs `body` as uid/gid (with no supplementary groups) and umask `mask`;
-// the result is what body returned, or false when the child did not end normally.
-inline bool asAccount(uid_t uid, gid_t gid, const std::function<bool()>& body, mode_t mask = 022) {
+// Runs `body` as uid/gid (with the supplementary groups `groups`, none by
+// default) and umask `mask`; the result is what body returned, or false when
+// the child did not end normally.
+inline bool asAccount(uid_t uid, gid_t gid, const std::function<bool()>& body, mode_t mask = 022,
+                      const std::vector<gid_t>& groups = {}) {
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
     umask(mask);
-    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) _exit(3);
-    _exit(body() ? 0 : 1);
+    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0)
+      _exit(3);
+    // An exception must not carry the child on into the rest of the tests.
+    try {
+      _exit(body() ? 0 : 1);
+    } catch (...) {
+      _exit(4);
+    }
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

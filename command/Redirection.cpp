@@ -1,0 +1,143 @@
+// "<", ">" and ">>" of the command processor: the files and devices a
+// command's input and output are redirected to.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "command/CommandProcessor.h"
+#include "platform/Dos.h"
+#include "platform/Printer.h"
+
+namespace command {
+
+using namespace platform;
+
+namespace {
+
+constexpr std::string_view printerFault = "Write fault error writing device PRN";
+
+// An unnamed file that holds a command's output for a device until the
+// command ends; -1 when none can be made.
+int openSpool() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir && *dir == '/' ? dir : "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/zarvek-prn-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+int openNothing() { return ::open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY); }
+
+}  // namespace
+
+bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirections, Streams& io,
+                                        OpenedRedirections& opened) {
+  for (const Redirection& r : redirections) {
+    const bool input = r.kind == Redirection::Kind::input;
+    const DeviceName device = deviceNamed(r.target);
+    int fd = -1;
+    if (device == DeviceName::console) {
+      if (input)
+        io.in = options_.inputFd;
+      else
+        io.out = options_.outputFd, io.dosText = false;
+      continue;
+    }
+    if (device == DeviceName::printer && !input) {
+      if (opened.printerSpool < 0) {
+        opened.printerSpool = openSpool();
+        if (opened.printerSpool < 0) {
+          complain(io, printerFault);
+          return false;
+        }
+        opened.descriptors.push_back(opened.printerSpool);
+      }
+      io.out = opened.printerSpool, io.dosText = true;
+      continue;
+    }
+    if (device == DeviceName::absent && !input) {
+      // Nothing is there to take the output: what the command writes is
+      // held, and a write fault said when it has ended having written any.
+      if (opened.absentSpool < 0) {
+        opened.absentSpool = openSpool();
+        opened.absentDevice = deviceTitle(r.target);
+        if (opened.absentSpool < 0) {
+          complain(io, "Write fault error writing device " + opened.absentDevice);
+          return false;
+        }
+        opened.descriptors.push_back(opened.absentSpool);
+      }
+      io.out = opened.absentSpool, io.dosText = true;
+      continue;
+    }
+    if (device != DeviceName::none) {
+      fd = openNothing();  // NUL, and a device with nothing to read
+    } else if (input) {
+      // A regular file only: a FIFO or a device planted under the name would
+      // hang the command or feed it what another account chose.
+      File file = dos_.open(r.target, Dos::Access::read);
+      fd = file.isOpen() ? file.release() : -1;
+    } else {
+      File file = r.kind == Redirection::Kind::append
+                      ? dos_.append(r.target, Dos::Permissions::groupOfFolder)
+                      : dos_.create(r.target, Dos::Permissions::groupOfFolder);
+      fd = file.isOpen() ? file.release() : -1;
+    }
+    if (fd < 0) {
+      complain(io, input ? "File not found" : "File creation error");
+      return false;
+    }
+    opened.descriptors.push_back(fd);
+    if (input)
+      io.in = fd;
+    else
+      io.out = fd, io.dosText = true;
+  }
+  return true;
+}
+
+void CommandProcessor::executeStage(const PipelineStage& stage, const Streams& base, bool inChild) {
+  Streams io = base;
+  OpenedRedirections opened;
+  if (openRedirections(stage.redirections, io, opened)) {
+    executeCommand(stage.command, io, inChild);
+    if (opened.printerSpool >= 0) printSpool(opened.printerSpool, base);
+    struct stat st;
+    if (opened.absentSpool >= 0 && fstat(opened.absentSpool, &st) == 0 && st.st_size > 0)
+      complain(base, "Write fault error writing device " + opened.absentDevice);
+  }
+  for (int fd : opened.descriptors) close(fd);
+}
+
+std::string CommandProcessor::printerTarget() const {
+  std::optional<std::string> target = variable("ZARVEK_PRN");
+  if (target && !target->empty()) return *target;
+  return dos_.options().root + "/PRN.TXT";
+}
+
+void CommandProcessor::printSpool(int spoolFd, const Streams& io) {
+  HostPrinter printer(printerTarget(), dos_.criticalErrors());
+  bool ok = lseek(spoolFd, 0, SEEK_SET) == 0;
+  bool afterCr = false;
+  std::string buffer(65536, '\0');
+  while (ok) {
+    ssize_t n = ::read(spoolFd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = printer.write(printerLines(std::string_view(buffer.data(), static_cast<size_t>(n)), afterCr));
+  }
+  // A failed write already ended the job; endJob reports it all the same.
+  if (!printer.endJob()) ok = false;
+  if (!ok) complain(io, printerFault);
+}
+
+}  // namespace command
