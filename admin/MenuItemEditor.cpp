@@ -47,9 +47,6 @@ constexpr screen::EditorFrame headingFrame{19, 59, 11, 13};
 constexpr screen::EditorFrame commandsFrame{4, 77, 8, 19};
 constexpr int commandLines = 10, commandStride = 128;
 
-char upperChar(uint8_t c) {
-  return platform::dostext::asciiUpper(static_cast<char>(c));
-}
 
 void blankCells(shell::Shell& s, int count, int row, int column) {
   screen::repeatCharAt(s.ui, ' ', count, row, column, s.ui.colours.plainText.fg,
@@ -164,7 +161,7 @@ void ItemList::run() {
   for (;;) {
     const KeyPress key = screen::readKey(s_.ui);
     shell::MenuItem& item = s_.page.items[list_.current()];
-    const char ch = upperChar(key.ch);
+    const char ch = static_cast<char>(platform::dostext::asciiUpper(key.ch));
     if (key.ch == enter) {
       if (auto name = followedSubmenu(item)) {
         enterSubmenu(*name);

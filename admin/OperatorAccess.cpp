@@ -32,9 +32,6 @@ bool validPosition(int k) {
   return k >= 0 && static_cast<size_t>(k) < groupMaskWidth;
 }
 
-char upperChar(uint8_t c) {
-  return platform::dostext::asciiUpper(static_cast<char>(c));
-}
 
 bool includes(const shell::MenuItem& item, int k) {
   return !item.description.empty() && item.allows(k);
@@ -95,7 +92,7 @@ void AddOperatorScreen::run() {
   drawScreen();
   for (;;) {
     const KeyPress key = screen::readKey(s_.ui);
-    const char ch = upperChar(key.ch);
+    const char ch = static_cast<char>(platform::dostext::asciiUpper(key.ch));
     shell::MenuItem& item = s_.page.items[list_.current()];
     if (ch == enter) {
       if (auto name = followedSubmenu(item)) {

@@ -16,6 +16,7 @@
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"
+#include "shell/Audit.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "shell/Startup.h"
@@ -46,9 +47,6 @@ constexpr const char* messagesNotRemovedText = "Messages not deleted..Disk error
 constexpr screen::EditorFrame passwordFrame{29, 50, 9, 11};
 constexpr screen::EditorFrame nameFrame{24, 54, 14, 16};
 
-char upperChar(uint8_t c) {
-  return platform::dostext::asciiUpper(static_cast<char>(c));
-}
 
 bool validOperator(int k) {
   return k >= 0 && k < shell::operatorCount;
@@ -87,6 +85,14 @@ class OperatorEditor {
   void redrawCurrentRow() { drawCurrentRow(list_, window_); }
 
   bool writeRecord(int k);
+  // A change on the audit trail: the key operator, then the operator changed as `who` names him.
+  void auditChange(std::string_view what, int k, const shell::OperatorRecord& who) {
+    shell::OperatorTable named;
+    named.records[static_cast<size_t>(k)] = who;
+    shell::AuditFields fields;
+    shell::addOperatorFields(fields, named, k, "changed");
+    shell::audit(s_, platform::AuditFacility::user, what, std::move(fields));
+  }
   void editPasswordAndName(int k, std::string_view passwordTitle);
   void deleteOperator(int k);
   void flipOwnPassword(int k);
@@ -156,6 +162,7 @@ void OperatorEditor::deleteOperator(int k) {
   blankPromptLine(s_.ui);
   if (screen::showMessageBox(s_.ui, deleteQuestion) != 'Y') return;
   shell::OperatorRecord& r = record(k);
+  const shell::OperatorRecord deleted = r;
   // The own-password flag keeps its value.
   r.password.clear();
   r.name.clear();
@@ -168,6 +175,7 @@ void OperatorEditor::deleteOperator(int k) {
       screen::beep(s_.ui);
       screen::showMessageBox(s_.ui, messagesNotRemovedText);
     }
+    auditChange("operator deleted", k, deleted);
   }
   drawList();
 }
@@ -175,7 +183,7 @@ void OperatorEditor::deleteOperator(int k) {
 void OperatorEditor::flipOwnPassword(int k) {
   shell::OperatorRecord& r = record(k);
   r.ownPassword = r.ownPassword == 'Y' ? 'N' : 'Y';
-  writeRecord(k);
+  if (writeRecord(k)) auditChange("operator set", k, record(k));
   redrawCurrentRow();
 }
 
@@ -193,14 +201,17 @@ void OperatorEditor::addOperator(int k) {
   }
   // The record first: when another terminal has just taken this number, the
   // menus are not opened to his operator.
-  if (writeRecord(k)) runAddOperatorToMenus(s_, k);
+  if (writeRecord(k)) {
+    auditChange("operator set", k, record(k));
+    runAddOperatorToMenus(s_, k);
+  }
   drawList();
 }
 
 void OperatorEditor::editOperator(int k) {
   blankPromptLine(s_.ui);
   editPasswordAndName(k, k == 0 && keyPasswordEmpty() ? keyPasswordTitle : editPasswordTitle);
-  writeRecord(k);
+  if (writeRecord(k)) auditChange("operator set", k, record(k));
   keyPasswordEdited_ = true;
   drawList();
 }
@@ -224,7 +235,7 @@ void OperatorEditor::run() {
       continue;
     }
     const KeyPress key = screen::readKey(s_.ui);
-    const char ch = upperChar(key.ch);
+    const char ch = static_cast<char>(platform::dostext::asciiUpper(key.ch));
     if (ch == 'D') {
       deleteOperator(k);
     } else if (ch == 'P') {

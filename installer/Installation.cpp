@@ -7,6 +7,7 @@
 #include "installer/MenuBat.h"
 #include "platform/DosText.h"
 #include "platform/KeyPress.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 
@@ -14,16 +15,15 @@ namespace installer {
 
 namespace {
 
-constexpr int white = 15, lightGrey = 7, black = 0;
+using screen::colour::black;
+using screen::colour::lightGrey;
+using screen::colour::white;
 constexpr int blinkingGrey = 8;  // background 8 sets the blink bit
 constexpr int esc = platform::character::esc, enter = platform::character::enter,
               backspace = platform::character::backspace;
 // More than this and AUTOEXEC.BAT is not a boot file this installer should rewrite.
 constexpr size_t autoexecReadLimit = 1 << 20;
 
-char upper(uint8_t c) {
-  return platform::dostext::asciiUpper(static_cast<char>(c));
-}
 bool isDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 platform::Dos& dosOf(Installer& in) { return in.machine().dos; }
@@ -49,7 +49,7 @@ Answer askYesNo(Installer& in, int row, int column, bool escAllowed) {
     screen::placeCursor(in.toolkit, row, column, true);
     const KeyPress k = readKey(in);
     if (escAllowed && k.ch == esc) return Answer::esc;
-    const char c = upper(k.ch);
+    const char c = static_cast<char>(platform::dostext::asciiUpper(k.ch));
     if (c == 'Y' || c == 'N') {
       screen::echoCharAt(in.toolkit, static_cast<uint8_t>(c), row, column, white, black);
       return c == 'Y' ? Answer::yes : Answer::no;
@@ -60,7 +60,7 @@ Answer askYesNo(Installer& in, int row, int column, bool escAllowed) {
 // Y or N with the cursor hidden and no echo.
 int waitYesNo(Installer& in) {
   for (;;) {
-    const char c = upper(readKey(in).ch);
+    const char c = static_cast<char>(platform::dostext::asciiUpper(readKey(in).ch));
     if (c == 'Y' || c == 'N') return c;
   }
 }
@@ -105,7 +105,7 @@ BootAnswer askBootDrive(Installer& in, char& drive) {
     if (k.ch == esc) in.machine().processes.exit(1);
     char letter = 'C';
     if (k.ch != enter) {
-      letter = upper(k.ch);
+      letter = static_cast<char>(platform::dostext::asciiUpper(k.ch));
       screen::echoCharAt(t, k.ch ? static_cast<uint8_t>(letter) : ' ', 11, 73, white, black);
     }
     screen::repeatCharAt(t, ' ', 77, 13, 2, white, black);
@@ -164,15 +164,15 @@ void drawDialogueScreen(Installer& in) {
 }  // namespace
 
 InstallMode installModeOf(char targetDrive, char currentDrive) {
-  if (upper(static_cast<uint8_t>(targetDrive)) == upper(static_cast<uint8_t>(currentDrive)))
+  if (platform::dostext::asciiUpper(targetDrive) == platform::dostext::asciiUpper(currentDrive))
     return InstallMode::configure;
-  const char d = upper(static_cast<uint8_t>(targetDrive));
+  const char d = platform::dostext::asciiUpper(targetDrive);
   return d == 'A' || d == 'B' ? InstallMode::copy : InstallMode::install;
 }
 
 std::string installationDirectory(InstallMode mode, char targetDrive,
                                   std::string_view currentDirectory) {
-  const std::string drive(1, upper(static_cast<uint8_t>(targetDrive)));
+  const std::string drive(1, platform::dostext::asciiUpper(targetDrive));
   switch (mode) {
     case InstallMode::install:
       return installDirectoryOf(drive[0]);
@@ -188,7 +188,7 @@ std::string installationDirectory(InstallMode mode, char targetDrive,
 }
 
 CopyResult copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row) {
-  const char d = upper(static_cast<uint8_t>(targetDrive));
+  const char d = platform::dostext::asciiUpper(targetDrive);
   const std::string destination =
       std::string(1, d) + (d == 'A' || d == 'B' ? ":\\" : ":\\MENUDIR\\") + std::string(name);
   blankRow(in, row);
@@ -211,8 +211,8 @@ void runInstallation(Installer& in) {
     screen::placeCursor(t, 3, 48, true);
     const KeyPress k = readKey(in);
     if (k.ch == esc || k.ch == enter) return;
-    if (!std::isalpha(k.ch)) continue;
-    target = upper(k.ch);
+    if (!platform::dostext::isAsciiLetter(static_cast<char>(k.ch))) continue;
+    target = static_cast<char>(platform::dostext::asciiUpper(k.ch));
     screen::echoCharAt(t, static_cast<uint8_t>(target), 3, 48, white, black);
     if (dos.driveExists(target)) break;
     screen::beep(t);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Cp437.h"
+#include "platform/Product.h"
 
 namespace installer {
 
@@ -43,8 +44,6 @@ constexpr Glyph glyphs[] = {
     {'C', {".XXXXX", "XX....", "XX....", "XX....", "XX....", "XX....", "XX....", ".XXXXX"}},
     {'K', {"XX..XX", "XX.XX.", "XXXX..", "XXX...", "XXX...", "XXXX..", "XX.XX.", "XX..XX"}},
 };
-
-constexpr std::string_view productName = "VANDRELLOCK";
 
 constexpr uint8_t fullBlock = 219, upperHalf = 223, lowerHalf = 220;
 
@@ -101,7 +100,7 @@ const std::array<std::string, productLines>& productLogo() {
     std::array<std::string, productLines> out;
     for (int textRow = 0; textRow < productLines; ++textRow) {
       std::string line;
-      for (char letter : productName) {
+      for (char letter : platform::product::brand) {
         const Glyph* g = glyphOf(letter);
         if (!line.empty()) line.push_back(' ');
         for (int x = 0; x < 6; ++x) {

@@ -5,6 +5,7 @@
 #include "installer/Animation.h"
 #include "installer/TitleScreen.h"
 #include "platform/KeyPress.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 
@@ -12,7 +13,8 @@ namespace installer {
 
 namespace {
 
-constexpr int white = 15, black = 0;
+using screen::colour::black;
+using screen::colour::white;
 constexpr int entryCount = 3;
 constexpr int frameLeft = 25, frameRight = 56;
 constexpr const char* entryTexts[entryCount] = {

@@ -1,7 +1,9 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "installer/Installer.h"
+#include "platform/Product.h"
 
 namespace installer {
 
@@ -12,7 +14,8 @@ int mainMenu(Installer& in);
 // The screen row of main menu entry 0, 1 or 2 ("4)", "5)", "6)").
 int menuEntryRow(int entry);
 
-inline constexpr const char* menuBanner = "VANDRELLOCK Installation Program   Version 1.03";
+inline const std::string menuBanner =
+    std::string(platform::product::brand) + " Installation Program   Version " + std::string(platform::product::version);
 
 // The farewell banner: 12 nested frames in colour passes around the text,
 // ended early by a key (which is read).

@@ -1,6 +1,7 @@
 #include "installer/MenuBat.h"
 
 #include "platform/DosText.h"
+#include "platform/TextFile.h"
 
 namespace installer {
 
@@ -40,12 +41,9 @@ std::array<std::string, 3> menuBatLines(std::string_view installDirectory,
 }
 
 std::string menuBatBytes(std::string_view installDirectory, std::string_view optionText) {
-  std::string bytes;
-  for (const std::string& line : menuBatLines(installDirectory, optionText)) {
-    bytes += line;
-    bytes += "\r\n";
-  }
-  return bytes;
+  platform::TextWriter file;
+  for (const std::string& line : menuBatLines(installDirectory, optionText)) file.putLine(line);
+  return file.bytes();
 }
 
 std::string menuBatPath(char drive) {
@@ -57,18 +55,12 @@ std::string autoexecStartLine(char targetDrive) {
 }
 
 std::vector<std::string> bootFileLines(std::string_view bytes) {
-  size_t end = bytes.find(ctrlZ);
-  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    size_t stop = lf == std::string_view::npos ? bytes.size() : lf;
-    std::string_view line = bytes.substr(start, stop - start);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
+  platform::TextReader file(bytes);
+  std::string line;
+  while (file.getLine(line, std::string::npos)) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
   }
   return lines;
 }
@@ -113,12 +105,10 @@ AutoexecEdit editAutoexec(std::optional<std::string_view> oldBytes, char targetD
       return edit;
     }
   }
-  for (const std::string& line : edit.keptLines) {
-    edit.bytes += line;
-    edit.bytes += "\r\n";
-  }
-  edit.bytes += autoexecStartLine(targetDrive);
-  edit.bytes += "\r\n";
+  platform::TextWriter file;
+  for (const std::string& line : edit.keptLines) file.putLine(line);
+  file.putLine(autoexecStartLine(targetDrive));
+  edit.bytes = file.bytes();
   return edit;
 }
 

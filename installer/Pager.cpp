@@ -5,6 +5,7 @@
 
 #include "installer/Document.h"
 #include "platform/KeyPress.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/PrintedPage.h"
@@ -14,7 +15,9 @@ namespace installer {
 
 namespace {
 
-constexpr int white = 15, lightGrey = 7, black = 0;
+using screen::colour::black;
+using screen::colour::lightGrey;
+using screen::colour::white;
 constexpr int windowRows = 22, windowWidth = 78;
 constexpr int esc = platform::character::esc;
 constexpr size_t readPiece = 32768;

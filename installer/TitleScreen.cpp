@@ -4,13 +4,15 @@
 
 #include "installer/Animation.h"
 #include "installer/Logo.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 
 namespace installer {
 
 namespace {
 
-constexpr int white = 15, black = 0;
+using screen::colour::black;
+using screen::colour::white;
 constexpr int logoRowsTop = 3, logoRowsBottom = 15;  // screen rows 4 to 16, 0-based
 
 struct FeatureBox {

@@ -1,7 +1,9 @@
 #pragma once
 #include <optional>
+#include <string>
 
 #include "installer/Installer.h"
+#include "platform/Product.h"
 
 namespace installer {
 
@@ -19,6 +21,6 @@ std::optional<KeyPress> titleScreen(Installer& in);
 // The texts of the title screen's banner rows 20, 21 and 24.
 inline constexpr const char* titleBanner20 = "Secure Menu System";
 inline constexpr const char* titleBanner21 = "Press any key to continue.";  // 26 characters, blanked later
-inline constexpr const char* titleBanner24 = "TOLLIMAR Software  -  VANDRELLOCK Installation";
+inline const std::string titleBanner24 = "TOLLIMAR Software  -  " + std::string(platform::product::brand) + " Installation";
 
 }  // namespace installer

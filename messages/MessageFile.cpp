@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Dos.h"
+#include "platform/DosText.h"
 #include "platform/TextFile.h"
 #include "screen/DateText.h"
 #include "screen/TextHelpers.h"
@@ -27,7 +28,7 @@ bool readWholeLine(platform::TextReader& in, std::string& line) {
   return true;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::dostext::isAsciiDigit;
 
 // The header's first two characters as the C library's number reading takes
 // them (leading blanks, a sign), limited to an operator number.
@@ -37,9 +38,9 @@ int senderOf(std::string_view header) {
   while (i < two.size() && two[i] == ' ') ++i;
   bool negative = false;
   if (i < two.size() && (two[i] == '+' || two[i] == '-')) negative = two[i++] == '-';
-  if (i >= two.size() || !isDigit(two[i])) return -1;
+  if (i >= two.size() || !isAsciiDigit(two[i])) return -1;
   int n = 0;
-  while (i < two.size() && isDigit(two[i])) n = n * 10 + (two[i++] - '0');
+  while (i < two.size() && isAsciiDigit(two[i])) n = n * 10 + (two[i++] - '0');
   if (negative) n = -n;
   return n >= 0 && n <= 63 ? n : -1;
 }
@@ -51,7 +52,7 @@ std::vector<bool> takenSequences(shell::Shell& s, int recipient) {
   const std::string pattern = screen::formatted("MESS%02d.???", recipient);
   for (const std::string& name : s.dos().findNames(s.settings.dataPath(pattern))) {
     std::string_view ext = std::string_view(name).substr(name.find('.') + 1);
-    if (ext.size() == 3 && isDigit(ext[0]) && isDigit(ext[1]) && isDigit(ext[2]))
+    if (ext.size() == 3 && isAsciiDigit(ext[0]) && isAsciiDigit(ext[1]) && isAsciiDigit(ext[2]))
       taken[(ext[0] - '0') * 100 + (ext[1] - '0') * 10 + (ext[2] - '0')] = true;
   }
   return taken;
@@ -76,7 +77,7 @@ std::string messageFileName(const shell::ShellSettings& settings, int recipient,
 std::optional<MessageName> parseMessageFileName(std::string_view n) {
   if (n.size() != 10 || n.substr(0, 4) != "MESS" || n[6] != '.') return std::nullopt;
   for (size_t i : {4, 5, 7, 8, 9})
-    if (!isDigit(n[i])) return std::nullopt;
+    if (!isAsciiDigit(n[i])) return std::nullopt;
   return MessageName{(n[4] - '0') * 10 + (n[5] - '0'),
                      (n[7] - '0') * 100 + (n[8] - '0') * 10 + (n[9] - '0')};
 }

@@ -5,6 +5,7 @@
 #include "platform/DosText.h"
 #include "platform/KeyPress.h"
 #include "platform/TextFile.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
@@ -20,13 +21,10 @@ constexpr const char* deleteQuestion = "Delete message..Are you sure (Y/N [Enter
 constexpr const char* deleteAllQuestion = "Delete all printed messages (Y/N [Enter]=Y)";
 constexpr const char* noSenderText = "REPLY NOT POSSIBLE..MESSAGE NAMES NO SENDER..PRESS ENTER";
 constexpr int enter = platform::character::enter, esc = platform::character::esc, formFeed = 12;
-constexpr int white = 15;
+using screen::colour::white;
 constexpr int ruleLength = 76;
 constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};
 
-int upperCase(uint8_t ch) {
-  return static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(ch)));
-}
 bool isYes(int key) { return key == 'Y' || key == enter; }
 
 // What the loop does after a key.
@@ -72,7 +70,7 @@ class Reader {
     screen::placeCursor(s_.ui, 23, 77, true);
     const platform::KeyPress k = screen::readKey(s_.ui);
     screen::repeatCharAt(s_.ui, ' ', 76, 23, 3, c.plainText.fg, c.plainText.bg);
-    return upperCase(k.ch);
+    return platform::dostext::asciiUpper(k.ch);
   }
 
   Next act(int key, int n, StoredMessage& m) {

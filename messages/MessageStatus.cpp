@@ -6,6 +6,7 @@
 
 #include "messages/MessageFile.h"
 #include "platform/DosText.h"
+#include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
@@ -16,7 +17,7 @@ namespace messages {
 namespace {
 
 constexpr const char* actionLine = "D)elete  E)dit  ENTER)Continue:";
-constexpr int white = 15;
+using screen::colour::white;
 constexpr int firstRow = 4;
 constexpr size_t firstLineLimit = 39;
 constexpr size_t firstBatch = 32, lastBatch = 1024;  // copies read side by side
@@ -27,9 +28,6 @@ struct Heading {
 };
 constexpr Heading headings[] = {{"#", 3}, {"SENT TO", 7}, {"DATE", 23}, {"TIME", 34}, {"MESSAGE", 47}};
 
-int upperCase(uint8_t ch) {
-  return static_cast<uint8_t>(platform::dostext::asciiUpper(static_cast<char>(ch)));
-}
 
 class Status {
  public:
@@ -104,7 +102,7 @@ class Status {
     for (;;) {
       screen::writeAt(s_.ui, actionLine, 23, 3, s_.ui.colours.messageBox);
       screen::placeCursor(s_.ui, 23, 34, true);
-      const int key = upperCase(screen::readKey(s_.ui).ch);
+      const int key = platform::dostext::asciiUpper(screen::readKey(s_.ui).ch);
       if (key == 'D') {
         const int k = askLineNumber();
         if (k >= 1 && k <= n) {

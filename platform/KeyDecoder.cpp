@@ -90,8 +90,9 @@ struct KeypadCharacter {
   KeyPress key;
 };
 constexpr KeypadCharacter keypadCharacters[] = {
-    {'M', {28, 13}}, {'j', {55, '*'}}, {'k', {78, '+'}}, {'l', {78, '+'}},
-    {'m', {74, '-'}}, {'o', {53, '/'}}, {'X', {13, '='}},
+    {'M', {scan::enter, character::enter}}, {'j', {scan::keypadStar, '*'}},  {'k', {scan::keypadPlus, '+'}},
+    {'l', {scan::keypadPlus, '+'}},         {'m', {scan::keypadMinus, '-'}}, {'o', {scan::keypadSlash, '/'}},
+    {'X', {scan::keypadEquals, '='}},
 };
 
 // Keypad codes of the CSI u keyboard protocol.
@@ -111,8 +112,8 @@ constexpr UnicodeKeypadKey unicodeKeypadKeys[] = {
     {57427, Named::centre, 0},
 };
 constexpr KeypadCharacter unicodeKeypadCharacters[] = {
-    {'/', {53, '/'}}, {'*', {55, '*'}}, {'-', {74, '-'}}, {'+', {78, '+'}}, {'\r', {28, 13}},
-    {'=', {13, '='}},
+    {'/', {scan::keypadSlash, '/'}}, {'*', {scan::keypadStar, '*'}},         {'-', {scan::keypadMinus, '-'}},
+    {'+', {scan::keypadPlus, '+'}},  {'\r', {scan::enter, character::enter}}, {'=', {scan::keypadEquals, '='}},
 };
 constexpr int unicodeKeypadDivide = 57410;  // then * - + Enter = in this order
 
@@ -170,20 +171,21 @@ std::optional<KeyPress> namedKey(Named name, int modifiers) {
 // character; the digit row moves to 120..131.
 std::optional<KeyPress> altOfCharacter(uint8_t ch) {
   switch (ch) {
-    case ' ': return KeyPress{57, ' '};
+    case ' ': return KeyPress{scan::space, ' '};
     case '\r':
-    case '\n': return KeyPress{28, 0};
-    case '\t': return KeyPress{165, 0};
-    case 0x7F:
-    case 0x08: return KeyPress{14, 0};
-    case esc: return KeyPress{1, 0};
+    case '\n': return KeyPress{scan::enter, 0};
+    case '\t': return KeyPress{scan::altTab, 0};
+    case character::del:
+    case character::backspace: return KeyPress{scan::backspace, 0};
+    case esc: return KeyPress{scan::esc, 0};
     default: break;
   }
   if (ch < 0x21 || ch > 0x7E) return std::nullopt;
   auto k = pcKeyOfCharacter(ch);
   if (!k || k->scan == 0) return std::nullopt;
   uint8_t scan = k->scan;
-  if (scan >= 2 && scan <= 13) scan = static_cast<uint8_t>(scan + 118);
+  if (scan >= scan::digitRow1 && scan <= scan::digitRowEquals)
+    scan = static_cast<uint8_t>(scan - scan::digitRow1 + scan::alt1);
   return KeyPress{scan, 0};
 }
 
@@ -209,24 +211,24 @@ std::optional<KeyPress> modifiedCharacter(long code, int modifiers) {
   uint8_t ch = static_cast<uint8_t>(code);
   switch (ch) {
     case '\t':
-      if (alt) return KeyPress{165, 0};
-      if (ctrl) return KeyPress{148, 0};
-      if (shift) return KeyPress{15, 0};
+      if (alt) return KeyPress{scan::altTab, 0};
+      if (ctrl) return KeyPress{scan::ctrlTab, 0};
+      if (shift) return KeyPress{scan::tab, 0};
       return KeyPress{scan::tab, character::tab};
     case '\r':
     case '\n':
-      if (alt) return KeyPress{28, 0};
-      return KeyPress{scan::enter, static_cast<uint8_t>(ctrl ? 10 : character::enter)};
+      if (alt) return KeyPress{scan::enter, 0};
+      return KeyPress{scan::enter, ctrl ? character::lineFeed : character::enter};
     case 0x7F:
     case 0x08:
-      if (alt) return KeyPress{14, 0};
-      return KeyPress{scan::backspace, static_cast<uint8_t>(ctrl ? 127 : character::backspace)};
+      if (alt) return KeyPress{scan::backspace, 0};
+      return KeyPress{scan::backspace, ctrl ? character::del : character::backspace};
     case esc:
       return KeyPress{scan::esc, static_cast<uint8_t>(alt ? 0 : character::esc)};
     default: break;
   }
   if (ch < 0x20) return keyOfByte(ch);
-  if (shift) ch = static_cast<uint8_t>(dostext::asciiUpper(static_cast<char>(ch)));
+  if (shift) ch = dostext::asciiUpper(ch);
   if (alt) return altOfCharacter(ch);
   if (ctrl) {
     uint8_t control = 0;
@@ -242,12 +244,12 @@ std::optional<KeyPress> modifiedCharacter(long code, int modifiers) {
       control = 0x1F;
     else
       return std::nullopt;  // Ctrl with this key types nothing on a PC
-    if (control == 0) return KeyPress{3, 0};
+    if (control == 0) return KeyPress{scan::key2, 0};
     if (ch == 'i' || ch == 'I') return KeyPress{scan::ctrlI, 9};
-    if (ch == 'm' || ch == 'M') return KeyPress{50, character::enter};
-    if (ch == 'h' || ch == 'H') return KeyPress{35, character::backspace};
-    if (ch == '[') return KeyPress{26, character::esc};
-    if (ch == 'j' || ch == 'J') return KeyPress{36, 10};
+    if (ch == 'm' || ch == 'M') return KeyPress{scan::keyM, character::enter};
+    if (ch == 'h' || ch == 'H') return KeyPress{scan::keyH, character::backspace};
+    if (ch == '[') return KeyPress{scan::keyLeftBracket, character::esc};
+    if (ch == 'j' || ch == 'J') return KeyPress{scan::keyJ, character::lineFeed};
     return pcKeyOfCharacter(control);
   }
   return pcKeyOfCharacter(ch);

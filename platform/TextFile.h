@@ -28,6 +28,12 @@ class TextWriter {
  public:
   void put(std::string_view text);  // LF becomes CR LF
   void putLine(std::string_view line) { put(line); put("\n"); }
+  // A file of one line.
+  static std::string line(std::string_view text) {
+    TextWriter file;
+    file.putLine(text);
+    return file.bytes();
+  }
   const std::string& bytes() const { return bytes_; }
 
  private:

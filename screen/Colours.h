@@ -3,6 +3,15 @@
 
 namespace screen {
 
+// The sixteen colours of the PC text palette by their names: 0..7 as a
+// foreground or background, 8..15 the bright ones (as a background they
+// set the blink bit, attributeOf).
+namespace colour {
+constexpr int16_t black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6, lightGrey = 7,
+                  darkGrey = 8, lightBlue = 9, lightGreen = 10, lightCyan = 11, lightRed = 12, lightMagenta = 13,
+                  yellow = 14, white = 15;
+}  // namespace colour
+
 // A foreground and background pair of the standard text palette (0..15).
 struct ColourPair {
   int16_t fg = 7;

@@ -288,8 +288,8 @@ class Editor {
       beep(t_);
       return;
     }
-    if (caseMode_ == upperCaseMode) k = static_cast<uint8_t>(dostext::asciiUpper(static_cast<char>(k)));
-    if (caseMode_ == lowerCaseMode) k = static_cast<uint8_t>(dostext::asciiLower(static_cast<char>(k)));
+    if (caseMode_ == upperCaseMode) k = dostext::asciiUpper(k);
+    if (caseMode_ == lowerCaseMode) k = dostext::asciiLower(k);
     if (k < lowest_ || k > highest_) {
       beep(t_);
       return;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/Product.h"
 #include "shell/Shell.h"
 
 namespace shell {
@@ -10,8 +11,9 @@ enum class PasswordVariant { login, oldPassword };
 // The prompt box's geometry on the log-in screen.
 inline constexpr int firstPromptRow = 10, lastPromptRow = 19;
 inline constexpr int firstEntryColumn = 22, entryColumnLimit = 60;  // 38 characters
-inline constexpr const char* loginTitle = " \xB0\xB1\xB2 VANDRELLOCK \xB2\xB1\xB0 ";
-inline constexpr const char* loginBanner = " VANDRELLOCK Menu System  -  Version 1.03 ";
+inline const std::string loginTitle = " \xB0\xB1\xB2 " + std::string(platform::product::brand) + " \xB2\xB1\xB0 ";
+inline const std::string loginBanner = " " + std::string(platform::product::brand) + " Menu System  -  Version " +
+                                       std::string(platform::product::version) + " ";
 inline constexpr const char* missingOperatorsText =
     "OPERATOR TABLE MENU.DAT IS MISSING - NOBODY CAN LOG IN UNTIL IT IS RESTORED";
 inline constexpr const char* sharedWithoutKeyText =

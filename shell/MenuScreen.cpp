@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Product.h"
 #include "screen/Draw.h"
 #include "screen/DateText.h"
 #include "screen/TextHelpers.h"
@@ -82,7 +83,7 @@ int drawMenuScreen(Shell& s) {
 
   s.page = loadMenuPage(s, s.session.currentMenu, s.session.previousMenu);
   std::string title = " \xB0\xB1\xB2 ";
-  title += s.page.heading.empty() ? std::string(productName) : s.page.heading;
+  title += s.page.heading.empty() ? std::string(platform::product::brand) : s.page.heading;
   title += " \xB2\xB1\xB0 ";
   screen::writeCentred(s.ui, title, 1, c.menuHeading);
 

@@ -7,7 +7,6 @@
 
 namespace shell {
 
-inline constexpr const char* productName = "VANDRELLOCK";
 inline constexpr const char* menuHintText = "Press F10 key for Help-Menu    [Esc] = LOG OFF";
 
 struct ItemPlace {

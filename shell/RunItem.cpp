@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/Cp437.h"
 #include "platform/DosText.h"
 #include "platform/Processes.h"
+#include "platform/TextFile.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Prompt.h"
+#include "shell/Audit.h"
 #include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/Startup.h"
@@ -25,11 +28,6 @@ constexpr std::string_view mtmpFailedText = "MTMP.BAT CANNOT BE WRITTEN...PRESS 
 // "%c:\MENU": the way back through MENU.BAT in the root of the data drive.
 std::string wayBackLine(const Shell& s) { return std::string(1, s.settings.dataDrive) + ":\\MENU"; }
 
-void addLine(std::string& batch, std::string_view line) {
-  batch += line;
-  batch += "\r\n";
-}
-
 // MTMP.BAT goes out whole: a failed write leaves the previous one as it was
 // (the command processor removes each MTMP.BAT once it has run it).
 [[nodiscard]] bool writeMtmp(Shell& s, std::string_view bytes) {
@@ -43,7 +41,7 @@ void askForPrompt(Shell& s, bool wanted) {
   s.machine().processes.handOverBatch(s.settings.dataPath(mtmpName), wanted);
   std::string path = s.settings.dataPath(promptRequestName);
   if (wanted)
-    (void)s.dos().replaceFile(path, "\r\n");
+    (void)s.dos().replaceFile(path, platform::TextWriter::line(""));
   else if (s.dos().exists(path))
     // a failed remove was asked about as a disk error
     (void)s.dos().remove(path);
@@ -193,9 +191,9 @@ RunOutcome runSelectedItem(Shell& s, int position) {
   // Without its log the item's usage cannot be recorded when it ends.
   if (!writeSessionLog(s, entry.description, project) && s.settings.usageTracking) noteUsageNotRecorded(s);
 
-  std::string batch;
-  addLine(batch, "ECHO OFF");
-  addLine(batch, "CLS");
+  platform::TextWriter batch;  // a DOS text file: CR LF
+  batch.putLine("ECHO OFF");
+  batch.putLine("CLS");
   bool wayBack = true;
   for (std::string& line : item.commands) {
     if (line.empty()) continue;
@@ -205,6 +203,8 @@ RunOutcome runSelectedItem(Shell& s, int position) {
         break;
       }
       if (beginsWithKeyword(line, "LOG OFF") || beginsWithKeyword(line, "LOGOFF")) {
+        if (s.session.loggedIn) audit(s, platform::AuditFacility::authpriv, "logoff", {{"cause", "item"}});
+        s.session.loggedIn = false;
         deleteSessionLog(s);
         break;
       }
@@ -215,12 +215,12 @@ RunOutcome runSelectedItem(Shell& s, int position) {
         continue;
       }
       line = withOperatorNumber(line, s.session.operatorNumber);
-      addLine(batch, line);
+      batch.putLine(line);
       break;
     }
   }
-  if (wayBack) addLine(batch, wayBackLine(s));
-  if (!writeMtmp(s, batch)) {
+  if (wayBack) batch.putLine(wayBackLine(s));
+  if (!writeMtmp(s, batch.bytes())) {
     // Ending now would run nothing, or an older MTMP.BAT: the operator stays
     // at the menu and is told, and the log says what it said before.
     if (previousLog)
@@ -231,17 +231,23 @@ RunOutcome runSelectedItem(Shell& s, int position) {
     return RunOutcome::menuChanged;
   }
   askForPrompt(s, !wayBack);
+  // The project was typed for the usage figures; a bracket answer is never told.
+  audit(s, platform::AuditFacility::user, "item started",
+        {{"menu", s.session.currentMenu},
+         {"letter", platform::cp437ToUtf8(std::string(1, item.letter))},
+         {"description", platform::cp437ToUtf8(entry.description)},
+         {"project", platform::cp437ToUtf8(project)}});
   return RunOutcome::ended;
 }
 
 bool exitToDos(Shell& s) {
   screen::clearScreen(s.ui, s.ui.colours.screenBackground);
   showPleaseWait(s);
-  std::string batch;
-  addLine(batch, "ECHO OFF");
-  addLine(batch, "CLS");
-  addLine(batch, welcomeLine);
-  if (!writeMtmp(s, batch)) {
+  platform::TextWriter batch;  // a DOS text file: CR LF
+  batch.putLine("ECHO OFF");
+  batch.putLine("CLS");
+  batch.putLine(welcomeLine);
+  if (!writeMtmp(s, batch.bytes())) {
     screen::showMessageBox(s.ui, mtmpFailedText);
     return false;
   }
@@ -252,13 +258,13 @@ bool exitToDos(Shell& s) {
 void handOverToInstaller(Shell& s) {
   deleteSessionLog(s);
   showPleaseWait(s);
-  std::string batch;
-  addLine(batch, "ECHO OFF");
-  addLine(batch, "CLS");
-  addLine(batch, wayBackLine(s));
+  platform::TextWriter batch;  // a DOS text file: CR LF
+  batch.putLine("ECHO OFF");
+  batch.putLine("CLS");
+  batch.putLine(wayBackLine(s));
   // Without it INSTALL's end finds no MTMP.BAT, and the booted command
   // processor starts the menu again all the same.
-  if (writeMtmp(s, batch)) askForPrompt(s, false);
+  if (writeMtmp(s, batch.bytes())) askForPrompt(s, false);
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/TextFile.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
@@ -128,7 +129,7 @@ std::string encodeSessionLog(const SessionLogEntry& e) {
   auto textLine = [](std::string& out, std::string_view text, bool nul) {
     out += fieldText(text);
     if (nul) out += '\0';
-    out += "\r\n";
+    out += platform::TextWriter::line("");
   };
   std::string out;
   textLine(out, e.menuName, true);
@@ -186,7 +187,7 @@ bool writeSessionLog(Shell& s, std::string_view description, std::string_view pr
   // holds the password, scrambled only: the DOS layer makes a new one
   // readable by its owner alone.
   if (!s.dos().replaceFile(path, encodeSessionLog(e))) return false;
-  std::string boot = s.dos().bootId() + "\r\n";
+  std::string boot = platform::TextWriter::line(s.dos().bootId());
   std::string bootPath = s.settings.dataPath(bootIdName);
   if (s.dos().readFile(bootPath, 256) != boot) (void)s.dos().replaceFile(bootPath, boot);
   removeIfThere(s, hangUpStampName);  // a stamp belongs to the log it ended

@@ -1,8 +1,7 @@
 #include "shell/Startup.h"
 
-#include <cctype>
-
 #include "platform/DosText.h"
+#include "shell/Audit.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -28,7 +27,7 @@ int16_t smallNumber(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int value = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+  while (i < text.size() && platform::dostext::isAsciiDigit(text[i]))
     value = value * 10 + (text[i++] - '0');
   return static_cast<int16_t>(negative ? -value : value);
 }
@@ -136,6 +135,8 @@ int startShell(Shell& s, const std::vector<std::string>& arguments,
   // back; only a directory that is there must hold the installer.
   const std::string installer = s.settings.dataPath("INSTALL.EXE");
   if (s.dos().hostPath(installer) && !s.dos().exists(installer)) {
+    auditAnonymous(s, platform::AuditFacility::user, "data directory without INSTALL.EXE",
+                   {{"data-directory", std::string(1, s.settings.dataDrive) + ":" + s.settings.dataDirectory}});
     screen::clearScreen(s.ui, s.ui.colours.screenBackground);
     return startupFailure(s, missingInstallerText);
   }

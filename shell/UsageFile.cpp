@@ -14,7 +14,7 @@ namespace shell {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::dostext::isAsciiDigit;
 
 // A field as "%s" writes it: up to the first zero byte; a line end inside
 // would split the record, so it ends the field too.
@@ -34,7 +34,7 @@ std::optional<int64_t> parseNumberLine(std::string_view line) {
   }
   size_t firstDigit = i;
   uint64_t value = 0;
-  while (i < line.size() && isDigit(line[i])) {
+  while (i < line.size() && isAsciiDigit(line[i])) {
     if (i - firstDigit >= 18) return std::nullopt;
     value = value * 10 + static_cast<uint64_t>(line[i] - '0');
     ++i;
@@ -50,7 +50,7 @@ std::optional<int64_t> parseNumberLine(std::string_view line) {
 
 // "dd-project": the operator number and the project.
 bool parseOperatorLine(std::string_view line, UsageRecordView& r) {
-  if (line.size() < 3 || !isDigit(line[0]) || !isDigit(line[1]) || line[2] != '-') return false;
+  if (line.size() < 3 || !isAsciiDigit(line[0]) || !isAsciiDigit(line[1]) || line[2] != '-') return false;
   r.operatorNumber = (line[0] - '0') * 10 + (line[1] - '0');
   std::string_view project = fieldText(line.substr(3));
   while (!project.empty() && project.back() == ' ') project.remove_suffix(1);
@@ -82,13 +82,13 @@ std::string usageFileNameForStart(int64_t startTime) {
 std::optional<UsageMonth> monthOfUsageFileName(std::string_view name) {
   // USEMmm.Yyy: exactly ten characters.
   if (name.size() != 10) return std::nullopt;
-  const auto upper = platform::dostext::asciiUpper;
+  const auto upper = [](char c) { return platform::dostext::asciiUpper(c); };
   const char* prefix = "USEM";
   for (int i = 0; i < 4; ++i) {
     if (upper(name[i]) != prefix[i]) return std::nullopt;
   }
-  if (!isDigit(name[4]) || !isDigit(name[5]) || name[6] != '.' || upper(name[7]) != 'Y' ||
-      !isDigit(name[8]) || !isDigit(name[9])) {
+  if (!isAsciiDigit(name[4]) || !isAsciiDigit(name[5]) || name[6] != '.' || upper(name[7]) != 'Y' ||
+      !isAsciiDigit(name[8]) || !isAsciiDigit(name[9])) {
     return std::nullopt;
   }
   int month = (name[4] - '0') * 10 + (name[5] - '0');

@@ -21,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path source = ZARVEK_SOURCE_DIR;
+// The headers the build writes (platform/Product.h), included as the tree's own.
+const fs::path generated = fs::path(ZARVEK_BINARY_DIR) / "generated";
 
 // The libraries, each with the folders it may include (itself among them).
 const std::map<std::string, std::set<std::string>> libraries = {
@@ -168,7 +170,7 @@ TEST(IncludeLayers, EveryIncludeOfTheTreeFollowsTheLayerTable) {
         if (isHostHeader(inc.target) && !part->mayUseTheHost) wrong.push_back(where + " (only platform/ uses the host)");
         continue;
       }
-      if (!fs::exists(source / inc.target)) {
+      if (!fs::exists(source / inc.target) && !fs::exists(generated / inc.target)) {
         wrong.push_back(where + " (no such file of the tree)");
         continue;
       }

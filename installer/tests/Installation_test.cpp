@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <clocale>
+
 #include "installer/FileCopy.h"
 #include "installer/Installation.h"
 #include "installer/MenuBat.h"
@@ -200,6 +202,22 @@ TEST_F(Installation, EscAndEnterAndUnknownDrivesAtTheFirstQuestion) {
   EXPECT_EQ(m.bells(), bells + 1);
   EXPECT_FALSE(hostExists('C', "MENUDIR"));
   EXPECT_FALSE(hostExists('C', "MENU.BAT"));
+  EXPECT_TRUE(m.scriptDone());
+}
+
+// Only the letters of ASCII are drive letters, whatever letters the locale
+// has: a key of a byte past them is passed over as any key that is no letter.
+TEST_F(Installation, AKeyPastAsciiIsNoDriveLetter) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  const int bells = m.bells();
+  m.type("1\xE9\x84\xC9"
+         "C")
+      .type("YYN")
+      .type("N");
+  ASSERT_TRUE(ran());
+  std::setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(m.bells(), bells);
+  EXPECT_FALSE(hostExists('C', "MENUDIR"));
   EXPECT_TRUE(m.scriptDone());
 }
 

@@ -18,6 +18,24 @@ TEST(DosText, CapitalsAreAsciiWhateverTheLocale) {
   std::setlocale(LC_ALL, "C");
 }
 
+// A key's or the page's byte: the letters of ASCII change, every other byte
+// (the code page's own letters above 127 among them) stays, as for a char.
+TEST(DosText, CapitalsOfABytesAreThoseOfItsCharacter) {
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t byte = static_cast<uint8_t>(b);
+    SCOPED_TRACE(b);
+    EXPECT_EQ(asciiUpper(byte), static_cast<uint8_t>(asciiUpper(static_cast<char>(byte))));
+    EXPECT_EQ(asciiLower(byte), static_cast<uint8_t>(asciiLower(static_cast<char>(byte))));
+    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    if (!letter) {
+      EXPECT_EQ(asciiUpper(byte), byte);
+      EXPECT_EQ(asciiLower(byte), byte);
+    }
+  }
+  static_assert(asciiUpper(uint8_t{'q'}) == uint8_t{'Q'});
+  static_assert(asciiUpper(uint8_t{0x84}) == uint8_t{0x84});  // CP437's a with diaeresis
+}
+
 TEST(DosText, TheEightThreeRule) {
   struct {
     const char* name;
