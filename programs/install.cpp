@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
     ui.doubleFrames = true;
     ui.mouseButtons = 0;
     const std::string self = programDosPath(machine.dos, argc > 0 ? argv[0] : nullptr);
-    hint = installer::runInstaller(ui, self, arguments);
+    const installer::InstallerEnd end = installer::runInstaller(ui, self, arguments);
+    // Abandoned at the boot-drive question: the program ends at once, with
+    // the drive state handed back as at any end.
+    if (end.how == installer::InstallerEnd::How::abandoned) machine.processes.exit(1);
+    hint = end.hint;
   }
   // The terminal is handed back and the drive passed to the parent: the hint
   // stays on the screen the user returns to.
