@@ -1,6 +1,7 @@
 // INSTALL.EXE: the installer. Run from the distribution disk (or from the
 // installed directory, also by the menu shell's "?"), it shows the manual,
 // installs or configures the menu shell, and leaves DOS on the installed drive.
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "installer/Installer.h"
 #include "platform/HostProcesses.h"
 #include "platform/RealMachine.h"
+#include "platform/TerminalConsole.h"
 #include "screen/Toolkit.h"
 #include "platform/Rights.h"
 
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string hint;
   {
-    platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
+    platform::RealMachine real(platform::RealMachine::Options{
+        .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
     if (!real.failure().empty()) {
       std::fprintf(stderr, "INSTALL.EXE %s\n", real.failure().c_str());
       return 1;

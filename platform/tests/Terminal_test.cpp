@@ -23,6 +23,7 @@
 
 #include "platform/TerminalConsole.h"
 #include "platform/TerminalSignals.h"
+#include "platform/tests/ConsoleOptions.h"
 #include "platform/tests/PtyChild.h"
 
 namespace platform {
@@ -39,7 +40,7 @@ int64_t msSince(std::chrono::steady_clock::time_point start) {
 
 TEST(TerminalConsole, LoneEscIsTheEscKeyOnceNothingFollows) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     ch.next();
     const auto start = std::chrono::steady_clock::now();
@@ -60,7 +61,7 @@ TEST(TerminalConsole, LoneEscIsTheEscKeyOnceNothingFollows) {
 
 TEST(TerminalConsole, SequenceSplitAcrossReadsIsOneKey) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     const KeyPress first = console.readKey();
     const KeyPress second = console.readKey();
@@ -79,7 +80,7 @@ TEST(TerminalConsole, SequenceSplitAcrossReadsIsOneKey) {
 
 TEST(TerminalConsole, KeyWaitingDoesNotConsumeAndPauseKeepsKeys) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     bool waiting = false;
     for (int i = 0; i < 250 && !waiting; ++i) waiting = console.keyWaiting();
@@ -99,7 +100,7 @@ TEST(TerminalConsole, KeyWaitingDoesNotConsumeAndPauseKeepsKeys) {
 
 TEST(TerminalConsole, InterruptAndSuspendCharactersAreKeys) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     std::string keys;
     for (int i = 0; i < 3; ++i) keys += keyText(console.readKey()) + " ";
@@ -112,7 +113,7 @@ TEST(TerminalConsole, InterruptAndSuspendCharactersAreKeys) {
 
 TEST(TerminalConsole, MouseMotionAndButtonsFromReports) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("reset " + std::to_string(console.mouseReset()));
     ch.next();
     int buttons = 0;
@@ -148,7 +149,7 @@ TEST(TerminalConsole, MouseMotionAndButtonsFromReports) {
 TEST(TerminalConsole, NoMouseWithoutTheOptionOrOnTheLinuxConsole) {
   for (auto [mouse, term] : {std::pair{false, "xterm-256color"}, std::pair{true, "linux"}}) {
     PtyChild child({{"TERM", term}}, [mouse = mouse](Channel& ch) {
-      TerminalConsole console({mouse});
+      TerminalConsole console(consoleOptions(mouse));
       ch.say("reset " + std::to_string(console.mouseReset()) + " buttons " +
              std::to_string(console.mouseButtonState()));
     });
@@ -162,7 +163,7 @@ TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
     struct termios before {};
     tcgetattr(0, &before);
     {
-      TerminalConsole console({});
+      TerminalConsole console(consoleOptions());
       struct termios during {};
       tcgetattr(0, &during);
       ch.say(std::string("raw ") + ((during.c_lflag & (ICANON | ISIG | ECHO)) ? "no" : "yes"));
@@ -193,7 +194,7 @@ TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
 
 TEST(TerminalConsole, SuspendGivesAChildTheShellModes) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     console.suspend();
     struct termios mode {};
     tcgetattr(0, &mode);
@@ -208,7 +209,7 @@ TEST(TerminalConsole, SuspendGivesAChildTheShellModes) {
 
 TEST(TerminalConsole, FatalSignalHandsTheTerminalBack) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     console.mouseReset();
     console.present();
     ch.say("ready");
@@ -230,7 +231,7 @@ TEST(TerminalConsole, FatalSignalHandsTheTerminalBack) {
 
 TEST(TerminalConsole, HangUpEndsTheProgramWithStatus129) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     console.readKey();
     ch.say("read a key");
@@ -248,7 +249,7 @@ TEST(TerminalConsole, ScreenDumpAndInputTrace) {
   unlink(dump.c_str());
   unlink(trace.c_str());
   PtyChild child({{"ZARVEK_SCREEN_DUMP", dump}, {"ZARVEK_TRACE_INPUT", trace}}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     const std::string text = "Hello \xc9\xcd\xbb";  // ╔═╗
     for (size_t i = 0; i < text.size(); ++i)
       console.screen().put(2, static_cast<int>(i), static_cast<uint8_t>(text[i]), 0x4E);
@@ -284,7 +285,7 @@ TEST(TerminalConsole, SmallTerminalAsksToBeEnlarged) {
   PtyChild child(
       {},
       [](Channel& ch) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         console.screen().put(0, 0, 'Z', 0x07);
         console.present();
         ch.say("ready");
