@@ -3,6 +3,7 @@
 #include "platform/DosText.h"
 #include "platform/FileLock.h"
 #include "platform/TextFile.h"
+#include "shell/Audit.h"
 #include "shell/MenuFile.h"
 
 namespace admin {
@@ -82,7 +83,9 @@ bool loadOperatorGroup(shell::Shell& s, std::string_view name, std::string& mask
 bool saveOperatorGroup(shell::Shell& s, std::string_view name, std::string_view mask) {
   auto path = groupFilePath(s.settings, name);
   if (!path) return false;
-  return s.dos().replaceFile(*path, encodeGroupFile(mask));
+  if (!s.dos().replaceFile(*path, encodeGroupFile(mask))) return false;
+  shell::audit(s, platform::AuditFacility::user, "group saved", {{"group", platform::dostext::upperCased(name)}});
+  return true;
 }
 
 shell::SaveOutcome saveChangedOperatorGroup(shell::Shell& s, std::string_view name,
@@ -103,6 +106,7 @@ shell::SaveOutcome saveChangedOperatorGroup(shell::Shell& s, std::string_view na
   }
   // A group deleted meanwhile (by hand: the program never deletes one) is made again.
   if (!s.dos().replaceFile(*path, encodeGroupFile(mask))) return shell::SaveOutcome::failed;
+  shell::audit(s, platform::AuditFacility::user, "group saved", {{"group", platform::dostext::upperCased(name)}});
   return outcome;
 }
 

@@ -16,6 +16,7 @@
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"
+#include "shell/Audit.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "shell/Startup.h"
@@ -84,6 +85,14 @@ class OperatorEditor {
   void redrawCurrentRow() { drawCurrentRow(list_, window_); }
 
   bool writeRecord(int k);
+  // A change on the audit trail: the key operator, then the operator changed as `who` names him.
+  void auditChange(std::string_view what, int k, const shell::OperatorRecord& who) {
+    shell::OperatorTable named;
+    named.records[static_cast<size_t>(k)] = who;
+    shell::AuditFields fields;
+    shell::addOperatorFields(fields, named, k, "changed");
+    shell::audit(s_, platform::AuditFacility::user, what, std::move(fields));
+  }
   void editPasswordAndName(int k, std::string_view passwordTitle);
   void deleteOperator(int k);
   void flipOwnPassword(int k);
@@ -153,6 +162,7 @@ void OperatorEditor::deleteOperator(int k) {
   blankPromptLine(s_.ui);
   if (screen::showMessageBox(s_.ui, deleteQuestion) != 'Y') return;
   shell::OperatorRecord& r = record(k);
+  const shell::OperatorRecord deleted = r;
   // The own-password flag keeps its value.
   r.password.clear();
   r.name.clear();
@@ -165,6 +175,7 @@ void OperatorEditor::deleteOperator(int k) {
       screen::beep(s_.ui);
       screen::showMessageBox(s_.ui, messagesNotRemovedText);
     }
+    auditChange("operator deleted", k, deleted);
   }
   drawList();
 }
@@ -172,7 +183,7 @@ void OperatorEditor::deleteOperator(int k) {
 void OperatorEditor::flipOwnPassword(int k) {
   shell::OperatorRecord& r = record(k);
   r.ownPassword = r.ownPassword == 'Y' ? 'N' : 'Y';
-  writeRecord(k);
+  if (writeRecord(k)) auditChange("operator set", k, record(k));
   redrawCurrentRow();
 }
 
@@ -190,14 +201,17 @@ void OperatorEditor::addOperator(int k) {
   }
   // The record first: when another terminal has just taken this number, the
   // menus are not opened to his operator.
-  if (writeRecord(k)) runAddOperatorToMenus(s_, k);
+  if (writeRecord(k)) {
+    auditChange("operator set", k, record(k));
+    runAddOperatorToMenus(s_, k);
+  }
   drawList();
 }
 
 void OperatorEditor::editOperator(int k) {
   blankPromptLine(s_.ui);
   editPasswordAndName(k, k == 0 && keyPasswordEmpty() ? keyPasswordTitle : editPasswordTitle);
-  writeRecord(k);
+  if (writeRecord(k)) auditChange("operator set", k, record(k));
   keyPasswordEdited_ = true;
   drawList();
 }

@@ -16,6 +16,7 @@
 #include "admin/AdminCommands.h"
 #include "platform/AuditLog.h"
 #include "platform/Dos.h"
+#include "platform/HostAccount.h"
 #include "platform/HostClock.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
@@ -119,6 +120,8 @@ std::vector<std::pair<std::string, std::string>> guardedEnvironment(const std::s
 
 // A subcommand of the machine's administration, run on the machine root.
 int runAdminSubcommand(const std::vector<std::string>& args, const std::string& root) {
+  // Root on a kiosk account's machine: what is written stays the account's.
+  if (std::string problem = platform::host::actAsOwnerOf(root); !problem.empty()) return fail(kNoMachine, problem);
   platform::CriticalErrorHook hook;  // a disk error fails the call that met it; the command says so
   platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
   options.root = root;
@@ -138,7 +141,13 @@ int runAdminSubcommand(const std::vector<std::string>& args, const std::string& 
       if (!text) problem = "cannot be read";
       return text;
     }
-    platform::host::WholeRead read = platform::host::readRegularFile(platform::host::kernel(), file, limit);
+    platform::host::WholeRead read;
+    // The file the caller named, read with the caller's own rights.
+    if (!platform::host::withCallerRights(
+            [&] { read = platform::host::readRegularFile(platform::host::kernel(), file, limit); })) {
+      problem = "cannot be read with the caller's rights (" + std::string(std::strerror(errno)) + ")";
+      return std::nullopt;
+    }
     if (read.outcome == platform::host::WholeRead::Outcome::read) return std::move(read.bytes);
     problem = read.outcome == platform::host::WholeRead::Outcome::notRegular ? "is no regular file"
                                                                               : machine::lastError();

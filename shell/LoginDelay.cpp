@@ -19,8 +19,8 @@ std::optional<int64_t> digitsAt(std::string_view text, size_t& at, int64_t highe
   const size_t start = at;
   int64_t value = 0;
   while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    value = std::min<int64_t>(highest, value * 10 + (text[at] - '0'));
-    ++at;
+    const int digit = text[at++] - '0';
+    value = value > (highest - digit) / 10 ? highest : value * 10 + digit;
   }
   if (at == start) return std::nullopt;
   return value;
@@ -70,6 +70,9 @@ RefusalCount noteRefusedPassword(const DataFiles& files, const RefusalCount& kno
   RefusalCount next = readRefusalCount(files);
   next.count = std::min(std::max(next.count, known.count) + 1, highestCount);
   next.lastMs = clockMs(files.clock);
+  // Nothing is made where no installation is (a share gone, its empty mount
+  // point): the count stays this run's.
+  if (!files.dos.exists(files.settings.dataPath("INSTALL.EXE"))) return next;
   // a count that cannot be written stays this run's (the caller keeps it); a disk error was asked about
   (void)files.dos.replaceFile(files.settings.dataPath(refusalsFileName), encodeRefusalCount(next));
   return next;

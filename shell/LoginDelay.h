@@ -20,12 +20,6 @@ inline constexpr int64_t firstRefusalDelayMs = 1000, longestRefusalDelayMs = 300
 // How long no key is taken after `count` refused passwords in a row.
 int64_t refusalDelayMs(int count);
 
-// The refused passwords in a row on this terminal, and when the last was
-// refused (milliseconds since 1970 by the clock's local time).
-struct RefusalCount {
-  int count = 0;
-  int64_t lastMs = 0;
-};
 // MENU.TRY: "count time" and CR LF. Whatever the bytes, a count of 0 to
 // 9999 and a time come out (nothing readable: none).
 std::string encodeRefusalCount(const RefusalCount& refusals);

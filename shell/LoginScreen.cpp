@@ -5,6 +5,7 @@
 #include "screen/Draw.h"
 #include "screen/DateText.h"
 #include "screen/Keyboard.h"
+#include "shell/LoginDelay.h"
 #include "shell/MenuFile.h"
 #include "shell/MenuScreen.h"
 
@@ -70,10 +71,19 @@ int secondsLater(int second, int delta) {
 }
 
 // Shows the log-in screen and lets its prompt box wander until a key waits;
-// returns the prompt row the entry happens on.
+// returns the prompt row the entry happens on. After a refused password no
+// key is taken until the delay has run: keys typed meanwhile are dropped.
 int waitAtLoginScreen(Shell& s) {
   auto& console = s.machine().console;
   auto& clock = s.machine().clock;
+  const int64_t keysFrom = clock.monotonicMs() + remainingRefusalDelayMs(s.session.refusals, clockMs(clock));
+  auto keyTaken = [&] {
+    while (console.keyWaiting()) {
+      if (clock.monotonicMs() >= keysFrom) return true;
+      (void)console.readKey();  // typed during the delay: dropped
+    }
+    return false;
+  };
   for (;;) {
     LoginLayout l;
     l.globalMessage = readGlobalMessage(s);
@@ -81,7 +91,7 @@ int waitAtLoginScreen(Shell& s) {
     int target = secondsLater(clock.now().second, 30);
     bool restart = false;
     ClockTick tick;
-    while (!restart && !console.keyWaiting()) {
+    while (!restart && !keyTaken()) {
       platform::DateTime now = clock.now();
       if (tick.due(now)) drawDateAndTime(s, l.boxTop);
       int second = now.second;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/FileLock.h"
+#include "shell/Audit.h"
 #include "platform/KeyPress.h"
 #include "platform/TextFile.h"
 #include "screen/Keyboard.h"
@@ -158,6 +159,9 @@ std::optional<std::string> menuFileDamage(std::string_view bytes) {
     bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     ++line;
+    // The writer turns a line end within a field into a blank.
+    if (text.find('\r') != std::string_view::npos)
+      return "line " + std::to_string(line) + " holds a carriage return of its own";
     if (line > menuFileLines) {
       if (text.find_first_not_of(" \t\r") != std::string_view::npos)
         return "it holds more than the 193 lines of a menu file";
@@ -239,7 +243,10 @@ MenuPage loadMenuPage(const DataFiles& files, std::string_view menu, std::string
 SaveOutcome saveMenuPage(Shell& s, std::string_view menu, MenuPage& page) {
   const std::string_view previous =
       menu == s.session.currentMenu ? std::string_view(s.session.previousMenu) : "";
+  const bool changed = !page.origin.bytes || encodeMenuPage(page) != *page.origin.bytes;
   const SaveOutcome outcome = storeMenuPage(s.files(), menu, page, previous);
+  if (changed && (outcome == SaveOutcome::written || outcome == SaveOutcome::merged))
+    audit(s, platform::AuditFacility::user, "menu saved", {{"menu", std::string(menu)}});
   // What is on disk stays, and this terminal is shown it.
   if (std::string_view text = menuNotSavedText(outcome); !text.empty()) {
     screen::beep(s.ui);
@@ -312,7 +319,9 @@ void editGlobalMessage(Shell& s) {
   if (!s.dos().replaceFile(s.settings.dataPath("MENU.GLO"), out.bytes())) {
     screen::beep(s.ui);
     screen::showMessageBox(s.ui, globalNotWrittenText);
+    return;
   }
+  audit(s, platform::AuditFacility::user, "global message set");
 }
 
 }  // namespace shell

@@ -18,7 +18,8 @@ inline constexpr size_t headingWidth = 50, descriptionWidth = 31, maskWidth = 64
 // stays empty. Reads nothing else.
 MenuPage parseMenuPage(std::string_view bytes);
 // Why the bytes are not a menu file as the shell writes one, or nothing:
-// fewer than its 193 lines (text after them must be blank), a zero byte, or
+// fewer than its 193 lines (text after them must be blank), a zero byte, a
+// carriage return within a line, or
 // a line longer than the field it holds (heading 50, letter and description
 // 32, mask 64, command 127), which would shift every line after it. The
 // shell reads any bytes; this tells a command that must not build on them.

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/Cp437.h"
 #include "platform/DosText.h"
 #include "platform/Processes.h"
 #include "platform/TextFile.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Prompt.h"
+#include "shell/Audit.h"
 #include "shell/RunItem.h"
 #include "shell/SessionLog.h"
 #include "shell/Startup.h"
@@ -201,6 +203,8 @@ RunOutcome runSelectedItem(Shell& s, int position) {
         break;
       }
       if (beginsWithKeyword(line, "LOG OFF") || beginsWithKeyword(line, "LOGOFF")) {
+        if (s.session.loggedIn) audit(s, platform::AuditFacility::authpriv, "logoff", {{"cause", "item"}});
+        s.session.loggedIn = false;
         deleteSessionLog(s);
         break;
       }
@@ -227,6 +231,12 @@ RunOutcome runSelectedItem(Shell& s, int position) {
     return RunOutcome::menuChanged;
   }
   askForPrompt(s, !wayBack);
+  // The project was typed for the usage figures; a bracket answer is never told.
+  audit(s, platform::AuditFacility::user, "item started",
+        {{"menu", s.session.currentMenu},
+         {"letter", platform::cp437ToUtf8(std::string(1, item.letter))},
+         {"description", platform::cp437ToUtf8(entry.description)},
+         {"project", platform::cp437ToUtf8(project)}});
   return RunOutcome::ended;
 }
 

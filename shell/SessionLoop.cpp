@@ -9,6 +9,8 @@
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
 #include "screen/Prompt.h"
+#include "shell/Audit.h"
+#include "shell/LoginDelay.h"
 #include "shell/LoginScreen.h"
 #include "shell/MenuFile.h"
 #include "shell/MenuScreen.h"
@@ -81,6 +83,34 @@ int logoffMinuteFrom(Shell& s) {
   return minute > 59 ? minute - 60 : minute;
 }
 
+// What keeps everyone out on this terminal, on the audit trail once each
+// time it changes: a session folder refused, no data directory, an operator
+// table that cannot be read or made.
+void auditRefusalOfEveryone(Shell& s) {
+  using State = OperatorFileState;
+  std::string what;
+  AuditFields fields;
+  if (!s.session.sessionFolderProblem.empty()) {
+    what = "session folder refused";
+    fields = {{"problem", s.session.sessionFolderProblem}};
+  } else if (s.operators.state == State::noDataDirectory) {
+    what = "data directory missing";
+  } else if (s.operators.state == State::unreadable || s.operators.state == State::notCreated) {
+    what = s.operators.state == State::unreadable ? "operator table unreadable" : "operator table missing";
+  }
+  if (what == s.session.refusalAudited) return;
+  s.session.refusalAudited = what;
+  if (what.empty()) return;
+  fields.emplace_back("data-directory", std::string(1, s.settings.dataDrive) + ":" + s.settings.dataDirectory);
+  auditAnonymous(s, platform::AuditFacility::user, what, std::move(fields));
+}
+
+void auditLogOff(Shell& s, std::string_view cause) {
+  if (!s.session.loggedIn) return;
+  s.session.loggedIn = false;
+  audit(s, platform::AuditFacility::authpriv, "logoff", {{"cause", std::string(cause)}});
+}
+
 KeyOutcome runItem(Shell& s, int position) {
   return runSelectedItem(s, position) == RunOutcome::ended ? KeyOutcome::end : KeyOutcome::redraw;
 }
@@ -136,6 +166,7 @@ KeyOutcome dispatchFunctionKey(Shell& s, const SessionScreens& screens, int f) {
     case 8:
       if (!key) return KeyOutcome::stay;
       if (!exitToDos(s)) return KeyOutcome::redraw;
+      audit(s, platform::AuditFacility::user, "exit to DOS");
       deleteSessionLog(s);
       return KeyOutcome::end;
     case 9:
@@ -184,6 +215,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
       if (s.settings.mouseButtons != 0) screen::mouseReset(s.ui);
       KeyPress k;
       ClockTick tick;
+      bool timedOut = false;
       for (;;) {
         // One reading of the clock a poll serves the clock boxes and the log-off minute.
         const platform::DateTime now = s.machine().clock.now();
@@ -194,7 +226,10 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
         screen::mouseAsKey(s.ui, k);
         if (k.scan != 0 || k.ch == platform::character::enter) break;
         if (console.keyWaiting()) break;
-        if (now.minute == ss.logoffMinute) break;
+        if (now.minute == ss.logoffMinute) {
+          timedOut = true;
+          break;
+        }
         // The menu is on the screen (keyWaiting brought it up to date): what
         // replacing the session files left behind goes now, out of the run
         // cycle's way.
@@ -206,7 +241,10 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
       ss.logoffMinute = logoffMinuteFrom(s);
       KeyOutcome outcome = dispatchMenuKey(s, screens, k);
       if (outcome == KeyOutcome::stay) continue;
-      if (outcome == KeyOutcome::logOff) return true;
+      if (outcome == KeyOutcome::logOff) {
+        auditLogOff(s, timedOut && k.ch == platform::character::esc ? "timer" : "Esc");
+        return true;
+      }
       if (outcome == KeyOutcome::end) return false;
       break;  // redraw
     }
@@ -247,6 +285,7 @@ KeyOutcome dispatchMenuKey(Shell& s, const SessionScreens& screens, KeyPress k) 
     return KeyOutcome::logOff;
   }
   if (ch == '?' && isKeyOperator(s)) {
+    audit(s, platform::AuditFacility::user, "installer started");
     handOverToInstaller(s);
     // Back here only when INSTALL.EXE could not be started; the screen was
     // given back, so the shell's mode and menu come again after a notice.
@@ -291,6 +330,8 @@ void changeOwnPassword(Shell& s) {
   if (!isSaved(outcome)) {
     screen::beep(s.ui);
     screen::showMessageBox(s.ui, outcome == SaveOutcome::refused ? passwordChangedElsewhereText : passwordNotWrittenText);
+  } else if (!taken) {
+    audit(s, platform::AuditFacility::user, "own password changed");
   }
   ss.enteredPassword = record.password;
 }
@@ -299,7 +340,10 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
   auto& ss = s.session;
   // A hang-up at any screen (a bracket prompt included) ends the session as
   // Esc would: the next person on a terminal of this name gets the log-in screen.
-  s.machine().console.setHangUpAction([&s] { deleteSessionLog(s); });
+  s.machine().console.setHangUpAction([&s] {
+    auditLogOff(s, "hang-up");
+    deleteSessionLog(s);
+  });
   for (;;) {
     ss.currentMenu = s.settings.startMenu;
     loadOperatorTable(s);
@@ -316,10 +360,15 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
       ss.entryMode = EntryMode::typedPassword;
     else if (resumeFromSessionLog(s))
       ss.entryMode = EntryMode::resumed;
+    // The count of a restart on this terminal (a refused session folder
+    // gives none: this run's own count stands).
+    if (ss.sessionFolderProblem.empty()) ss.refusals = readRefusalCount(s.files());
+    auditRefusalOfEveryone(s);
 
     for (;;) {
       ss.operatorNumber = 0;
-      if (ss.entryMode == EntryMode::typedPassword) {
+      const bool typed = ss.entryMode == EntryMode::typedPassword;
+      if (typed) {
         readPassword(s, PasswordVariant::login);
         ss.currentItem = 1;
       }
@@ -333,10 +382,25 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
         }
       }
       screen::beep(s.ui);
+      if (typed) {
+        ss.refusals = noteRefusedPassword(s.files(), ss.refusals);
+        auditAnonymous(s, platform::AuditFacility::authpriv, "password refused",
+                       {{"in-a-row", std::to_string(ss.refusals.count)}});
+      }
       ss.entryMode = EntryMode::typedPassword;
       loadOperatorTable(s);
       ss.sessionFolderProblem = sessionFolderProblem(s);
+      auditRefusalOfEveryone(s);
     }
+    if (ss.refusals.count != 0) {
+      clearRefusalCount(s.files());
+      ss.refusals = RefusalCount{};
+    }
+    ss.loggedIn = true;
+    audit(s, platform::AuditFacility::authpriv, "login",
+          {{"how", ss.entryMode == EntryMode::resumed    ? "resumed"
+                   : ss.entryMode == EntryMode::firstUse ? "first use"
+                                                         : "typed"}});
 
     ss.logoffMessage.clear();
     screen::clearScreen(s.ui, s.ui.colours.screenBackground);

@@ -47,6 +47,13 @@ struct ShellSettings {
 
 enum class EntryMode { typedPassword, resumed, firstUse, keyPasswordSet };
 
+// The refused passwords in a row on this terminal, and when the last was
+// refused (milliseconds since 1970 by the clock's local time); see LoginDelay.h.
+struct RefusalCount {
+  int count = 0;
+  int64_t lastMs = 0;
+};
+
 struct SessionState {
   int operatorNumber = 0;
   std::string enteredPassword;  // up to 38 characters, upper case
@@ -61,6 +68,9 @@ struct SessionState {
   // What is wrong with this terminal's session folder of the data directory
   // (another account's, open to others, a link); empty when it may be used.
   std::string sessionFolderProblem;
+  RefusalCount refusals;       // as this terminal's session file holds them
+  bool loggedIn = false;       // an operator is logged in (for the log-off's audit line)
+  std::string refusalAudited;  // the refusal of everyone last put on the audit trail
 };
 
 struct OperatorRecord {

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "platform/DosText.h"
+#include "shell/Audit.h"
 #include "screen/Draw.h"
 #include "screen/TextHelpers.h"
 #include "screen/Keyboard.h"
@@ -134,6 +135,8 @@ int startShell(Shell& s, const std::vector<std::string>& arguments,
   // back; only a directory that is there must hold the installer.
   const std::string installer = s.settings.dataPath("INSTALL.EXE");
   if (s.dos().hostPath(installer) && !s.dos().exists(installer)) {
+    auditAnonymous(s, platform::AuditFacility::user, "data directory without INSTALL.EXE",
+                   {{"data-directory", std::string(1, s.settings.dataDrive) + ":" + s.settings.dataDirectory}});
     screen::clearScreen(s.ui, s.ui.colours.screenBackground);
     return startupFailure(s, missingInstallerText);
   }

@@ -2,6 +2,7 @@
 // up from a script before anyone logs in (no terminal), and a subcommand and
 // the menu editor on a booted terminal changing one menu at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +189,32 @@ TEST_F(AdminCommandsE2e, ASubcommandAndTheMenuEditorOnAnotherTerminalChangingOne
   Result r = admin({"menu", "import", "MAIN"}, stale);
   EXPECT_EQ(r.status, 8) << r.err;
   EXPECT_NE(admin({"menu", "export", "MAIN"}).out.find("Description: Accounts\n"), std::string::npos);
+}
+
+TEST_F(AdminCommandsE2e, RootOnAnAccountsMachineLeavesWhatItWritesTheAccounts) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const uid_t account = 64010;
+  for (const auto& e : fs::recursive_directory_iterator(machineRoot()))
+    ASSERT_EQ(lchown(e.path().c_str(), account, account), 0);
+  ASSERT_EQ(chown(machineRoot().c_str(), account, account), 0);
+  fs::permissions(root, fs::perms(0755));  // the way to it, as to an account's home
+  // The text in a folder only root may read: it is read with root's rights.
+  const std::string mine = root + "/rootonly";
+  fs::create_directory(mine);
+  fs::permissions(mine, fs::perms::owner_all);
+  std::ofstream(mine + "/main.txt") << "Item 1\nLetter: A\nDescription: Accounts\nOperators: ALL\n";
+  // A process that changed its user id cannot be traced, which the leak
+  // checker of a sanitizer build needs at its exit.
+  const harness::Environment env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  Result r = cli({"--root", machineRoot(), "operator", "set", "00"}, "key\n", env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = cli({"--root", machineRoot(), "menu", "import", "MAIN", mine + "/main.txt"}, "", env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* made : {"MENU.DAT", "MAIN.MNU"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((data() + "/" + made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_uid, account) << made;
+  }
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "shell/LoginDelay.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "tests/support/MachineTest.h"
@@ -43,6 +45,12 @@ class LoginMachine : public harness::MachineInTmux {
   void logIn(const std::string& password) {
     pane.literal(password);
     pane.keys("Enter");
+  }
+  // After `refused` passwords in a row the log-in screen drops keys for a
+  // while: the next try waits that out first.
+  void logInAfterRefusals(int refused, const std::string& password) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(shell::refusalDelayMs(refused) + 300));
+    logIn(password);
   }
   // A password typed and taken: its marks stand in the field, then go with Enter.
   void tryPassword(const std::string& password) {
@@ -78,11 +86,11 @@ TEST_F(LoginMachine, ADataDirectoryMissingAtBootIsSaidAndLoginWorksWhenItIsBack)
     fs::copy_file(drive('C') + "/MENUDIR/" + f, drive('D') + "/SHARE/" + f);
   writeOperators(drive('D') + "/SHARE", {{0, "KEY", "Boss"}});
   writeMenu(drive('D') + "/SHARE");
-  logIn("KEY");  // the table was loaded while it was gone: this try reloads it
+  logInAfterRefusals(1, "KEY");  // the table was loaded while it was gone: this try reloads it
   ASSERT_TRUE(pane.waitFor([&] {
     return pane.screen().find("CANNOT BE FOUND") == std::string::npos;
   })) << pane.screen();
-  logIn("KEY");
+  logInAfterRefusals(2, "KEY");
   ASSERT_TRUE(pane.waitForText("Say Hello")) << pane.screen();
 }
 
@@ -113,7 +121,7 @@ TEST_F(LoginMachine, AShareThatGoesAwayWhileLoggedInIsNoFirstUseAtLogOff) {
   ASSERT_TRUE(pane.waitFor([&] {
     return pane.screen().find("CANNOT BE FOUND") == std::string::npos;
   })) << pane.screen();
-  logIn("FIVE");
+  logInAfterRefusals(1, "FIVE");
   ASSERT_TRUE(pane.waitForText("Say Hello")) << pane.screen();
   EXPECT_EQ(fileBytes(data + "/MENU.DAT"), table);
 }
@@ -131,7 +139,7 @@ TEST_F(LoginMachine, AnEmptyKeyPasswordAmongSetOnesKeepsTheKeyOperatorOut) {
   EXPECT_EQ(pane.screen().find("Add Passwords first"), std::string::npos) << pane.screen();
   logIn("");
   ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
-  logIn("FIVE");
+  logInAfterRefusals(1, "FIVE");
   ASSERT_TRUE(pane.waitForText("Say Hello")) << pane.screen();
   ASSERT_TRUE(pane.waitForText("Eve")) << pane.screen();
   // The key operator's F8 is not his: no prompt. The log-off message box

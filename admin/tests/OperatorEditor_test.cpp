@@ -293,6 +293,19 @@ TEST_F(OperatorEditor, EditChangesPasswordAndNameInPlace) {
   EXPECT_EQ(recordBytes(3), recordToday(op("NEWPASSWORD", "Robert@Sales", 'Y')));
 }
 
+TEST_F(OperatorEditor, EachChangeIsOnTheAuditTrailWithTheOperatorChangedAndNoPassword) {
+  putOperators({{0, op("BOSS", "Chief")}, {3, op("OLDPASSWORD", "Bob", 'Y')}});
+  s.session.operatorNumber = 0;
+  barTo(3);
+  hm.type("e").type("new\r").key(ctrlD).type("Robert@Sales\r").type("p").type("d").type("y").key(escKey);
+  EXPECT_FALSE(runEditor().has_value());
+  const std::string tail = " operator=00 operator-name=Chief changed=03 changed-name=Robert";
+  std::vector<std::string> lines;
+  for (const std::string& line : hm.auditLines()) lines.push_back(line.substr(0, line.find(':')) + line.substr(line.find(" operator=")));
+  EXPECT_EQ(lines, (std::vector<std::string>{"operator set" + tail, "operator set" + tail, "operator deleted" + tail}));
+  for (const std::string& line : hm.auditLines()) EXPECT_EQ(line.find("PASSWORD"), std::string::npos) << line;
+}
+
 TEST_F(OperatorEditor, EditWritesAnEmptiedPasswordToo) {
   putOperators({{0, op("BOSS", "Chief")}, {3, op("BOBPW", "Bob", 'Y')}});
   barTo(3);

@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "admin/GroupFile.h"
+#include "admin/MenuText.h"
 #include "installer/MenuBat.h"
 #include "messages/MessageFile.h"
+#include "shell/LoginDelay.h"
 #include "shell/MenuFile.h"
 #include "shell/OperatorFile.h"
 #include "shell/SessionLog.h"
@@ -30,6 +32,20 @@ platform::DateTime when(int year, int month, int day, int hour, int minute, int 
   platform::DateTime t;
   t.year = year, t.month = month, t.day = day, t.hour = hour, t.minute = minute, t.second = second;
   return t;
+}
+
+void refusalCounts() {
+  seed("refusal_count", "three", shell::encodeRefusalCount({3, 1700000000000}));
+  seed("refusal_count", "none", "");
+}
+
+void menuTexts() {
+  shell::MenuPage page;
+  page.heading = "Front desk";
+  page.items[0] = shell::MenuItem{'E', "Editor", std::string(64, 'X'), {"CD \\WORK", "", "nano [File:]"}};
+  page.items[4] = shell::MenuItem{'S', "Sales", "X  X", {"CM SALES"}};
+  seed("menu_text", "export", admin::exportMenuText("MAIN", page, "5d41402a"));
+  seed("menu_text", "menu_file", shell::encodeMenuPage(page));
 }
 
 void operatorTables() {
@@ -150,5 +166,7 @@ int main(int argc, char** argv) {
   bootFiles();
   documents();
   keys();
+  refusalCounts();
+  menuTexts();
   return 0;
 }

@@ -64,7 +64,7 @@ TEST_F(FirstUse, AnEmptyKeyPasswordAmongSetOnesShowsTheLoginScreenWithItsLine) {
   const std::string before = *readHost("MENU.DAT");
   Snap login, refused, menu;
   hm.after(300).call(take(login)).type("\r").after(300).call(take(refused));
-  hm.type("five\r").after(500).call(take(menu)).call(noteOperator());
+  hm.after(1000).type("five\r").after(500).call(take(menu)).call(noteOperator());
   runShell();
   ASSERT_TRUE(login.taken);
   EXPECT_TRUE(isLoginScreen(login));

@@ -89,7 +89,7 @@ class DataDirectoryOnTmpfs : public ShellTest {
   // Runs the shell to its log-in screen and tries an empty and a typed password.
   Snap loginAfterTwoTries() {
     Snap login;
-    hm.after(300).call(take(login)).type("\r").after(300).type("anything\r").after(300);
+    hm.after(300).call(take(login)).type("\r").after(1300).type("anything\r").after(300);
     runShell();
     return login;
   }

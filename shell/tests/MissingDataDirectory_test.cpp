@@ -38,7 +38,7 @@ constexpr const char* missingMenuDir = "DATA DIRECTORY C:\\MENUDIR\\ CANNOT BE F
 TEST_F(MissingDataDirectory, AtStartTheLoginScreenSaysSoAndNothingIsMade) {
   fs::remove_all(dataDir());
   Snap login, refused;
-  hm.after(300).call(take(login)).type("\r").after(300).type("key\r").after(300).call(take(refused));
+  hm.after(300).call(take(login)).type("\r").after(1300).type("key\r").after(300).call(take(refused));
   auto stop = runShell();
   ASSERT_TRUE(stop.has_value());  // waits at the log-in screen, not ended
   expectLine(login, missingMenuDir);
@@ -70,7 +70,7 @@ TEST_F(MissingDataDirectory, ALogOffWhileTheShareIsGoneMakesNoFirstUseAndNoFiles
     EXPECT_TRUE(treeOf(driveC()).empty());
     comeBack();
   });
-  hm.type("five\r").after(300);  // the table was loaded while it was gone
+  hm.type("five\r").after(1300);  // the table was loaded while it was gone; then the delay
   hm.type("five\r").after(500).call(take(menu)).call([&](HeadlessMachine&) {
     operatorAtMenu = s.session.operatorNumber;
   });

@@ -29,7 +29,7 @@ class SessionFolderRefused : public ShellTest {
   }
   Snap loginAfterTwoTries() {
     Snap login;
-    hm.after(300).call(take(login)).type("\r").after(300).type("key\r").after(300);
+    hm.after(300).call(take(login)).type("\r").after(1300).type("key\r").after(300);
     runShell();
     return login;
   }

@@ -98,7 +98,7 @@ TEST_F(SessionLoop, AWrongPasswordBeepsReloadsTheTableAndShowsTheEmptyScreenAgai
     writeOperators({{0, "KEY", "Boss"}, {5, "NEW", "Eve"}});
   });
   hm.type("new\r").after(300).call(take(refused));
-  hm.type("new\r").after(300).call(take(menu));
+  hm.after(1000).type("new\r").after(300).call(take(menu));  // once the delay after a refusal has run
   runShell();
   EXPECT_EQ(hm.bells(), 1);
   EXPECT_TRUE(isLoginScreen(refused));
@@ -357,7 +357,7 @@ TEST_F(SessionLoop, AnItemRunIsResumedByTheNextStartWithoutAPassword) {
 TEST_F(SessionLoop, AnOperatorFileThatCannotBeOpenedLetsNobodyIn) {
   std::filesystem::create_directories(hostFile("MENU.DAT"));
   Snap login;
-  hm.after(300).call(take(login)).type("\r").after(300).type("anything\r").after(300);
+  hm.after(300).call(take(login)).type("\r").after(1300).type("anything\r").after(300);
   runShell();
   EXPECT_TRUE(isLoginScreen(login));
   EXPECT_NE(login.row(16).find("MENU.DAT CANNOT BE READ"), std::string::npos);
