@@ -17,9 +17,11 @@ enum class CopyResult {
 
 // Copies a file as raw bytes between DOS paths. When the destination's
 // directory is missing it is created and the copy tried once more. The copy
-// goes to a temporary file beside the destination, which takes the
-// destination's name only once it is whole: a failed copy leaves the file that
-// was there before as it was. A read-only destination is refused, as DOS does.
+// goes to a hidden temporary file beside the destination (swept, when a kill
+// leaves it, by the next writer of that folder), which is synced and renamed
+// over the destination in one step once it is whole: a failed or killed copy
+// leaves the file that was there before as it was, never no file. A
+// read-only destination is refused, as DOS does.
 [[nodiscard]] CopyResult copyFile(platform::Dos& dos, std::string_view source,
                                   std::string_view destination);
 

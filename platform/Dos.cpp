@@ -300,6 +300,13 @@ bool File::seek(int64_t offset) {
   return dos_->fileSystem().lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
+bool File::sync() {
+  if (fd_ < 0) return false;
+  if (dos_->fileSystem().fsync(fd_) == 0) return true;
+  dos_->raiseDiskErrorOf(drive_, true, errno, "sync");
+  return false;
+}
+
 int64_t File::size() const {
   struct stat st;
   if (fd_ < 0 || dos_->fileSystem().fstat(fd_, st) != 0) return -1;
@@ -317,6 +324,69 @@ void File::close() {
     dos_->fileSystem().close(fd_);
     fd_ = -1;
   }
+}
+
+// --------------------------------------------------------------- Replacement
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : dos_(other.dos_), fd_(other.fd_), drive_(other.drive_), temp_(std::move(other.temp_)),
+      target_(std::move(other.target_)) {
+  other.fd_ = -1;
+}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    dos_ = other.dos_;
+    fd_ = other.fd_;
+    drive_ = other.drive_;
+    temp_ = std::move(other.temp_);
+    target_ = std::move(other.target_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Replacement::~Replacement() { abandon(); }
+
+void Replacement::abandon() {
+  if (fd_ < 0) return;
+  host::FileSystem& fs = dos_->fileSystem();
+  fs.close(fd_);
+  fs.unlink(temp_);  // a temporary that stays is swept by the next writer of the folder
+  fd_ = -1;
+}
+
+bool Replacement::write(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  if (host::writeAll(dos_->fileSystem(), fd_, bytes)) return true;
+  dos_->raiseDiskErrorOf(drive_, true, errno, "write " + temp_);
+  return false;
+}
+
+bool Replacement::commit() {
+  if (fd_ < 0) return false;
+  host::FileSystem& fs = dos_->fileSystem();
+  // Synced before it takes the name: after a power cut the name holds the whole file.
+  bool ok = fs.fsync(fd_) == 0;
+  int e = errno;
+  if (fs.close(fd_) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  fd_ = -1;
+  if (ok && fs.rename(temp_, target_) != 0) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    fs.unlink(temp_);
+    dos_->raiseDiskErrorOf(drive_, true, e, "replace " + target_);
+    return false;
+  }
+  // The rename itself survives a power cut; the file has its new bytes whatever this gives.
+  (void)host::syncFolder(fs, host::folderOf(target_));
+  return true;
 }
 
 // ----------------------------------------------------------------------- Dos
@@ -368,6 +438,11 @@ void Dos::raiseDiskError(char drive, bool writing, std::string detail) {
   e.writing = writing;
   e.detail = std::move(detail);
   hook_.raise(e);
+}
+
+void Dos::raiseDiskErrorOf(char drive, bool writing, int error, const std::string& what) {
+  if (isDiskErrno(error)) raiseDiskError(drive, writing, what + ": " + std::strerror(error));
+  errno = error;
 }
 
 bool Dos::failWith(char drive, bool writing, int error, const char* what, const std::string& path) {
@@ -640,6 +715,71 @@ File Dos::createExclusive(std::string_view dosPath) {
   return File(fd, this, r.drive);
 }
 
+Replacement Dos::beginReplacement(std::string_view dosPath) {
+  Replacement out;
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root) return out;
+  struct stat old;
+  const bool hadOld = fs_.lstat(r.hostPath, old) == 0;
+  // Only a regular file is replaced: a link there is not this system's to change.
+  if (hadOld && !S_ISREG(old.st_mode)) {
+    errno = S_ISLNK(old.st_mode) ? ELOOP : EISDIR;
+    return out;
+  }
+  if (!prepareForCreate(r)) return out;
+  const std::string folder = host::folderOf(r.hostPath);
+  host::sweepTemporaries(fs_, folder);
+  const mode_t mode = hadOld ? (old.st_mode & 07777) : creationMode(fs_, r.dosNames.back(), Permissions::shared, r.hostPath);
+  std::string temp;
+  const int fd = host::createTemporary(fs_, folder, mode, temp);
+  if (fd < 0) {
+    failWith(r.drive, true, errno, "create", joinHost(folder, "(temporary)"));
+    return out;
+  }
+  if (hadOld && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    if (fs_.fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only root may give a file away; the replacement is then ours.
+    }
+    fs_.fchmod(fd, mode);  // chown clears setuid and setgid bits
+  }
+  out.dos_ = this;
+  out.fd_ = fd;
+  out.drive_ = r.drive;
+  out.temp_ = std::move(temp);
+  out.target_ = r.hostPath;
+  return out;
+}
+
+Dos::Created Dos::createNew(std::string_view dosPath, std::string_view bytes, Permissions permissions) {
+  Resolved r;
+  if (!resolve(dosPath, Intent::create, true, r) || r.root) return Created::failed;
+  if (r.exists) return Created::exists;
+  if (!prepareForCreate(r)) return Created::failed;
+  const std::string folder = host::folderOf(r.hostPath);
+  const bool durable = !isSessionFileName(r.dosNames.back());
+  if (durable) host::sweepTemporaries(fs_, folder);
+  const mode_t mode = creationMode(fs_, r.dosNames.back(), permissions, r.hostPath);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::optional<std::string> temp = writeTemporary(folder, mode, bytes, durable, r.drive);
+    if (!temp) return Created::failed;
+    bool linkWorks = true;
+    int error = 0;
+    switch (placeTemporary(*temp, r.hostPath, linkWorks, error)) {
+      case Placed::placed:
+        if (durable) (void)host::syncFolder(fs_, folder);  // the new name survives a power cut
+        return Created::made;
+      case Placed::taken: fs_.unlink(*temp); return Created::exists;
+      case Placed::vanished: continue;  // another host's sweep took it: written again
+      case Placed::failed:
+        fs_.unlink(*temp);
+        failWith(r.drive, true, error, "link", r.hostPath);
+        return Created::failed;
+    }
+  }
+  failWith(r.drive, true, ENOENT, "link", r.hostPath);
+  return Created::failed;
+}
+
 bool Dos::exists(std::string_view dosPath) {
   Resolved r;
   return resolve(dosPath, Intent::look, false, r) && r.exists;
@@ -705,7 +845,11 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (!resolve(to, Intent::create, true, b) || b.exists || b.root) return false;
   if (a.drive != b.drive) return false;  // DOS renames within a drive only
   if (!prepareForCreate(b)) return false;
-  if (host::renameNoReplace(fs_, a.hostPath, b.hostPath)) return true;
+  if (host::renameNoReplace(fs_, a.hostPath, b.hostPath)) {
+    // The new name survives a power cut (a session file's is passing state).
+    if (!b.session) (void)host::syncFolder(fs_, host::folderOf(b.hostPath));
+    return true;
+  }
   if (errno == EEXIST) return false;
   return failWith(a.drive, true, errno, "rename", a.hostPath);
 }

@@ -69,6 +69,9 @@ class File {
   [[nodiscard]] bool write(const void* buffer, size_t size);
   [[nodiscard]] bool write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
   [[nodiscard]] bool seek(int64_t offset);  // from the start
+  // What was written reaches the disk (a power cut keeps it); false with a
+  // disk error raised when it cannot.
+  [[nodiscard]] bool sync();
   int64_t size() const;
   void close();
   // Hands the host descriptor over to the caller, who closes it (a
@@ -81,6 +84,36 @@ class File {
   int fd_ = -1;
   class Dos* dos_ = nullptr;
   char drive_ = 'C';
+};
+
+// A file written piece by piece and put in its place whole (Dos::beginReplacement):
+// the pieces go to a hidden temporary file beside it, which commit syncs and
+// renames over the old file in one step, so that a kill at any moment leaves
+// the old file or the new one, never neither. Dropped without a commit, the
+// temporary file is removed.
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();
+
+  bool isOpen() const { return fd_ >= 0; }
+  // A failure goes through the critical-error hook when it is a disk error.
+  [[nodiscard]] bool write(std::string_view bytes);
+  // Synced, renamed over the old file (which keeps nothing of it: its
+  // permissions and owner were taken over at the start), the folder synced.
+  [[nodiscard]] bool commit();
+
+ private:
+  friend class Dos;
+  void abandon();
+  class Dos* dos_ = nullptr;
+  int fd_ = -1;
+  char drive_ = 'C';
+  std::string temp_, target_;
 };
 
 // The DOS of one machine: the drive map, current drive and directories, path
@@ -166,6 +199,19 @@ class Dos {
   // its own, such as COPY's, makes it so); nothing when the path does not resolve.
   [[nodiscard]] std::optional<uint32_t> creationModeOf(std::string_view dosPath, Permissions permissions);
   File createExclusive(std::string_view dosPath);      // fails when it exists
+  // Makes a file whole and never over another: the bytes are written and
+  // synced under a hidden temporary name beside it and linked to its name,
+  // the folder synced after; a reader never sees it half written, and a kill
+  // leaves no file at all. Permissions as create gives them.
+  enum class Created { made, exists, failed };
+  [[nodiscard]] Created createNew(std::string_view dosPath, std::string_view bytes,
+                                  Permissions permissions = Permissions::shared);
+  // A replacement of the file (made or replaced whole by its commit): the old
+  // file's permissions and owner go to the new one; a new file gets those
+  // create gives. Temporary files that killed writers left in that folder are
+  // removed first. Not open when the folder refuses it (reported) or the
+  // path names a folder or a link.
+  Replacement beginReplacement(std::string_view dosPath);
   // Folders are made 0770 (keeping the setgid bit they inherit).
   [[nodiscard]] bool exists(std::string_view dosPath);
   [[nodiscard]] bool remove(std::string_view dosPath);
@@ -265,6 +311,8 @@ class Dos {
 
   // Reports a host failure on a drive's folder through the hook.
   void raiseDiskError(char drive, bool writing, std::string detail);
+  // The same for a host call that failed with `error`, when it is a disk error.
+  void raiseDiskErrorOf(char drive, bool writing, int error, const std::string& what);
 
   // Environment to hand the machine to a child program: ZARVEK_ROOT,
   // ZARVEK_DRIVE_X, ZARVEK_SESSION, ZARVEK_CUR_DRIVE and ZARVEK_CWD_X.

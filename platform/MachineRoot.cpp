@@ -69,43 +69,46 @@ bool isDirectory(const std::string& path) {
 
 std::string failed(const std::string& what) { return what + ": " + lastError(); }
 
-// Copies a regular file's bytes into a new file of `mode` (whatever the umask)
-// with the source's modification time, flushed to the disk before it is used.
-std::string copyFile(const std::string& from, const std::string& to, mode_t mode, int flags = O_EXCL) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// Copies a regular file's bytes into an open file, which gets `mode` (whatever
+// the umask) and the source's modification time and is flushed to the disk.
+std::string copyInto(host::FileSystem& files, const std::string& from, int out, const std::string& to, mode_t mode) {
+  int in = files.open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return failed("cannot read " + from);
   struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
+  if (files.fstat(in, st) != 0 || !S_ISREG(st.st_mode)) {
+    files.close(in);
     return from + " is not a regular file";
-  }
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, mode);
-  if (out < 0) {
-    std::string problem = failed("cannot create " + to);
-    close(in);
-    return problem;
   }
   std::string problem;
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(in, buffer, sizeof buffer);
+    ssize_t n = files.read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       problem = failed("cannot read " + from);
       break;
     }
     if (n == 0) break;
-    if (!host::writeAll(out, std::string_view(buffer, static_cast<size_t>(n)))) {
+    if (!host::writeAll(files, out, std::string_view(buffer, static_cast<size_t>(n)))) {
       problem = failed("cannot write " + to);
       break;
     }
   }
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  if (problem.empty() && fchmod(out, mode) != 0) problem = failed("cannot set the mode of " + to);
-  if (problem.empty() && futimens(out, times) != 0) problem = failed("cannot set the time of " + to);
-  if (problem.empty() && fsync(out) != 0) problem = failed("cannot write " + to);
-  if (close(out) != 0 && problem.empty()) problem = failed("cannot write " + to);
-  close(in);
+  if (problem.empty() && files.fchmod(out, mode) != 0) problem = failed("cannot set the mode of " + to);
+  if (problem.empty() && files.futimens(out, times) != 0) problem = failed("cannot set the time of " + to);
+  if (problem.empty() && files.fsync(out) != 0) problem = failed("cannot write " + to);
+  files.close(in);
+  return problem;
+}
+
+// Copies a regular file's bytes into a new file of `mode`, as copyInto does.
+std::string copyFile(const std::string& from, const std::string& to, mode_t mode) {
+  host::FileSystem& files = host::kernel();
+  int out = files.open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (out < 0) return failed("cannot create " + to);
+  std::string problem = copyInto(files, from, out, to, mode);
+  if (files.close(out) != 0 && problem.empty()) problem = failed("cannot write " + to);
   return problem;
 }
 
@@ -259,9 +262,11 @@ std::string fillDriveC(const std::string& work, const std::string& package, Outc
   return writeNewFile(join(work, "AUTOEXEC.BAT"), kAutoexecBat, kFileMode);
 }
 
-// What a start killed while making drive C or replacing a program leaves: its
-// hidden folder ".C.XXXXXX" or file ".NAME.XXXXXX". Swept once it is old enough
-// that no start can still be working on it.
+// What a start killed while making drive C leaves: its hidden folder
+// ".C.XXXXXX", whose modification time moves with every name made in it (and,
+// from earlier versions, a program's copy ".NAME.XXXXXX"; the copies of this
+// one are the host layer's temporaries, swept by their writer's process).
+// Swept once it is old enough that no start can still be working on it.
 void sweepLeftovers(const std::string& folder, const std::vector<std::string>& stems) {
   constexpr time_t kAbandoned = 15 * 60;
   const time_t now = time(nullptr);
@@ -283,32 +288,39 @@ bool newer(const struct stat& a, const struct stat& b) {
                                               : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
-// Replaces `target` by a copy of `from` through a hidden file beside it, keeping
-// the target's mode and group; a missing target is made with `mode`.
-std::string replaceProgram(const std::string& from, const std::string& target, mode_t mode) {
+// Replaces `target` by a copy of `from` in one rename, through a temporary
+// file beside it (named and swept as the host layer's), keeping the target's
+// mode and group; a missing target is made with `mode`. The copy is on the
+// disk before it takes the name, and the name before this returns.
+std::string replaceProgram(host::FileSystem& files, const std::string& from, const std::string& target, mode_t mode) {
   struct stat old;
-  const bool had = lstat(target.c_str(), &old) == 0;
+  const bool had = files.lstat(target, old) == 0;
   if (had && !S_ISREG(old.st_mode)) return target + " is not a regular file; it is left as it is";
-  const fs::path t(target);
-  std::string temp = join(t.parent_path().string(), "." + t.filename().string() + ".XXXXXX");
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return failed("cannot write in " + t.parent_path().string());
-  close(fd);
+  const std::string folder = host::folderOf(target);
   const mode_t keep = had ? (old.st_mode & 07777) : mode;
-  std::string problem = copyFile(from, temp, keep, O_TRUNC);
-  if (problem.empty() && had && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+  std::string temp;
+  int fd = host::createTemporary(files, folder, keep & 0777, temp);
+  if (fd < 0) return failed("cannot write in " + folder);
+  std::string problem;
+  if (had && (old.st_uid != geteuid() || old.st_gid != getegid())) {
     // Owner and group stay the machine's where this account may give them
     // (root, on a shared machine, whose ZARVEK.EXE must stay the system
     // account's: never root's with set-user-id); else the group alone, or ours.
-    if (chown(temp.c_str(), old.st_uid, old.st_gid) == 0 || chown(temp.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0)
-      chmod(temp.c_str(), keep);
+    if (files.fchown(fd, old.st_uid, old.st_gid) != 0) (void)files.fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     struct stat made;
-    if (stat(temp.c_str(), &made) == 0 && (keep & S_ISUID) && made.st_uid != old.st_uid)
+    if (files.fstat(fd, made) == 0 && (keep & S_ISUID) && made.st_uid != old.st_uid)
       problem = "cannot keep " + target + " the account's; it is left as it is";
   }
-  if (problem.empty() && rename(temp.c_str(), target.c_str()) != 0) problem = failed("cannot replace " + target);
-  if (!problem.empty()) unlink(temp.c_str());
-  return problem;
+  // The mode after the owner: chown clears the set-user-id bit.
+  if (problem.empty()) problem = copyInto(files, from, fd, temp, keep);
+  if (files.close(fd) != 0 && problem.empty()) problem = failed("cannot write " + target);
+  if (problem.empty() && files.rename(temp, target) != 0) problem = failed("cannot replace " + target);
+  if (!problem.empty()) {
+    files.unlink(temp);
+    return problem;
+  }
+  (void)host::syncFolder(files, folder);  // the rename survives a power cut
+  return "";
 }
 
 }  // namespace
@@ -503,7 +515,7 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
   return outcome;
 }
 
-Outcome updatePrograms(const std::string& root, const std::string& package) {
+Outcome updatePrograms(const std::string& root, const std::string& package, host::FileSystem& files) {
   Umask shared;
   Outcome outcome;
   const std::string c = driveC(root), data = join(c, kDataDirectory);
@@ -516,6 +528,8 @@ Outcome updatePrograms(const std::string& root, const std::string& package) {
   std::vector<std::string> stems;
   for (const char* name : kDataPrograms) stems.push_back("." + std::string(name) + ".");
   sweepLeftovers(data, stems);
+  host::sweepTemporaries(files, c);
+  host::sweepTemporaries(files, data);
   std::vector<Pair> pairs = {{join(package, "COMMAND.COM"), join(c, "COMMAND.COM"), true}};
   for (const char* name : kDataPrograms) pairs.push_back({join(package, name), join(data, name), false});
   for (const Pair& p : pairs) {
@@ -523,7 +537,7 @@ Outcome updatePrograms(const std::string& root, const std::string& package) {
     if (stat(p.from.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) continue;
     const bool have = lstat(p.to.c_str(), &to) == 0;
     if (have ? !newer(from, to) : !p.evenWhenMissing) continue;
-    if (std::string problem = replaceProgram(p.from, p.to, kProgramMode); !problem.empty()) {
+    if (std::string problem = replaceProgram(files, p.from, p.to, kProgramMode); !problem.empty()) {
       outcome.problem = problem;
       return outcome;
     }

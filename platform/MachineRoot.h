@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+namespace platform::host {
+class FileSystem;
+FileSystem& kernel();
+}  // namespace platform::host
+
 namespace platform::machine {
 
 // The package's programs and documents, in the order INSTALL copies them.
@@ -59,9 +64,12 @@ std::optional<unsigned> groupId(const std::string& group);
 // place, so it is there whole or not at all. Made under a umask of 007.
 Outcome makeMachine(const std::string& root, const std::string& package, const Sharing& sharing);
 // Replaces the machine's programs (C:\COMMAND.COM and the programs in
-// C:\MENUDIR) by the package's where those are newer, each by a rename;
-// operators, menus, messages, usage files and documents stay as they are.
-Outcome updatePrograms(const std::string& root, const std::string& package);
+// C:\MENUDIR) by the package's where those are newer, each by one rename of a
+// synced copy, so that a start killed at any moment leaves every program old
+// or new; operators, menus, messages, usage files and documents stay as they
+// are. Its host file calls go through `files`.
+Outcome updatePrograms(const std::string& root, const std::string& package,
+                       host::FileSystem& files = host::kernel());
 // The machine root belongs to the system account: a shared machine.
 bool isSharedMachine(const std::string& root);
 // Why a shared machine cannot be used (nothing when it can): a file or folder

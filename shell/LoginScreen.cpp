@@ -1,5 +1,8 @@
 #include "shell/LoginScreen.h"
 
+#include <memory>
+
+#include "platform/BackgroundRead.h"
 #include "platform/DosText.h"
 #include "platform/KeyPress.h"
 #include "screen/Draw.h"
@@ -65,6 +68,40 @@ void drawWholeLoginScreen(Shell& s, const LoginLayout& l) {
   drawPromptWithMessages(s, l);
 }
 
+// MENU.GLO for each drawing of the whole log-in screen. The first of a
+// showing reads it as the log-in cycle reads MENU.DAT just before. The
+// drawings after it (the wandering box coming back to the top, every two
+// minutes) read it on a thread of their own and wait only a moment: a
+// network share that stops answering while the screen is up must not stop
+// its clock, nor leave the screen as it was cleared for the drawing. The
+// message as last read stands meanwhile, and a later drawing takes what the
+// read found once it ends.
+class GlobalMessageReads {
+ public:
+  static constexpr int waitMs = 250;
+  static constexpr size_t readLimit = 4096;
+
+  std::string next(Shell& s) {
+    if (!path_) {
+      path_ = s.dos().hostPath(s.settings.dataPath("MENU.GLO")).value_or("");
+      message_ = readGlobalMessage(s);
+      return message_;
+    }
+    if (path_->empty()) return message_;
+    if (!pending_) pending_ = std::make_unique<platform::BackgroundRead>(s.dos().fileSystem(), *path_, readLimit);
+    if (pending_->waitFor(waitMs)) {
+      message_ = parseGlobalMessage(pending_->result().value_or(""));
+      pending_.reset();
+    }
+    return message_;
+  }
+
+ private:
+  std::optional<std::string> path_;  // resolved once a showing, where the first read waits anyway
+  std::unique_ptr<platform::BackgroundRead> pending_;
+  std::string message_;
+};
+
 int secondsLater(int second, int delta) {
   int target = second + delta;
   return target > 59 ? target - 60 : target;
@@ -76,6 +113,7 @@ int secondsLater(int second, int delta) {
 int waitAtLoginScreen(Shell& s) {
   auto& console = s.machine().console;
   auto& clock = s.machine().clock;
+  GlobalMessageReads globalMessage;
   const int64_t keysFrom = clock.monotonicMs() + remainingRefusalDelayMs(s.session.refusals, clockMs(clock));
   auto keyTaken = [&] {
     while (console.keyWaiting()) {
@@ -86,7 +124,7 @@ int waitAtLoginScreen(Shell& s) {
   };
   for (;;) {
     LoginLayout l;
-    l.globalMessage = readGlobalMessage(s);
+    l.globalMessage = globalMessage.next(s);
     drawWholeLoginScreen(s, l);
     int target = secondsLater(clock.now().second, 30);
     bool restart = false;

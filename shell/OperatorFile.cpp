@@ -96,15 +96,13 @@ bool dataDirectoryInUse(const DataFiles& files) {
 Made makeOperatorFile(const DataFiles& files, const std::string& path,
                       const std::function<void()>& beforeMaking) {
   if (beforeMaking) beforeMaking();
-  auto& dos = files.dos;
-  platform::File created = dos.create(path, platform::Dos::Permissions::ownerOnly);
-  if (!created.isOpen()) return dos.exists(path) ? Made::takenMeanwhile : Made::failed;
-  bool written = created.write(std::string(operatorFileSize, '\0'));
-  created.close();
-  if (written) return Made::made;
-  // Begun but not written whole (a full disk): taken away again, so that no
-  // short file stands for a table and the next load tries anew.
-  (void)dos.remove(path);
+  // Made whole and never over another terminal's: a full disk or a kill
+  // leaves no short file standing for a table, and the next load tries anew.
+  switch (files.dos.createNew(path, std::string(operatorFileSize, '\0'), platform::Dos::Permissions::ownerOnly)) {
+    case platform::Dos::Created::made: return Made::made;
+    case platform::Dos::Created::exists: return Made::takenMeanwhile;
+    case platform::Dos::Created::failed: break;
+  }
   return Made::failed;
 }
 
@@ -319,7 +317,8 @@ SaveOutcome writeOperatorRecord(const DataFiles& files, OperatorTable& table, in
     }
   }
   std::string record = encodeOperatorRecord(table.records[k], files.clock.now());
-  if (!file.seek(static_cast<int64_t>(k) * operatorRecordSize) || !file.write(record))
+  // Synced: a record the operator was told is stored survives a power cut.
+  if (!file.seek(static_cast<int64_t>(k) * operatorRecordSize) || !file.write(record) || !file.sync())
     return notWritten(file);
   table.recordBytes[k] = record;
   return outcome;

@@ -260,6 +260,22 @@ TEST_F(WholeOrNothing, RenameNeverReplacesWithOrWithoutNoReplaceSupport) {
   EXPECT_TRUE(details_.empty());
 }
 
+// A file REN gave a new name keeps it after a power cut: the folder is synced.
+TEST_F(WholeOrNothing, ARenamedFilesFolderIsSyncedAfterTheRename) {
+  writeHost(c() / "A.TXT", "a");
+  std::vector<std::string> calls;
+  files_.hook = [&](const CallInfo& call) {
+    if (call.call == Call::rename || call.call == Call::link || call.call == Call::fsync)
+      calls.push_back(platformtest::callName(call.call));
+    return Verdict::proceed();
+  };
+  EXPECT_TRUE(dos_->rename("C:\\A.TXT", "C:\\B.TXT"));
+  files_.hook = nullptr;
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "fsync");
+  EXPECT_EQ(readHost(c() / "B.TXT"), "a");
+}
+
 TEST(RenameNoReplace, RacingRenamesToOneNameLeaveExactlyOneWinner) {
   platformtest::TempRoot dir{"zarvek-ren-race"};
   for (bool unsupported : {false, true}) {

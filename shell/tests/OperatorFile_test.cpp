@@ -1,11 +1,14 @@
 #include "shell/OperatorFile.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
 
 #include "ShellFixture.h"
+#include "platform/FileSystem.h"
+#include "platform/tests/FaultyFileSystem.h"
 
 namespace shelltest {
 namespace {
@@ -38,6 +41,56 @@ TEST_F(OperatorFile, FirstUseCreatesAZeroFileForTheOwnerOnlyBehindPleaseWait) {
   for (const auto& r : s.operators.records) EXPECT_TRUE(r.password.empty());
   EXPECT_EQ(s.operators.state, shell::OperatorFileState::readWrite);
   for (const auto& e : s.operators.sorted) EXPECT_EQ(e, shell::OperatorListEntry{});
+}
+
+// Killed at any call while it makes MENU.DAT, the first start leaves none or
+// the whole table of zeros, never a short or empty file that would stand for
+// a table; the next load makes it or reads it.
+TEST_F(OperatorFile, AFirstStartKilledWhileMakingTheTableLeavesNoneOrAWholeOne) {
+  platformtest::FaultyFileSystem files;
+  hm.setFileSystem(files);
+  for (int killAt = 1;; ++killAt) {
+    SCOPED_TRACE(killAt);
+    std::filesystem::remove(hostFile("MENU.DAT"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int calls = 0;
+      files.hook = [&](const platformtest::CallInfo& c) {
+        if (c.changes && ++calls == killAt) _exit(99);
+        return platformtest::Verdict::proceed();
+      };
+      hm.run([&] { shell::loadOperatorTable(s); });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::optional<std::string> left = readHost("MENU.DAT");
+    EXPECT_TRUE(!left || *left == std::string(4160, '\0')) << left->size() << " bytes";
+    shell::loadOperatorTable(s);
+    EXPECT_EQ(readHost("MENU.DAT"), std::string(4160, '\0'));
+    EXPECT_EQ(s.operators.state, shell::OperatorFileState::readWrite);
+    if (WEXITSTATUS(status) == 0) break;
+  }
+  hm.setFileSystem(platform::host::kernel());
+}
+
+// A record the operator is told is stored is on the disk before he is told.
+TEST_F(OperatorFile, ARecordWriteIsSyncedBeforeItIsCalledWritten) {
+  shell::loadOperatorTable(s);
+  platformtest::FaultyFileSystem files;
+  std::vector<std::string> calls;
+  files.hook = [&](const platformtest::CallInfo& c) {
+    if (c.call == platformtest::Call::write || c.call == platformtest::Call::fsync)
+      calls.push_back(platformtest::callName(c.call));
+    return platformtest::Verdict::proceed();
+  };
+  hm.setFileSystem(files);
+  s.operators.records[5].password = "ANN";
+  EXPECT_EQ(shell::writeOperatorRecord(s, 5), shell::SaveOutcome::written);
+  hm.setFileSystem(platform::host::kernel());
+  EXPECT_EQ(calls, (std::vector<std::string>{"write", "fsync"}));
 }
 
 TEST_F(OperatorFile, FullWidthPasswordAndNameSurviveAWriteAndALoad) {
