@@ -97,7 +97,7 @@ TEST(TerminalSize, FatalSignalGivesTheSizeBack) {
         console.present();
         ch.say("ready");
         ch.next();
-        raise(SIGTERM);
+        raise(SIGUSR1);
       },
       80, 24);
   ASSERT_EQ(child.channel().next(), "ready");
@@ -106,7 +106,7 @@ TEST(TerminalSize, FatalSignalGivesTheSizeBack) {
   const size_t before = child.output().size();
   child.channel().say("go");
   const int status = child.wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1);
   EXPECT_NE(child.finalOutput().substr(before).find(sizeRequest(24, 80)), std::string::npos);
 }
 
