@@ -24,6 +24,7 @@
 
 #include "platform/TerminalConsole.h"
 #include "platform/TerminalSignals.h"
+#include "platform/tests/ConsoleOptions.h"
 #include "platform/tests/PtyChild.h"
 
 namespace platform {
@@ -40,7 +41,7 @@ int64_t msSince(std::chrono::steady_clock::time_point start) {
 
 TEST(TerminalConsole, LoneEscIsTheEscKeyOnceNothingFollows) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     ch.next();
     const auto start = std::chrono::steady_clock::now();
@@ -61,7 +62,7 @@ TEST(TerminalConsole, LoneEscIsTheEscKeyOnceNothingFollows) {
 
 TEST(TerminalConsole, SequenceSplitAcrossReadsIsOneKey) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     const KeyPress first = console.readKey();
     const KeyPress second = console.readKey();
@@ -80,7 +81,7 @@ TEST(TerminalConsole, SequenceSplitAcrossReadsIsOneKey) {
 
 TEST(TerminalConsole, KeyWaitingDoesNotConsumeAndPauseKeepsKeys) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     bool waiting = false;
     for (int i = 0; i < 250 && !waiting; ++i) waiting = console.keyWaiting();
@@ -100,7 +101,7 @@ TEST(TerminalConsole, KeyWaitingDoesNotConsumeAndPauseKeepsKeys) {
 
 TEST(TerminalConsole, InterruptAndSuspendCharactersAreKeys) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     std::string keys;
     for (int i = 0; i < 3; ++i) keys += keyText(console.readKey()) + " ";
@@ -113,7 +114,7 @@ TEST(TerminalConsole, InterruptAndSuspendCharactersAreKeys) {
 
 TEST(TerminalConsole, MouseMotionAndButtonsFromReports) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("reset " + std::to_string(console.mouseReset()));
     ch.next();
     int buttons = 0;
@@ -149,7 +150,7 @@ TEST(TerminalConsole, MouseMotionAndButtonsFromReports) {
 TEST(TerminalConsole, NoMouseWithoutTheOptionOrOnTheLinuxConsole) {
   for (auto [mouse, term] : {std::pair{false, "xterm-256color"}, std::pair{true, "linux"}}) {
     PtyChild child({{"TERM", term}}, [mouse = mouse](Channel& ch) {
-      TerminalConsole console({mouse});
+      TerminalConsole console(consoleOptions(mouse));
       ch.say("reset " + std::to_string(console.mouseReset()) + " buttons " +
              std::to_string(console.mouseButtonState()));
     });
@@ -163,7 +164,7 @@ TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
     struct termios before {};
     tcgetattr(0, &before);
     {
-      TerminalConsole console({});
+      TerminalConsole console(consoleOptions());
       struct termios during {};
       tcgetattr(0, &during);
       ch.say(std::string("raw ") + ((during.c_lflag & (ICANON | ISIG | ECHO)) ? "no" : "yes"));
@@ -194,7 +195,7 @@ TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
 
 TEST(TerminalConsole, SuspendGivesAChildTheShellModes) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     console.suspend();
     struct termios mode {};
     tcgetattr(0, &mode);
@@ -209,7 +210,7 @@ TEST(TerminalConsole, SuspendGivesAChildTheShellModes) {
 
 TEST(TerminalConsole, FatalSignalHandsTheTerminalBack) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     console.mouseReset();
     console.present();
     ch.say("ready");
@@ -234,7 +235,7 @@ TEST(TerminalConsole, HangUpEndsTheProgramWithStatus129) {
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
     PtyChild child({}, [](Channel& ch) {
-      TerminalConsole console({});
+      TerminalConsole console(consoleOptions());
       console.setHangUpAction([&ch] { ch.say("hung up"); });
       console.mouseReset();
       ch.say("ready");
@@ -274,7 +275,7 @@ TEST(TerminalConsole, AProgramWhoseParentEndsEndsAsAtAHangUp) {
     if (parent == 0) {
       const pid_t program = fork();
       if (program == 0) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         console.setHangUpAction([&ch] { ch.say("hung up"); });
         ch.say("ready");
         console.readKey();
@@ -309,7 +310,7 @@ TEST(TerminalConsole, ScreenDumpAndInputTrace) {
   unlink(dump.c_str());
   unlink(trace.c_str());
   PtyChild child({{"ZARVEK_SCREEN_DUMP", dump}, {"ZARVEK_TRACE_INPUT", trace}}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     const std::string text = "Hello \xc9\xcd\xbb";  // ╔═╗
     for (size_t i = 0; i < text.size(); ++i)
       console.screen().put(2, static_cast<int>(i), static_cast<uint8_t>(text[i]), 0x4E);
@@ -345,7 +346,7 @@ TEST(TerminalConsole, SmallTerminalAsksToBeEnlarged) {
   PtyChild child(
       {},
       [](Channel& ch) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         console.screen().put(0, 0, 'Z', 0x07);
         console.present();
         ch.say("ready");
