@@ -24,6 +24,8 @@
 #include "platform/HandOver.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
+#include "platform/ProcessTree.h"
+#include "platform/ProcessorSignals.h"
 #include "platform/TerminalType.h"
 
 namespace command {
@@ -76,29 +78,6 @@ std::string extensionOf(std::string_view name) {
   return upperCase(last.substr(dot + 1));
 }
 
-volatile sig_atomic_t interruptedFlag = 0;
-extern "C" void onInterrupt(int) { interruptedFlag = 1; }
-
-// The terminal hung up: when, for the usage time of the item it ended.
-volatile sig_atomic_t hangUpFlag = 0;
-struct timespec hangUpTime {};
-void noteHangUp() {
-  if (hangUpFlag) return;
-  clock_gettime(CLOCK_REALTIME, &hangUpTime);
-  hangUpFlag = 1;
-}
-extern "C" void onHangUp(int) { noteHangUp(); }
-// A child's end wakes the wait for it through this pipe (no wake-up is lost
-// between looking and sleeping).
-int childPipe[2] = {-1, -1};
-extern "C" void onChild(int) {
-  if (childPipe[1] < 0) return;
-  const int saved = errno;
-  const char b = 0;
-  [[maybe_unused]] ssize_t n = ::write(childPipe[1], &b, 1);
-  errno = saved;
-}
-
 constexpr std::string_view mtmpName = "MTMP.BAT";
 constexpr std::string_view promptRequestName = "MENU.DOS";
 constexpr std::string_view hangUpStampName = "MENU.HUP";
@@ -147,14 +126,6 @@ bool localeIsUtf8() {
   bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
   freelocale(loc);
   return utf8;
-}
-
-void setDisposition(int sig, void (*handler)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a Ctrl-C ends the read of a prompt line
-  sigaction(sig, &sa, nullptr);
 }
 
 // The next word of the text and the text after it. Double quotes group
@@ -213,28 +184,11 @@ CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), optio
       savedTerminal_ = nullptr;
     }
   }
-  if (options_.signals) {
-    // A menu shell that Ctrl-C could leave at a prompt would be no protection:
-    // the command processor itself never ends or stops on these keys.
-    setDisposition(SIGINT, SIG_IGN);
-    setDisposition(SIGQUIT, SIG_IGN);
-    setDisposition(SIGTSTP, SIG_IGN);
-    setDisposition(SIGTTOU, SIG_IGN);
-    setDisposition(SIGTTIN, SIG_IGN);
-  }
-  // A reader that goes away must not end the writer of a pipe.
-  if (options_.signals) setDisposition(SIGPIPE, SIG_IGN);
-  if (options_.signals) {
-    // A hang-up ends everything, whatever started the processor: noted here,
-    // acted on between lines and while a program runs.
-    setDisposition(SIGHUP, onHangUp);
-    if (childPipe[0] < 0 && pipe2(childPipe, O_CLOEXEC | O_NONBLOCK) != 0) childPipe[0] = childPipe[1] = -1;
-    struct sigaction sa {};
-    sa.sa_handler = onChild;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-    sigaction(SIGCHLD, &sa, nullptr);
-  }
+  // A menu shell that Ctrl-C could leave at a prompt would be no protection:
+  // the command processor itself never ends or stops on the keys; a hang-up
+  // (or SIGTERM, or SIGINT from outside) ends everything, whatever started
+  // the processor: noted, and acted on between lines and while a program runs.
+  if (options_.signals) processorSignals::install();
   consoleIsTerminal_ = options_.terminal && isatty(options_.outputFd) == 1;
   if (consoleIsTerminal_) utf8Terminal_ = localeIsUtf8();
 }
@@ -577,18 +531,16 @@ int CommandProcessor::waitChild(int pid) {
   // ends the program (it may not notice a terminal that has gone).
   const bool watch = options_.terminal && options_.signals;
   for (;;) {
-    if (watch && terminalGone()) return stopChild(pid);
+    if (hungUp() || (watch && terminalGone())) return stopChild(pid);
     pid_t r = waitpid(pid, &status, WUNTRACED | (watch ? WNOHANG : 0));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
     if (r == 0) {
       // A hang-up, the child's end or a second, whichever comes first.
-      struct pollfd p[2] = {{options_.inputFd, 0, 0}, {childPipe[0], POLLIN, 0}};
-      if (poll(p, childPipe[0] >= 0 ? 2 : 1, 1000) > 0 && (p[1].revents & POLLIN)) {
-        char drain[64];
-        while (::read(childPipe[0], drain, sizeof drain) > 0) {
-        }
-      }
+      const int wake = processorSignals::childWakeFd();
+      struct pollfd p[2] = {{options_.inputFd, 0, 0}, {wake, POLLIN, 0}};
+      if (poll(p, wake >= 0 ? 2 : 1, 1000) > 0 && (p[1].revents & POLLIN))
+        processorSignals::drainChildWake();
       continue;
     }
     if (WIFSTOPPED(status)) {
@@ -606,29 +558,44 @@ int CommandProcessor::waitChild(int pid) {
 }
 
 int CommandProcessor::stopChild(int pid) {
+  // What the program started goes with it (a hang-up of the terminal would
+  // reach them all): nothing of the session runs on with nobody to see it.
+  const std::vector<host::ProcessId> started = host::descendantsOf(getpid());
   kill(pid, SIGHUP);
   kill(pid, SIGCONT);
+  host::signalEach(started, SIGHUP);
+  host::signalEach(started, SIGCONT);
   int status = 0;
+  bool ended = false;
   for (int i = 0; i < 20; ++i) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return r == pid ? 128 + SIGHUP : -1;
+    if (!ended) {
+      const pid_t r = waitpid(pid, &status, WNOHANG);
+      ended = r == pid || (r < 0 && errno != EINTR);
+    }
+    bool others = false;
+    for (const host::ProcessId& p : started) others = others || (p.pid != pid && host::running(p));
+    if (ended && !others) return 128 + SIGHUP;
     struct timespec t {0, 100 * 1000 * 1000};
     nanosleep(&t, nullptr);
   }
-  kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // What did not end, and what was started meanwhile, is killed.
+  std::vector<host::ProcessId> left = host::descendantsOf(getpid());
+  left.insert(left.end(), started.begin(), started.end());
+  if (!ended) kill(pid, SIGKILL);
+  host::signalEach(left, SIGKILL);
+  while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return 128 + SIGKILL;
 }
 
-bool CommandProcessor::hungUp() const { return hangUpFlag != 0; }
+bool CommandProcessor::hungUp() const { return processorSignals::hungUp(); }
 
 bool CommandProcessor::terminalGone() {
-  if (hangUpFlag) return true;
+  if (hungUp()) return true;
   if (!options_.terminal) return false;
   struct pollfd p {options_.inputFd, 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) noteHangUp();
-  return hangUpFlag != 0;
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) processorSignals::noteHangUp();
+  return hungUp();
 }
 
 void CommandProcessor::stampHangUp() {
@@ -637,7 +604,7 @@ void CommandProcessor::stampHangUp() {
     // the prompt request is withdrawn; a disk error was asked about.
     (void)dos_.remove(request);
   (void)dos_.replaceFile(menuDirectory_ + std::string(hangUpStampName),
-                         std::to_string(static_cast<long long>(hangUpTime.tv_sec)) + "\r\n");
+                         std::to_string(processorSignals::hangUpTime()) + "\r\n");
 }
 
 bool CommandProcessor::takePromptRequest() {
@@ -1054,7 +1021,7 @@ void CommandProcessor::pauseCommand(const Streams& io) {
   char c;
   for (;;) {
     ssize_t n = ::read(io.in, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !hungUp()) continue;
     break;
   }
   if (raw) tcsetattr(io.in, TCSANOW, &saved);
@@ -1308,16 +1275,14 @@ void CommandProcessor::forCommand(std::string_view afterFor, const Streams& io, 
 std::optional<std::string> CommandProcessor::readInputLine(bool& interrupted) {
   interrupted = false;
   std::string line;
-  if (options_.signals) {
-    interruptedFlag = 0;
-    setDisposition(SIGINT, onInterrupt);
-  }
+  if (options_.signals) (void)processorSignals::takeInterrupt();  // one typed before the prompt drops nothing
   bool gotAny = false;
   for (;;) {
     char c;
     ssize_t n = ::read(options_.inputFd, &c, 1);
     if (n < 0 && errno == EINTR) {
-      if (interruptedFlag) {
+      if (hungUp()) return std::nullopt;  // nothing half typed is run
+      if (options_.signals && processorSignals::takeInterrupt()) {
         interrupted = true;
         break;
       }
@@ -1328,7 +1293,6 @@ std::optional<std::string> CommandProcessor::readInputLine(bool& interrupted) {
     if (c == '\n') break;
     if (line.size() < maxInputLine) line += c;
   }
-  if (options_.signals) setDisposition(SIGINT, SIG_IGN);
   if (interrupted) return std::string();
   if (!gotAny) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();

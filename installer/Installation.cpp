@@ -89,9 +89,9 @@ bool isReadOnlyFile(platform::Dos& dos, std::string_view path) {
   return (found.attributes & platform::attr::readOnly) != 0;
 }
 
-enum class BootAnswer { drive, back };
+enum class BootAnswer { drive, back, abandon };
 
-// The boot-drive question on row 11; Esc ends the installer.
+// The boot-drive question on row 11; Esc abandons the program.
 BootAnswer askBootDrive(Installer& in, char& drive) {
   screen::Toolkit& t = in.toolkit;
   prompt(in, "What letter is your BOOT drive (AUTOEXEC.BAT file)? (`C' is default): ", 11, lightGrey);
@@ -102,7 +102,7 @@ BootAnswer askBootDrive(Installer& in, char& drive) {
     const KeyPress k = readKey(in);
     const bool arrowBack = k.ch == 0 && (k.scan == platform::scan::up || k.scan == platform::scan::left);
     if (arrowBack || k.scan == platform::scan::tab || k.ch == backspace) return BootAnswer::back;
-    if (k.ch == esc) in.machine().processes.exit(1);
+    if (k.ch == esc) return BootAnswer::abandon;
     char letter = 'C';
     if (k.ch != enter) {
       letter = static_cast<char>(platform::dostext::asciiUpper(k.ch));
@@ -199,7 +199,7 @@ CopyResult copyPackageFile(Installer& in, std::string_view name, char targetDriv
   return result;
 }
 
-void runInstallation(Installer& in) {
+InstallationEnd runInstallation(Installer& in) {
   screen::Toolkit& t = in.toolkit;
   platform::Dos& dos = dosOf(in);
   drawDialogueScreen(in);
@@ -210,7 +210,7 @@ void runInstallation(Installer& in) {
     prompt(in, "Install / Configure program onto drive (A-Z):", 3);
     screen::placeCursor(t, 3, 48, true);
     const KeyPress k = readKey(in);
-    if (k.ch == esc || k.ch == enter) return;
+    if (k.ch == esc || k.ch == enter) return InstallationEnd::toMainMenu;
     if (!platform::dostext::isAsciiLetter(static_cast<char>(k.ch))) continue;
     target = static_cast<char>(platform::dostext::asciiUpper(k.ch));
     screen::echoCharAt(t, static_cast<uint8_t>(target), 3, 48, white, black);
@@ -237,16 +237,18 @@ void runInstallation(Installer& in) {
   BootPlan boot;
   if (mode != InstallMode::copy) {
     colour = askQuestion(in, "Is this a color monitor? (Yes/No): ", 7, 38);
-    if (colour == Answer::esc) return;
+    if (colour == Answer::esc) return InstallationEnd::toMainMenu;
     for (;;) {
       tracking = askQuestion(in, "Would you like to enable usage tracking? (Yes/No): ", 9, 54);
-      if (tracking == Answer::esc) return;
+      if (tracking == Answer::esc) return InstallationEnd::toMainMenu;
       bootFile = askQuestion(in, "Add MENU command to AUTOEXEC.BAT file (Yes/No):", 11, 51);
-      if (bootFile == Answer::esc) return;
+      if (bootFile == Answer::esc) return InstallationEnd::toMainMenu;
       if (bootFile != Answer::yes) break;
       char bootDrive = 'C';
       if (!(dos.driveExists('C') && dos.exists("C:\\COMMAND.COM"))) {
-        if (askBootDrive(in, bootDrive) == BootAnswer::back) {
+        const BootAnswer answer = askBootDrive(in, bootDrive);
+        if (answer == BootAnswer::abandon) return InstallationEnd::programAbandoned;
+        if (answer == BootAnswer::back) {
           blankRow(in, 11);
           screen::repeatCharAt(t, ' ', 77, 13, 2, white, black);
           continue;
@@ -258,14 +260,14 @@ void runInstallation(Installer& in) {
   }
 
   prompt(in, "Is this OK (Y/N):", 13);
-  if (askYesNo(in, 13, 20, false) != Answer::yes) return;
+  if (askYesNo(in, 13, 20, false) != Answer::yes) return InstallationEnd::toMainMenu;
   screen::showCursor(t, false);
 
   const int driveNumber = target - 'A';
   const std::optional<int> installedBefore = in.installedDrive;
   if (mode != InstallMode::configure) {
     for (const PackageFile& file : packageFiles)
-      if (copyPackageFile(in, file.name, target, file.row) != CopyResult::ok) return;
+      if (copyPackageFile(in, file.name, target, file.row) != CopyResult::ok) return InstallationEnd::toMainMenu;
     in.installedDrive = driveNumber;
   }
 
@@ -273,7 +275,7 @@ void runInstallation(Installer& in) {
     in.installedDrive = std::nullopt;
     promptLine(in, "Copy Complete...Press [Enter] for menu", 22);
     readKey(in);
-    return;
+    return InstallationEnd::toMainMenu;
   }
 
   const std::string options = shellOptionText(colour == Answer::yes, tracking == Answer::yes);
@@ -282,7 +284,7 @@ void runInstallation(Installer& in) {
     // Without MENU.BAT nothing starts the menu: not a success.
     in.installedDrive = installedBefore;
     showAbort(in, "Error Writing " + menuBat);
-    return;
+    return InstallationEnd::toMainMenu;
   }
 
   if (bootFile == Answer::yes) {
@@ -301,7 +303,7 @@ void runInstallation(Installer& in) {
   if (mode == InstallMode::configure) {
     promptLine(in, "Configuration Complete...Press [Enter] for menu", 22);
     readKey(in);
-    return;
+    return InstallationEnd::toMainMenu;
   }
   promptLine(in, "Installation Complete...Continue from the installed drive (Y/N)", 22);
   if (waitYesNo(in) == 'Y') {
@@ -310,6 +312,7 @@ void runInstallation(Installer& in) {
     // the folder the copy has just made.
     (void)dos.changeDirectory(std::string(1, target) + ":\\MENUDIR");
   }
+  return InstallationEnd::toMainMenu;
 }
 
 }  // namespace installer

@@ -44,9 +44,12 @@ inline constexpr std::array<PackageFile, 7> packageFiles{{
 // `row` and any error. Returns the copy result (0 on success).
 CopyResult copyPackageFile(Installer& in, std::string_view name, char targetDrive, int row);
 
-// Entry 5 of the main menu: the install / configure dialogue. Returns to the
-// main menu in every case but Esc at the boot-drive question, which ends the
-// program with status 1.
-void runInstallation(Installer& in);
+// How the install / configure dialogue ended: back to the main menu, or
+// Esc at the boot-drive question, after which the program shows nothing more
+// and ends (its main decides how: INSTALL.EXE with status 1).
+enum class InstallationEnd { toMainMenu, programAbandoned };
+
+// Entry 5 of the main menu: the install / configure dialogue.
+[[nodiscard]] InstallationEnd runInstallation(Installer& in);
 
 }  // namespace installer

@@ -44,13 +44,20 @@ struct StartOptions {
 };
 StartOptions parseOptions(const std::vector<std::string>& args);
 
+// How the program ended, for its main to act on.
+struct InstallerEnd {
+  // finished: through the farewell banner, the screen handed back; abandoned:
+  // Esc at the boot-drive question, nothing more shown (INSTALL.EXE then
+  // ends with status 1).
+  enum class How { finished, abandoned } how = How::finished;
+  std::string hint;  // printed for the user at the end ("" when nothing was installed)
+};
+
 // The whole program: start-up, title screen, main menu loop, farewell banner
 // and the hand-back of the screen. `programPath` is the program's own path as
-// DOS passes it ("A:\INSTALL.EXE"); args are the arguments after it. Returns
-// the hint printed for the user at the end ("" when nothing was installed);
-// Esc at the boot-drive question ends the program through Processes::exit(1).
-std::string runInstaller(screen::Toolkit& t, std::string_view programPath,
-                         const std::vector<std::string>& args);
+// DOS passes it ("A:\INSTALL.EXE"); args are the arguments after it.
+[[nodiscard]] InstallerEnd runInstaller(screen::Toolkit& t, std::string_view programPath,
+                                        const std::vector<std::string>& args);
 
 // Start-up steps 1 to 5 (critical-error handler, video mode, start drive,
 // options, colours); the toolkit gets the installer's switches.

@@ -87,8 +87,8 @@ std::string finishInstaller(Installer& in) {
   return std::string(hint) + "\n\n";
 }
 
-std::string runInstaller(screen::Toolkit& t, std::string_view programPath,
-                         const std::vector<std::string>& args) {
+InstallerEnd runInstaller(screen::Toolkit& t, std::string_view programPath,
+                          const std::vector<std::string>& args) {
   Installer in(t);
   startInstaller(in, programPath, parseOptions(args));
   while (!titleScreen(in) && in.demo) {
@@ -97,12 +97,13 @@ std::string runInstaller(screen::Toolkit& t, std::string_view programPath,
     const int choice = mainMenu(in);
     if (choice == '4')
       runPager(in, "ZARVEK.DOC");
-    else if (choice == '5')
-      runInstallation(in);
-    else
+    else if (choice == '5') {
+      if (runInstallation(in) == InstallationEnd::programAbandoned) return {InstallerEnd::How::abandoned, ""};
+    } else {
       break;
+    }
   }
-  return finishInstaller(in);
+  return {InstallerEnd::How::finished, finishInstaller(in)};
 }
 
 }  // namespace installer

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/Dos.h"
+#include "platform/TerminalSignals.h"
 #include "platform/HandOver.h"
 #include "platform/Rights.h"
 
@@ -471,7 +472,10 @@ int HostProcesses::run(const std::string& dosProgram, const std::vector<std::str
 
   if (beforeRun) beforeRun();
   pid_t pid = host::spawn(*file, argv, options);
+  // A hang-up meanwhile ends the child first: this program ends once it has.
+  if (pid > 0) terminalSignals::forwardHangUpTo(pid);
   int status = pid < 0 ? -1 : host::waitFor(pid);
+  terminalSignals::forwardHangUpTo(0);
   if (afterRun) afterRun();
   stateFile_->takeBack(dos_);
   stateFile_->empty();

@@ -359,7 +359,7 @@ PackageSearch findPackage(const std::string& ownExecutable, const std::string& g
   return search;
 }
 
-std::string packageProblem(const std::string& package) {
+std::optional<std::string> packageProblem(const std::string& package) {
   if (!isDirectory(package)) return package + " is not a folder";
   for (const char* name : requiredPrograms) {
     const std::string path = join(package, name);
@@ -369,7 +369,7 @@ std::string packageProblem(const std::string& package) {
     if (st.st_size == 0) return path + " is empty";
     if (access(path.c_str(), X_OK) != 0) return path + " is not executable";
   }
-  return "";
+  return std::nullopt;
 }
 
 std::string machineRoot(const std::string& given) {
@@ -396,8 +396,8 @@ std::optional<unsigned> groupId(const std::string& group) {
   return std::nullopt;
 }
 
-std::string ensureMachineAccount() {
-  if (machineAccount()) return "";
+std::optional<std::string> ensureMachineAccount() {
+  if (machineAccount()) return std::nullopt;
   std::optional<std::string> useradd = host::findProgram("/usr/sbin/useradd");
   if (!useradd) return "there is no account " + std::string(rights::machineAccount) + " and no useradd to make it";
   pid_t pid = host::spawn(*useradd,
@@ -408,7 +408,7 @@ std::string ensureMachineAccount() {
   if (status != 0 || !machineAccount())
     return "cannot make the system account " + std::string(rights::machineAccount) + " (useradd ended with " +
            std::to_string(status) + ")";
-  return "";
+  return std::nullopt;
 }
 
 bool isSharedMachine(const std::string& root) {
@@ -417,7 +417,7 @@ bool isSharedMachine(const std::string& root) {
   return account && stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == account->uid;
 }
 
-std::string sharedMachineProblem(const std::string& root) {
+std::optional<std::string> sharedMachineProblem(const std::string& root) {
   std::optional<MachineAccount> account = machineAccount();
   if (!account) return "there is no account " + std::string(rights::machineAccount);
   bool folder = false;
@@ -441,7 +441,7 @@ std::string sharedMachineProblem(const std::string& root) {
     return zarvek + " lies on a file system mounted nosuid: it would run without the machine's rights";
   if (stat(zarvek.c_str(), &menu) == 0 && (menu.st_mode & (S_ISUID | S_ISGID)) != (S_ISUID | S_ISGID))
     return zarvek + " is not set-user-id and set-group-id to " + rights::machineAccount;
-  return "";
+  return std::nullopt;
 }
 
 Outcome makeMachine(const std::string& root, const std::string& package, const Sharing& sharing) {
@@ -453,8 +453,8 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
       outcome.problem = "a shared machine is made by root";
       return outcome;
     }
-    if (std::string p = ensureMachineAccount(); !p.empty()) {
-      outcome.problem = p;
+    if (std::optional<std::string> p = ensureMachineAccount()) {
+      outcome.problem = *p;
       return outcome;
     }
     account = machineAccount();
@@ -546,7 +546,7 @@ Outcome updatePrograms(const std::string& root, const std::string& package, host
   return outcome;
 }
 
-std::string writeProblem(const std::string& root) {
+std::optional<std::string> writeProblem(const std::string& root) {
   fs::path existing = root;
   while (!existing.empty() && !isDirectory(existing.string()) && existing != existing.parent_path())
     existing = existing.parent_path();
@@ -558,7 +558,7 @@ std::string writeProblem(const std::string& root) {
     if (isDirectory(folder) && access(folder.c_str(), W_OK | X_OK) != 0)
       return failed("cannot write in " + folder);
   }
-  return "";
+  return std::nullopt;
 }
 
 bool haveTerminal() { return isatty(0) == 1; }

@@ -35,8 +35,8 @@ struct PackageSearch {
   std::optional<std::string> found;
 };
 PackageSearch findPackage(const std::string& ownExecutable, const std::string& given = "");
-// Why the package cannot make a machine, or "" when it can.
-std::string packageProblem(const std::string& package);
+// Why the package cannot make a machine; nothing when it can.
+[[nodiscard]] std::optional<std::string> packageProblem(const std::string& package);
 
 // The machine root: `given` when not empty, else the host layer's rule
 // (ZARVEK_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/zarvek); made absolute.
@@ -72,16 +72,17 @@ Outcome updatePrograms(const std::string& root, const std::string& package,
                        host::FileSystem& files = host::kernel());
 // The machine root belongs to the system account: a shared machine.
 bool isSharedMachine(const std::string& root);
-// Why a shared machine cannot be used ("" when it can): a file or folder of it
-// that belongs to another account, can be changed by another, is a link or a
-// FIFO, named in the line; nothing is repaired.
-std::string sharedMachineProblem(const std::string& root);
-// Makes the system account when the host lacks it; "" when it is there.
-std::string ensureMachineAccount();
+// Why a shared machine cannot be used (nothing when it can): a file or folder
+// of it that belongs to another account, can be changed by another, is a link
+// or a FIFO, named in the line; nothing is repaired.
+[[nodiscard]] std::optional<std::string> sharedMachineProblem(const std::string& root);
+// Makes the system account when the host lacks it: why it could not, nothing
+// when it is there.
+[[nodiscard]] std::optional<std::string> ensureMachineAccount();
 
-// Why the root cannot be written ("" when it can): a read-only file system,
-// or a folder this account may not write.
-std::string writeProblem(const std::string& root);
+// Why the root cannot be written (nothing when it can): a read-only file
+// system, or a folder this account may not write.
+[[nodiscard]] std::optional<std::string> writeProblem(const std::string& root);
 
 // Whether this process can show the screens, judged as the machine's programs
 // judge it (platform/TerminalType.h).

@@ -1,5 +1,7 @@
 #include "platform/RealMachine.h"
 
+#include <utility>
+
 #include "platform/HostClock.h"
 #include "platform/HostProcesses.h"
 #include "platform/Printer.h"
@@ -23,7 +25,8 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
   // The terminal first: a program that cannot show anything takes nothing
   // from its parent (the drive state it hands on) and starts nothing.
-  m.console = std::make_unique<TerminalConsole>(TerminalConsole::Options{options.mouse});
+  m.console = std::make_unique<TerminalConsole>(
+      TerminalConsole::Options{.mouse = options.mouse, .afterHangUp = std::move(options.afterHangUp)});
   if (!m.console->failure().empty()) return;
   // Its constructor takes the drive state the parent handed down.
   m.dos = std::make_unique<Dos>(Dos::optionsFromEnvironment(), m.hook);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,10 @@ class RealMachine {
  public:
   struct Options {
     bool mouse = true;  // ask the terminal for mouse reports
+    // How the program ends once its terminal has hung up (TerminalConsole).
+    std::function<void()> afterHangUp;
   };
   explicit RealMachine(Options options);
-  RealMachine() : RealMachine(Options{}) {}
   ~RealMachine();
   Machine& machine();
   // Empty when the machine is up; else a phrase that follows the program's name.

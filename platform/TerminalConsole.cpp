@@ -144,6 +144,13 @@ struct TerminalConsole::Terminal {
 TerminalConsole::TerminalConsole(Options options)
     : options_(options), terminal_(std::make_unique<Terminal>()) {
   if (options_.writer) terminal_->writer = options_.writer;
+  if (!options_.afterHangUp) {
+    // A program that has not said how it ends after a hang-up would go on
+    // with a terminal that gives no key.
+    failure_ = "cannot start: it does not say how it ends when its terminal hangs up.";
+    restored_ = true;
+    return;
+  }
   if (!openTerminal() || !readDescription()) {
     restored_ = true;  // nothing was set up: nothing to hand back, nothing to draw
     return;
@@ -345,7 +352,7 @@ void TerminalConsole::hangUp() {
   hungUp_ = true;
   if (hangUpAction_) hangUpAction_();
   restore();
-  std::exit(129);
+  options_.afterHangUp();
 }
 
 void TerminalConsole::present() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,15 @@ class TerminalConsole : public Console {
     // The calls the frames go out through: the kernel's, unless a test gives
     // one that lets a write through only in part.
     host::FileSystem* writer = nullptr;
+    // What the program does once its terminal has hung up, after the hang-up
+    // action has run and the terminal is handed back: its main's decision
+    // (the programs end with hangUpStatus). It must not return: no key will
+    // ever come. A console without it does not start.
+    std::function<void()> afterHangUp;
   };
+  // The status a program ends with after its terminal hung up, as shells
+  // report a death by SIGHUP (128 + 1).
+  static constexpr int hangUpStatus = 129;
   explicit TerminalConsole(Options options);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;

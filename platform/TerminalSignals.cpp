@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,9 +33,10 @@ int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t hangUp = 0;
+volatile sig_atomic_t forwardTo = 0;  // a pid
 bool installed = false;
 
-constexpr int fatalSignals[] = {SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP,
                                 SIGSYS, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 constexpr int ignoredSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE};
 
@@ -72,7 +74,15 @@ void onFatal(int sig) {
 void onNote(int sig) {
   if (sig == SIGWINCH) resized = 1;
   if (sig == SIGCONT) continued = 1;
-  if (sig == SIGHUP) hangUp = 1;
+  if (sig == SIGHUP || sig == SIGTERM) {
+    hangUp = 1;
+    const int saved = errno;
+    if (const pid_t child = static_cast<pid_t>(forwardTo); child > 0) {
+      kill(child, SIGHUP);
+      kill(child, SIGCONT);
+    }
+    errno = saved;
+  }
   wake();
 }
 
@@ -103,6 +113,9 @@ void install() {
   setHandler(SIGWINCH, onNote, SA_RESTART);
   setHandler(SIGCONT, onNote, SA_RESTART);
   setHandler(SIGHUP, onNote, SA_RESTART);
+  setHandler(SIGTERM, onNote, SA_RESTART);
+  // The parent's end is a hang-up too (a parent killed outright cannot pass one on).
+  prctl(PR_SET_PDEATHSIG, SIGHUP);
 }
 
 void arm(int fd, std::string_view bytes, const struct termios* shellMode) {
@@ -165,6 +178,14 @@ bool takeContinued() {
 }
 
 bool hungUp() { return hangUp != 0; }
+
+void forwardHangUpTo(pid_t child) {
+  forwardTo = static_cast<sig_atomic_t>(child);
+  if (child > 0 && hangUp) {
+    kill(child, SIGHUP);
+    kill(child, SIGCONT);
+  }
+}
 
 void releaseForExec() {
   for (int sig : ignoredSignals) setHandler(sig, SIG_DFL, 0);

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <string_view>
 
 struct termios;
@@ -9,7 +11,10 @@ namespace platform::terminalSignals {
 // Ctrl-\ and Ctrl-Z are ignored; a fatal signal hands the terminal back (the
 // armed reset bytes and terminal modes) and then ends the program as the
 // signal would; a resize, a continue after a stop and a hang-up are noted and
-// wake the input wait through wakeFd(). May be called again.
+// wake the input wait through wakeFd(). A hang-up is SIGHUP, SIGTERM (as
+// systemd, sshd and an administrator end a session) and the end of the
+// parent: the program never runs on without the program that started it,
+// drawing over whatever has the terminal then. May be called again.
 void install();
 
 // Arms the hand-back for fatal signals: `bytes` go to `fd` and `shellMode`
@@ -30,7 +35,11 @@ void drain();
 
 bool takeResized();    // SIGWINCH since the last call
 bool takeContinued();  // SIGCONT since the last call
-bool hungUp();         // SIGHUP was received
+bool hungUp();         // SIGHUP (or SIGTERM, or the parent's end) was received
+
+// While this program waits for a child (0: none): a hang-up is passed on to it
+// as SIGHUP at once, so that the child ends first and this program after it.
+void forwardHangUpTo(pid_t child);
 
 // Before this process is replaced by another program: the ignored signals
 // back to their defaults (handlers are reset by the exec itself). install()

@@ -1,6 +1,7 @@
 // INSTALL.EXE: the installer. Run from the distribution disk (or from the
 // installed directory, also by the menu shell's "?"), it shows the manual,
 // installs or configures the menu shell, and leaves DOS on the installed drive.
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "installer/Installer.h"
 #include "platform/HostProcesses.h"
 #include "platform/RealMachine.h"
+#include "platform/TerminalConsole.h"
 #include "screen/Toolkit.h"
 #include "platform/Rights.h"
 
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string hint;
   {
-    platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
+    platform::RealMachine real(platform::RealMachine::Options{
+        .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
     if (!real.failure().empty()) {
       std::fprintf(stderr, "INSTALL.EXE %s\n", real.failure().c_str());
       return 1;
@@ -44,7 +47,11 @@ int main(int argc, char** argv) {
     ui.doubleFrames = true;
     ui.mouseButtons = 0;
     const std::string self = programDosPath(machine.dos, argc > 0 ? argv[0] : nullptr);
-    hint = installer::runInstaller(ui, self, arguments);
+    const installer::InstallerEnd end = installer::runInstaller(ui, self, arguments);
+    // Abandoned at the boot-drive question: the program ends at once, with
+    // the drive state handed back as at any end.
+    if (end.how == installer::InstallerEnd::How::abandoned) machine.processes.exit(1);
+    hint = end.hint;
   }
   // The terminal is handed back and the drive passed to the parent: the hint
   // stays on the screen the user returns to.

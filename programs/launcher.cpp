@@ -330,8 +330,8 @@ int main(int argc, char** argv) {
                                 "); install the package or set ZARVEK_DIST_DIR");
   }
   const std::string package = *search.found;
-  if (std::string problem = machine::packageProblem(package); !problem.empty())
-    return fail(kNoPackage, "the package is damaged: " + problem);
+  if (std::optional<std::string> problem = machine::packageProblem(package))
+    return fail(kNoPackage, "the package is damaged: " + *problem);
 
   const std::string root = machine::machineRoot(request.root);
   const bool exists = machine::machineExists(root);
@@ -340,8 +340,8 @@ int main(int argc, char** argv) {
   // Operators of a shared machine change nothing of it: the machine's own
   // programs keep it, and only root brings it up to date.
   if (!shared || administrator) {
-    if (std::string problem = machine::writeProblem(root); !problem.empty())
-      return fail(kNoMachine, "cannot use the machine: " + problem);
+    if (std::optional<std::string> problem = machine::writeProblem(root))
+      return fail(kNoMachine, "cannot use the machine: " + *problem);
   }
   if (!request.group.empty() && exists)
     std::fprintf(stderr, "zarvek: the machine in %s is there; --group changes only a new one (see chgrp(1))\n",
@@ -381,8 +381,8 @@ int main(int argc, char** argv) {
   if (!outcome.ok()) return fail(kNoMachine, outcome.problem);
   if (machine::isSharedMachine(root)) {
     // Changed by hand (an owner, a mode, a link put in): never used, nothing repaired.
-    if (std::string problem = machine::sharedMachineProblem(root); !problem.empty())
-      return fail(kNoMachine, "the shared machine in " + root + " is refused: " + problem);
+    if (std::optional<std::string> problem = machine::sharedMachineProblem(root))
+      return fail(kNoMachine, "the shared machine in " + root + " is refused: " + *problem);
   }
   if (request.mode == Request::Mode::make) return kDone;
 

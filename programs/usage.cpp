@@ -1,9 +1,11 @@
 // USAGE.EXE: the usage viewer that the key operator starts from the menu with F7.
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/RealMachine.h"
+#include "platform/TerminalConsole.h"
 #include "screen/Toolkit.h"
 #include "shell/UsageViewer.h"
 #include "platform/Rights.h"
@@ -11,7 +13,8 @@
 int main(int argc, char** argv) {
   // Before anything else: what a set-id start keeps, and what it gives up.
   platform::rights::secureStart(true);
-  platform::RealMachine real(platform::RealMachine::Options{.mouse = false});
+  platform::RealMachine real(platform::RealMachine::Options{
+      .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
   if (!real.failure().empty()) {
     std::fprintf(stderr, "USAGE.EXE %s\n", real.failure().c_str());
     return 1;

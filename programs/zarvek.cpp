@@ -1,5 +1,6 @@
 // ZARVEK.EXE: the menu shell. MENU.BAT starts it with the start path and the
 // option string, and again after every menu item has run.
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
 #include "platform/RealMachine.h"
+#include "platform/TerminalConsole.h"
 #include "screen/Toolkit.h"
 #include "shell/SessionLoop.h"
 #include "shell/Startup.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
   // The terminal reports the mouse only when the shell is to use it.
   platform::RealMachine::Options options;
   options.mouse = arguments.size() > 1 && shell::wantsMouse(arguments[1]);
+  // A hang-up ends the run at once (the session log has been dealt with).
+  options.afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); };
   platform::RealMachine real(options);
   if (!real.failure().empty()) {
     std::fprintf(stderr, "ZARVEK.EXE %s\n", real.failure().c_str());

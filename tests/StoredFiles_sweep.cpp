@@ -296,7 +296,7 @@ void runInstall(sweep::Run& r) {
   installer::startInstaller(in, "A:\\INSTALL.EXE", {});
   // Drive C, colour, usage tracking, the boot file, OK; then stay on A.
   r.type("C").type("Y").type("Y").type("Y").type("Y").type("N");
-  r.hm.run([&] { installer::runInstallation(in); });
+  r.hm.run([&] { (void)installer::runInstallation(in); });  // how it ended shows in its files and screens
 }
 
 bool toldInstall(const Shown& shown, const std::string& = {}) {

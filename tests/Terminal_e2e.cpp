@@ -423,7 +423,7 @@ TEST(TerminalE2e, ExitThroughTheProcessServiceHandsTheTerminalBack) {
 
 TEST(TerminalE2e, FatalSignalHandsTheTerminalBack) {
   REQUIRE_TMUX();
-  for (int sig : {SIGTERM, SIGSEGV}) {
+  for (int sig : {SIGSEGV, SIGUSR1}) {
     DemoPane t("fatal" + std::to_string(sig));
     t.startDemo("", 80, 25, "--mouse");
     ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
@@ -439,13 +439,19 @@ TEST(TerminalE2e, FatalSignalHandsTheTerminalBack) {
 
 TEST(TerminalE2e, HangUpEndsTheProgramCleanly) {
   REQUIRE_TMUX();
-  DemoPane t("hangup");
-  t.startDemo();
-  ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
-  const pid_t pid = t.demoPid();
-  ASSERT_GT(pid, 0);
-  kill(pid, SIGHUP);
-  EXPECT_EQ(t.demoStatus(), 129);  // a normal exit, no crash
+  // SIGTERM, as systemd, sshd and an administrator end a session, is a hang-up.
+  for (int sig : {SIGHUP, SIGTERM}) {
+    DemoPane t("hangup" + std::to_string(sig));
+    t.startDemo("", 80, 25, "--mouse");
+    ASSERT_TRUE(t.waitForText("TOOLKIT DEMO"));
+    const pid_t pid = t.demoPid();
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    EXPECT_EQ(t.demoStatus(), 129) << sig;  // a normal exit, no crash
+    EXPECT_EQ(t.format("#{alternate_on}"), "0") << sig;
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1") << sig;
+    EXPECT_EQ(t.format("#{mouse_any_flag}"), "0") << sig;
+  }
 }
 
 TEST(TerminalE2e, KillingThePaneEndsTheProgram) {

@@ -183,10 +183,10 @@ TEST_F(Installation, BackFromTheBootDriveQuestionAsksAboutTrackingAgain) {
 TEST_F(Installation, EscAtTheBootDriveQuestionEndsTheProgram) {
   std::filesystem::remove(host('C', "COMMAND.COM"));
   m.type("CYYY\x1b");
-  auto stop = run([&] { runInstallation(in); });
-  ASSERT_TRUE(stop);
-  EXPECT_EQ(stop->why, platform::HeadlessStop::Why::exit);
-  EXPECT_EQ(stop->status, 1);
+  InstallationEnd end = InstallationEnd::toMainMenu;
+  // The library ends no program: it tells, and the main ends it.
+  EXPECT_FALSE(run([&] { end = runInstallation(in); }));
+  EXPECT_EQ(end, InstallationEnd::programAbandoned);
   EXPECT_FALSE(hostExists('C', "MENUDIR"));
 }
 

@@ -68,7 +68,11 @@ class InstallationRun : public InstallerTest {
     putPackage('A');
     put('C', "COMMAND.COM", "boot");
   }
-  bool ran() { return !run([&] { runInstallation(in); }).has_value(); }
+  // The dialogue ran to its end and went back to the main menu.
+  bool ran() {
+    InstallationEnd end = InstallationEnd::programAbandoned;
+    return !run([&] { end = runInstallation(in); }).has_value() && end == InstallationEnd::toMainMenu;
+  }
 };
 
 }  // namespace installer

@@ -110,8 +110,13 @@ TEST_F(Startup, FinishWithoutAnInstallPrintsNothing) {
 class Program : public InstallerTest {
  protected:
   std::string hint;
+  InstallerEnd::How how = InstallerEnd::How::finished;
   std::optional<platform::HeadlessStop> runProgram(std::vector<std::string> args) {
-    return run([&] { hint = runInstaller(ui, "A:\\INSTALL.EXE", args); });
+    return run([&] {
+      const InstallerEnd end = runInstaller(ui, "A:\\INSTALL.EXE", args);
+      hint = end.hint;
+      how = end.how;
+    });
   }
 };
 
@@ -122,6 +127,7 @@ TEST_F(Program, EscInTheMainMenuQuitsThroughTheFarewellBanner) {
     farewell = h.row(13);
   });
   ASSERT_FALSE(runProgram({}));
+  EXPECT_EQ(how, InstallerEnd::How::finished);
   EXPECT_NE(farewell.find("TOLLIMAR-ONWARD!!"), std::string::npos);
   EXPECT_EQ(hint, "");
   EXPECT_EQ(m.row(13), std::string(80, ' '));
@@ -156,12 +162,26 @@ TEST_F(Program, InstallThenQuitLeavesDosOnTheInstalledDrive) {
   EXPECT_EQ(m.dos().currentDirectory('C'), "\\");
 }
 
+// Esc at the boot-drive question abandons the program: no farewell banner,
+// nothing more on the screen, and the end told to the main, which ends it.
+TEST_F(Program, EscAtTheBootDriveQuestionAbandonsTheProgram) {
+  putPackage('A');
+  std::string farewell = "not looked at";
+  m.after(50).key(30, 'a').after(300).type("5").type("CYYY\x1b");
+  m.after(2000).call([&](platform::HeadlessMachine& h) { farewell = h.row(13); });
+  ASSERT_FALSE(runProgram({}));
+  EXPECT_EQ(how, InstallerEnd::How::abandoned);
+  EXPECT_EQ(hint, "");
+  EXPECT_EQ(farewell, "not looked at");  // the program had ended before
+  EXPECT_FALSE(hostExists('C', "MENUDIR"));
+}
+
 TEST_F(Program, CopyToADriveLeavesNoHint) {
   putPackage('C');
   EXPECT_TRUE(m.dos().setCurrentDrive('C'));
   m.after(50).key(30, 'a').after(300).type("5").type("AY").key(28, 13);
   m.after(300).type("6").after(100).key(1, 27);
-  ASSERT_FALSE(run([&] { hint = runInstaller(ui, "C:\\INSTALL.EXE", {}); }));
+  ASSERT_FALSE(run([&] { hint = runInstaller(ui, "C:\\INSTALL.EXE", {}).hint; }));
   EXPECT_TRUE(hostExists('A', "ZARVEK.EXE"));
   EXPECT_EQ(hint, "");
   EXPECT_EQ(m.row(1), std::string(80, ' '));

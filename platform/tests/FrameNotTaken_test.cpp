@@ -10,6 +10,7 @@
 
 #include "platform/HostIo.h"
 #include "platform/TerminalConsole.h"
+#include "platform/tests/ConsoleOptions.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "platform/tests/PtyChild.h"
 
@@ -39,7 +40,7 @@ TEST(FrameNotTaken, IsDrawnAgainWholeWithoutAKey) {
     const int error = c.error;
     PtyChild child({}, [error](Channel& ch) {
       platformtest::FaultyFileSystem writes;
-      TerminalConsole::Options options;
+      TerminalConsole::Options options = consoleOptions();
       options.writer = &writes;
       TerminalConsole console(options);
       putText(console.screen(), 0, "the first frame");

@@ -12,6 +12,7 @@
 
 #include "platform/KeyDecoder.h"
 #include "platform/TerminalConsole.h"
+#include "platform/tests/ConsoleOptions.h"
 #include "platform/tests/PtyChild.h"
 
 namespace platform {
@@ -79,7 +80,7 @@ TEST(MouseDriver, CountsButtonChangesAndMotion) {
 TEST(MouseDriver, TheTerminalConsoleActsOnAClickThatCameInOneRead) {
   ASSERT_TRUE(pipeSignalIgnored);
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("reset " + std::to_string(console.mouseReset()));
     // As the menu polls: a wait for input, then the button state until release.
     const bool key = console.waitInput(5000);

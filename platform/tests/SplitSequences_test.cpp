@@ -9,6 +9,7 @@
 #include "PtyChild.h"
 #include "platform/KeyDecoder.h"
 #include "platform/TerminalConsole.h"
+#include "platform/tests/ConsoleOptions.h"
 
 namespace platform {
 namespace {
@@ -28,7 +29,7 @@ std::string keyOfWhole(std::string_view bytes) {
 
 // Reads one key and tells it, and whether anything else came.
 void readOneKey(Channel& ch) {
-  TerminalConsole console({});
+  TerminalConsole console(consoleOptions());
   ch.say("ready");
   const KeyPress k = console.readKey();
   const bool more = console.waitInput(200);
@@ -62,7 +63,7 @@ TEST(SplitSequences, ThePiecesOfASequenceAreOneKey) {
 
 TEST(SplitSequences, ALoneEscIsEscAndWhatFollowsLaterIsAKeyOfItsOwn) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     const KeyPress first = console.readKey();
     ch.say(keyText(first));
@@ -86,7 +87,7 @@ TEST(SplitSequences, ASequenceThatNeverEndsIsTakenAsItStands) {
 
 TEST(SplitSequences, AMouseReportInPiecesIsOneReport) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("reset " + std::to_string(console.mouseReset()));
     int buttons = 0;
     bool key = false;

@@ -17,6 +17,7 @@
 
 #include "platform/RealMachine.h"
 #include "platform/TerminalConsole.h"
+#include "platform/tests/ConsoleOptions.h"
 #include "platform/tests/PtyChild.h"
 
 namespace platform {
@@ -41,7 +42,7 @@ std::string sizeRequest(int rows, int columns) {
 
 // The console up until the test says "go", then handed back.
 void consoleUntilGo(Channel& ch) {
-  TerminalConsole console({});
+  TerminalConsole console(consoleOptions());
   console.screen().put(0, 0, 'Z', 0x07);
   console.present();
   ch.say("ready");
@@ -92,11 +93,11 @@ TEST(TerminalSize, FatalSignalGivesTheSizeBack) {
   PtyChild child(
       {},
       [](Channel& ch) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         console.present();
         ch.say("ready");
         ch.next();
-        raise(SIGTERM);
+        raise(SIGUSR1);
       },
       80, 24);
   ASSERT_EQ(child.channel().next(), "ready");
@@ -105,7 +106,7 @@ TEST(TerminalSize, FatalSignalGivesTheSizeBack) {
   const size_t before = child.output().size();
   child.channel().say("go");
   const int status = child.wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1);
   EXPECT_NE(child.finalOutput().substr(before).find(sizeRequest(24, 80)), std::string::npos);
 }
 
@@ -113,7 +114,7 @@ TEST(TerminalSize, HangUpGivesTheSizeBack) {
   PtyChild child(
       {},
       [](Channel& ch) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         console.present();
         ch.say("ready");
         console.readKey();
@@ -129,12 +130,45 @@ TEST(TerminalSize, HangUpGivesTheSizeBack) {
   EXPECT_NE(child.finalOutput().substr(before).find(sizeRequest(24, 80)), std::string::npos);
 }
 
+// What a hang-up ends with is the program's own: the console runs the
+// hang-up action, hands the terminal back and then does what its main said;
+// a console whose main said nothing does not start.
+TEST(TerminalSize, AHangUpEndsTheProgramAsItsMainSays) {
+  PtyChild child(
+      {},
+      [](Channel& ch) {
+        TerminalConsole::Options options = consoleOptions();
+        options.afterHangUp = [] { std::_Exit(77); };
+        TerminalConsole console(options);
+        console.setHangUpAction([&ch] { ch.say("hang-up action"); });
+        console.present();
+        ch.say("ready");
+        console.readKey();
+        ch.say("went on");
+      },
+      80, 25);
+  ASSERT_EQ(child.channel().next(), "ready");
+  kill(child.pid(), SIGHUP);
+  EXPECT_EQ(child.channel().next(), "hang-up action");
+  const int status = child.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77) << status;
+
+  PtyChild silent({}, [](Channel& ch) {
+    TerminalConsole::Options options = consoleOptions();
+    options.afterHangUp = nullptr;
+    TerminalConsole console(options);
+    ch.say(console.failure());
+  });
+  EXPECT_EQ(silent.channel().next(), "cannot start: it does not say how it ends when its terminal hangs up.");
+  EXPECT_EQ(silent.finalOutput(), "");  // not a byte to the terminal
+}
+
 TEST(TerminalSize, ReplacedByAnotherProgramTheTerminalGetsItsSizeBack) {
   const std::string root = testing::TempDir() + "/terminal-size-root-" + std::to_string(getpid());
   PtyChild child(
       {{"ZARVEK_ROOT", root}},
       [](Channel& ch) {
-        RealMachine real;
+        RealMachine real({.afterHangUp = consoleOptions().afterHangUp});
         real.machine().console.present();
         ch.say("ready");
         ch.next();
@@ -156,7 +190,7 @@ TEST(TerminalSize, KeysTypedWhileTheRequestToEnlargeShowsAreDropped) {
   PtyChild child(
       {{"TERM", "vt100"}},  // not asked to grow: it stays small
       [](Channel& ch) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         console.screen().put(3, 3, 'Q', 0x07);
         console.present();
         ch.say("ready");
@@ -204,7 +238,7 @@ TEST(TerminalSize, MouseRowsBelowTheRowLeftOutArePageRows) {
   PtyChild child(
       {},
       [](Channel& ch) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         // Text on every row but the sixth (row 5): that one is left out.
         for (int r = 0; r < TextScreen::rows; ++r)
           if (r != 5) console.screen().put(r, 1, 'T', 0x07);
@@ -274,7 +308,7 @@ TEST(TerminalSize, NoTerminalOrNoUsableTypeIsReportedAndNothingWritten) {
         unsetenv("TERM");
       std::string failure;
       {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         failure = console.failure();
         console.present();
         console.bell();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "platform/TerminalConsole.h"
 #include "platform/TerminalSignals.h"
+#include "platform/tests/ConsoleOptions.h"
 #include "platform/tests/PtyChild.h"
 
 namespace platform {
@@ -39,7 +41,7 @@ int64_t msSince(std::chrono::steady_clock::time_point start) {
 
 TEST(TerminalConsole, LoneEscIsTheEscKeyOnceNothingFollows) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     ch.next();
     const auto start = std::chrono::steady_clock::now();
@@ -60,7 +62,7 @@ TEST(TerminalConsole, LoneEscIsTheEscKeyOnceNothingFollows) {
 
 TEST(TerminalConsole, SequenceSplitAcrossReadsIsOneKey) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     const KeyPress first = console.readKey();
     const KeyPress second = console.readKey();
@@ -79,7 +81,7 @@ TEST(TerminalConsole, SequenceSplitAcrossReadsIsOneKey) {
 
 TEST(TerminalConsole, KeyWaitingDoesNotConsumeAndPauseKeepsKeys) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     bool waiting = false;
     for (int i = 0; i < 250 && !waiting; ++i) waiting = console.keyWaiting();
@@ -99,7 +101,7 @@ TEST(TerminalConsole, KeyWaitingDoesNotConsumeAndPauseKeepsKeys) {
 
 TEST(TerminalConsole, InterruptAndSuspendCharactersAreKeys) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("ready");
     std::string keys;
     for (int i = 0; i < 3; ++i) keys += keyText(console.readKey()) + " ";
@@ -112,7 +114,7 @@ TEST(TerminalConsole, InterruptAndSuspendCharactersAreKeys) {
 
 TEST(TerminalConsole, MouseMotionAndButtonsFromReports) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     ch.say("reset " + std::to_string(console.mouseReset()));
     ch.next();
     int buttons = 0;
@@ -148,7 +150,7 @@ TEST(TerminalConsole, MouseMotionAndButtonsFromReports) {
 TEST(TerminalConsole, NoMouseWithoutTheOptionOrOnTheLinuxConsole) {
   for (auto [mouse, term] : {std::pair{false, "xterm-256color"}, std::pair{true, "linux"}}) {
     PtyChild child({{"TERM", term}}, [mouse = mouse](Channel& ch) {
-      TerminalConsole console({mouse});
+      TerminalConsole console(consoleOptions(mouse));
       ch.say("reset " + std::to_string(console.mouseReset()) + " buttons " +
              std::to_string(console.mouseButtonState()));
     });
@@ -162,7 +164,7 @@ TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
     struct termios before {};
     tcgetattr(0, &before);
     {
-      TerminalConsole console({});
+      TerminalConsole console(consoleOptions());
       struct termios during {};
       tcgetattr(0, &during);
       ch.say(std::string("raw ") + ((during.c_lflag & (ICANON | ISIG | ECHO)) ? "no" : "yes"));
@@ -193,7 +195,7 @@ TEST(TerminalConsole, HandsTheTerminalBackOnRestore) {
 
 TEST(TerminalConsole, SuspendGivesAChildTheShellModes) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     console.suspend();
     struct termios mode {};
     tcgetattr(0, &mode);
@@ -208,12 +210,12 @@ TEST(TerminalConsole, SuspendGivesAChildTheShellModes) {
 
 TEST(TerminalConsole, FatalSignalHandsTheTerminalBack) {
   PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     console.mouseReset();
     console.present();
     ch.say("ready");
     ch.next();
-    raise(SIGTERM);
+    raise(SIGUSR1);
     ch.say("survived");
   });
   ASSERT_EQ(child.channel().next(), "ready");
@@ -221,7 +223,7 @@ TEST(TerminalConsole, FatalSignalHandsTheTerminalBack) {
   child.channel().say("go");
   const int status = child.wait();
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(WTERMSIG(status), SIGUSR1);
   ASSERT_TRUE(child.outputHas("\x1b[?1049l"));
   const std::string tail = child.output().substr(drawn);
   EXPECT_NE(tail.find("\x1b[?1000l"), std::string::npos);
@@ -229,17 +231,77 @@ TEST(TerminalConsole, FatalSignalHandsTheTerminalBack) {
 }
 
 TEST(TerminalConsole, HangUpEndsTheProgramWithStatus129) {
-  PtyChild child({}, [](Channel& ch) {
-    TerminalConsole console({});
-    ch.say("ready");
-    console.readKey();
-    ch.say("read a key");
+  // SIGTERM is how systemd, sshd and an administrator end a session: as a hang-up.
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    PtyChild child({}, [](Channel& ch) {
+      TerminalConsole console(consoleOptions());
+      console.setHangUpAction([&ch] { ch.say("hung up"); });
+      console.mouseReset();
+      ch.say("ready");
+      console.readKey();
+      ch.say("read a key");
+    });
+    ASSERT_EQ(child.channel().next(), "ready");
+    const size_t drawn = child.output().size();
+    kill(child.pid(), sig);
+    EXPECT_EQ(child.channel().next(), "hung up");
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 129);
+    const std::string tail = child.finalOutput().substr(drawn);
+    EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);  // the terminal handed back
+    EXPECT_NE(tail.find("\x1b[?1000l"), std::string::npos);
+  }
+}
+
+// Ended, or a zombie that its new parent has not reaped yet.
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+TEST(TerminalConsole, AProgramWhoseParentEndsEndsAsAtAHangUp) {
+  // The console runs in a grandchild of the terminal's session leader; its
+  // parent is killed outright, as a command processor killed with SIGKILL
+  // would be: nothing passes a hang-up on, and the program must not draw on
+  // over whatever has the terminal now.
+  int pids[2];
+  ASSERT_EQ(pipe(pids), 0);
+  PtyChild child({}, [&pids](Channel& ch) {
+    const pid_t parent = fork();
+    if (parent == 0) {
+      const pid_t program = fork();
+      if (program == 0) {
+        TerminalConsole console(consoleOptions());
+        console.setHangUpAction([&ch] { ch.say("hung up"); });
+        ch.say("ready");
+        console.readKey();
+        ch.say("read a key");
+        _exit(0);
+      }
+      const pid_t both[2] = {getpid(), program};
+      [[maybe_unused]] ssize_t n = ::write(pids[1], both, sizeof both);
+      for (;;) pause();
+    }
+    for (;;) pause();  // the session leader stays: no hang-up of the terminal
   });
+  pid_t both[2] = {-1, -1};
+  ASSERT_EQ(::read(pids[0], both, sizeof both), static_cast<ssize_t>(sizeof both));
+  close(pids[0]);
+  close(pids[1]);
   ASSERT_EQ(child.channel().next(), "ready");
-  kill(child.pid(), SIGHUP);
-  const int status = child.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 129);
+  kill(both[0], SIGKILL);
+  EXPECT_EQ(child.channel().next(), "hung up");
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    gone = ended(both[1]);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "still waiting for a key";
+  if (!gone) kill(both[1], SIGKILL);
 }
 
 TEST(TerminalConsole, ScreenDumpAndInputTrace) {
@@ -248,7 +310,7 @@ TEST(TerminalConsole, ScreenDumpAndInputTrace) {
   unlink(dump.c_str());
   unlink(trace.c_str());
   PtyChild child({{"ZARVEK_SCREEN_DUMP", dump}, {"ZARVEK_TRACE_INPUT", trace}}, [](Channel& ch) {
-    TerminalConsole console({});
+    TerminalConsole console(consoleOptions());
     const std::string text = "Hello \xc9\xcd\xbb";  // ╔═╗
     for (size_t i = 0; i < text.size(); ++i)
       console.screen().put(2, static_cast<int>(i), static_cast<uint8_t>(text[i]), 0x4E);
@@ -284,7 +346,7 @@ TEST(TerminalConsole, SmallTerminalAsksToBeEnlarged) {
   PtyChild child(
       {},
       [](Channel& ch) {
-        TerminalConsole console({});
+        TerminalConsole console(consoleOptions());
         console.screen().put(0, 0, 'Z', 0x07);
         console.present();
         ch.say("ready");

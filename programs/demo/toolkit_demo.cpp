@@ -5,12 +5,14 @@
 //   toolkit_demo --glyphs      every code page 437 character instead, 32 a row
 // Keys: Esc ends normally, Q ends through the process service, R runs a
 // child program (/bin/sh, which reads one line) and draws again after it.
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/KeyPress.h"
 #include "platform/RealMachine.h"
+#include "platform/TerminalConsole.h"
 #include "screen/Draw.h"
 #include "screen/Toolkit.h"
 
@@ -68,7 +70,8 @@ void drawGlyphs(screen::Toolkit& t) {
 int main(int argc, char** argv) {
   const bool mouse = argc > 1 && std::string_view(argv[1]) == "--mouse";
   const bool glyphs = argc > 1 && std::string_view(argv[1]) == "--glyphs";
-  platform::RealMachine real(platform::RealMachine::Options{mouse});
+  platform::RealMachine real(platform::RealMachine::Options{
+      .mouse = mouse, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
   if (!real.failure().empty()) {
     std::fprintf(stderr, "toolkit_demo %s\n", real.failure().c_str());
     return 1;
