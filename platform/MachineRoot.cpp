@@ -496,7 +496,14 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
     if (problem.empty())
       if (std::optional<std::string> p = rights::untrustedFolder(root)) problem = *p + ": the machine's programs would not trust it";
   }
-  if (problem.empty() && rename(work.c_str(), driveC(root).c_str()) != 0) {
+  // The names made in drive C's folders are on the disk before it takes its
+  // name, and that name before the machine is called made (the files were
+  // synced as they were written).
+  if (problem.empty())
+    for (const std::string& folder : {join(work, kDataDirectory), work}) (void)host::syncFolder(host::kernel(), folder);
+  const bool placed = problem.empty() && rename(work.c_str(), driveC(root).c_str()) == 0;
+  if (placed) (void)host::syncFolder(host::kernel(), root);
+  if (problem.empty() && !placed) {
     // Another start may have made it meanwhile: that one stands.
     if ((errno == EEXIST || errno == ENOTEMPTY) && machineExists(root))
       outcome.notes.push_back("the machine in " + root + " was made by another start meanwhile");
