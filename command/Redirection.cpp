@@ -93,6 +93,12 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
         opened.replaced.push_back(std::move(file));
         continue;
       }
+      // A folder that takes no new name but holds a file this account may
+      // write: that file is written in place, as it always could be.
+      if (errno == EACCES || errno == EPERM) {
+        File inPlace = dos_.create(r.target, Dos::Permissions::groupOfFolder);
+        fd = inPlace.isOpen() ? inPlace.release() : -1;
+      }
     }
     if (fd < 0) {
       complain(io, input ? "File not found" : "File creation error");

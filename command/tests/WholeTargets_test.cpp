@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ProcessorFixture.h"
+#include "platform/tests/HostAccounts.h"
 #include "platform/FileSystem.h"
 #include "platform/HostIo.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -76,6 +77,27 @@ TEST_F(WholeTargets, ARedirectionTheDiskCannotHoldLeavesTheOldFileAndSaysSo) {
   files.hook = nullptr;
   EXPECT_EQ(bytes('C', "OLD.TXT"), "the old text\r\n");
   EXPECT_TRUE(temporaries().empty());
+}
+
+// A folder that takes no new name for this account, holding a file it may
+// write: ">" writes that file in place, as it always could.
+TEST_F(WholeTargets, AFileTheAccountMayWriteInAFolderItMayNotStillTakesARedirection) {
+  REQUIRE_ROOT_FOR_ACCOUNTS();
+  constexpr uid_t kOther = 61521;
+  files.hook = nullptr;
+  fs::create_directories(host('C', "SHUT"));
+  file('C', "SHUT/LOG.TXT", "old\r\n");
+  ASSERT_EQ(chmod(hm.root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(hm.hostPathOfDrive('C').c_str(), 0755), 0);
+  ASSERT_EQ(chmod(host('C', "SHUT").c_str(), 0755), 0);
+  ASSERT_EQ(chown(host('C', "SHUT/LOG.TXT").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(chmod(host('C', "SHUT/LOG.TXT").c_str(), 0644), 0);
+  EXPECT_TRUE(platformtest::asAccount(kOther, kOther, [&] {
+    cp->runLine("ECHO written > C:\\SHUT\\LOG.TXT");
+    return true;
+  }));
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(bytes('C', "SHUT/LOG.TXT"), "written \r\n");
 }
 
 TEST_F(WholeTargets, TheTemporaryOfAKilledCopyGoesWithTheNextCopyIntoTheFolder) {
