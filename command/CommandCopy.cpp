@@ -139,25 +139,26 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
 
   // What a killed copy left in the folder goes first, as every writer of it does.
   host::sweepTemporaries(dos_.fileSystem(), folder);
+  host::FileSystem& files = dos_.fileSystem();
   std::string temp;
-  int fd = host::createTemporary(dos_.fileSystem(), folder, mode, temp);
+  int fd = host::createTemporary(files, folder, mode, temp);
   auto giveUp = [&](std::string_view message) {
-    if (fd >= 0) ::close(fd);
-    if (fd >= 0) unlink(temp.c_str());
+    if (fd >= 0) files.close(fd);
+    if (fd >= 0) files.unlink(temp);
     // best effort: the copy has failed and says so.
     if (madeEmpty) (void)dos_.remove(target);
     complain(io, message);
     return false;
   };
   if (fd < 0) return giveUp("File creation error");
-  if (hadOld && fchown(fd, old.st_uid, old.st_gid) != 0) {
+  if (hadOld && files.fchown(fd, old.st_uid, old.st_gid) != 0) {
     // Only root may give a file away; the copy is then ours.
   }
-  fchmod(fd, mode);
+  files.fchmod(fd, mode);
 
   int writeError = 0;
   auto take = [&](std::string_view bytes) {
-    if (host::writeAll(dos_.fileSystem(), fd, bytes)) return true;
+    if (host::writeAll(files, fd, bytes)) return true;
     writeError = errno;
     return false;
   };
@@ -177,22 +178,18 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     struct stat st;
     if (stat(parts[0].hostPath.c_str(), &st) == 0) {
       struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
-      futimens(fd, times);
+      files.futimens(fd, times);
     }
   }
-  if (fsync(fd) != 0) return giveUp(isDiskFull(errno) ? "Insufficient disk space" : "File creation error");
-  int closed = ::close(fd);
+  if (files.fsync(fd) != 0) return giveUp(isDiskFull(errno) ? "Insufficient disk space" : "File creation error");
+  int closed = files.close(fd);
   fd = -1;
-  if (closed != 0 || ::rename(temp.c_str(), host->c_str()) != 0) {
+  if (closed != 0 || files.rename(temp, *host) != 0) {
     int e = errno;
-    unlink(temp.c_str());
+    files.unlink(temp);
     return giveUp(isDiskFull(e) ? "Insufficient disk space" : "File creation error");
   }
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);  // the rename itself survives a crash
-    ::close(dfd);
-  }
+  (void)host::syncFolder(files, folder);  // the rename itself survives a power cut
   return true;
 }
 
