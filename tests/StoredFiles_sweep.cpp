@@ -334,8 +334,9 @@ TEST(StoredFilesUnderFaults, InstallOverAnInstalledPackage) {
 
 // COMMAND.COM's command lines on drive C, its output kept as what it showed.
 void runCommands(sweep::Run& r, std::initializer_list<const char*> lines) {
-  char name[] = "/tmp/zarvek-sweep-output-XXXXXX";
-  const int out = mkstemp(name);
+  // Beside the machine, in the sweep's folder: a killed run's goes with it.
+  std::string name = fs::path(r.root).parent_path().string() + "/output-XXXXXX";
+  const int out = mkstemp(name.data());
   const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   {
     command::CommandProcessor::Options o;
@@ -351,7 +352,7 @@ void runCommands(sweep::Run& r, std::initializer_list<const char*> lines) {
   ::close(out);
   std::ifstream text(name, std::ios::binary);
   r.shown.output.assign(std::istreambuf_iterator<char>(text), {});
-  ::unlink(name);
+  ::unlink(name.c_str());
 }
 
 bool toldCommand(const Shown& shown, const std::string& = {}) {
