@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/HostProcesses.h"
+
 extern char** environ;
 
 namespace platform::rights {
@@ -120,17 +122,6 @@ void closeInheritedDescriptors(int keep) {
   }
 }
 
-void defaultSignals() {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 void cutEnvironment(int channel) {
   State& s = state();
   std::vector<std::pair<std::string, std::string>> kept;
@@ -201,7 +192,7 @@ void secureStart(bool mayHoldRights) {
   struct rlimit none {0, 0};
   setrlimit(RLIMIT_CORE, &none);
   umask(077);
-  defaultSignals();
+  host::resetSignals();  // dispositions and mask the caller left are not ours
   int channel = channelDescriptor();
   closeInheritedDescriptors(channel);
   cutEnvironment(channel);
