@@ -150,11 +150,20 @@ TEST_F(SharedMachine, NoItemReachesTheStoredFilesOrTheBootFiles) {
   operatorsAndMenu();
   const std::string tableBefore = bytesOf(data + "/MENU.DAT"), menuBat = bytesOf(root + "/C/MENU.BAT"),
                     menuBefore = bytesOf(data + "/MAIN.MNU");
-  std::ofstream(work + "/EVIL.BAT") << "ECHO taken\r\n";
-  ASSERT_EQ(chown((work + "/EVIL.BAT").c_str(), kOperator, kOperator), 0);
+  for (const char* mine : {"/EVIL.BAT", "/MINE.TXT"}) {
+    std::ofstream(work + mine) << "ECHO taken\r\n";
+    ASSERT_EQ(chown((work + mine).c_str(), kOperator, kOperator), 0);
+  }
   bootAsOperator();
   logIn("OPONE");
   if (HasFatalFailure()) return;
+
+  // The same items on the operator's own files work: what is refused below is
+  // refused for the machine's files alone.
+  runItem("C", {"D:\\EVIL.BAT", "D:\\COPIED.BAT"});
+  runItem("B", {"D:\\MINE.TXT"});
+  EXPECT_EQ(bytesOf(work + "/COPIED.BAT"), "ECHO taken\r\n");
+  EXPECT_FALSE(fs::exists(work + "/MINE.TXT"));
 
   std::string typed = runItem("A", {"C:\\MENUDIR\\MENU.DAT"});
   EXPECT_EQ(typed.find(tableBefore.substr(1, 4)), std::string::npos) << typed;
