@@ -232,6 +232,7 @@ ImportedMenu importMenuText(std::string_view text, const shell::MenuPage& curren
         bool ok = !digits.empty() && digits.size() <= 2;
         for (char d : digits) {
           ok = ok && d >= '0' && d <= '9';
+          if (!ok) break;  // a long or broken number is refused, never computed
           slot = slot * 10 + (d - '0');
         }
         if (!ok || slot < 1 || slot > static_cast<int>(itemCount))

@@ -262,6 +262,7 @@ TEST_F(AdminCommands, ABadMenuTextIsRefusedWithItsLineAndChangesNothing) {
   const Case cases[] = {
       {"a file that is no menu", "#!/bin/sh\nrm -rf /\n", 2},
       {"an item number past 16", "Heading: x\nItem 17\n", 2},
+      {"an item number of many digits", "Heading: x\nItem 19786480081234\n", 2},
       {"an item given twice", "Item 1\nDescription: a\nItem 1\n", 3},
       {"a field before any item", "Description: stray\n", 1},
       {"operator 64", "Item 1\nDescription: a\nOperators: 01, 64\n", 3},
