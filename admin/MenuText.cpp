@@ -144,6 +144,7 @@ std::optional<std::array<bool, shell::operatorMaskWidth>> parseOperators(std::st
     bool digits = word.size() <= 2;
     for (char d : word) {
       digits = digits && d >= '0' && d <= '9';
+      if (!digits) break;  // a long or broken number is refused, never computed
       number = number * 10 + (d - '0');
     }
     if (!digits || number >= static_cast<int>(shell::operatorMaskWidth)) {

@@ -266,6 +266,7 @@ TEST_F(AdminCommands, ABadMenuTextIsRefusedWithItsLineAndChangesNothing) {
       {"an item given twice", "Item 1\nDescription: a\nItem 1\n", 3},
       {"a field before any item", "Description: stray\n", 1},
       {"operator 64", "Item 1\nDescription: a\nOperators: 01, 64\n", 3},
+      {"an operator number of many digits", "Item 1\nDescription: a\nOperators: 03265976572\n", 3},
       {"a description too long", "Item 1\nDescription: " + std::string(32, 'd') + "\n", 2},
       {"a menu key as letter", "Item 1\nLetter: !\nDescription: a\n", 2},
       {"two letters", "Item 1\nLetter: AB\nDescription: a\n", 2},
