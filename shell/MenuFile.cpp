@@ -157,7 +157,8 @@ std::optional<std::string> menuFileDamage(std::string_view bytes) {
     const size_t lf = bytes.find('\n');
     std::string_view text = bytes.substr(0, lf);
     bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    // Only CR LF ends a line: a CR at the very end of the file stays in its field.
+    if (lf != std::string_view::npos && !text.empty() && text.back() == '\r') text.remove_suffix(1);
     ++line;
     // The writer turns a line end within a field into a blank.
     if (text.find('\r') != std::string_view::npos)

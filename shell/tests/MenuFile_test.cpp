@@ -134,6 +134,41 @@ TEST(MenuFileFormat, AnyBytesStayWithinTheFields) {
   }
 }
 
+// The damage check passes only files that read back as they were written, so
+// a save of what was loaded never changes a field behind the key operator.
+TEST(MenuFileFormat, TheDamageCheckPassesOnlyFilesThatReadBackAsWritten) {
+  shell::MenuPage page;
+  page.heading = "Front desk";
+  page.items[0] = {'E', "Editor", std::string(64, 'X'), {"CD \\WORK", "nano [File:]"}};
+  page.items.back() = {'Q', "Quit", std::string(64, 'X'), {}};
+  page.items.back().commands.back() = "EXIT";
+  const std::string good = shell::encodeMenuPage(page);
+  const std::string tail = good.substr(0, good.size() - 2);  // the last line without its CR LF
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool damaged;
+  } cases[] = {
+      {"as written", good, false},
+      {"the last line without its line end", tail, false},
+      {"a DOS end-of-file mark after the last line", good + "\x1a", false},
+      {"blank lines after the last", good + "  \r\n\r\n", false},
+      {"a lone CR at the very end", tail + "\r", true},
+      {"a CR within a field", "Front\rdesk" + good.substr(10), true},
+      {"a zero byte", std::string("Front\0desk", 10) + good.substr(10), true},
+      {"a heading longer than its field", std::string(51, 'h') + good.substr(10), true},
+      {"text after the last line", good + "more\r\n", true},
+      {"a line short", good.substr(0, good.rfind("\r\n", good.size() - 3) + 2), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell::menuFileDamage(c.bytes).has_value(), c.damaged) << c.what;
+    if (!shell::menuFileDamage(c.bytes)) {
+      const shell::MenuPage read = shell::parseMenuPage(c.bytes);
+      EXPECT_TRUE(shell::parseMenuPage(shell::encodeMenuPage(read)).sameContent(read)) << c.what;
+    }
+  }
+}
+
 using MenuFiles = ShellTest;
 
 TEST_F(MenuFiles, ASavedMenuLoadsAndSavesIdenticallyByteForByte) {
