@@ -5,7 +5,6 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,11 +20,14 @@
 #include "platform/Cp437.h"
 #include "platform/Dos.h"
 #include "platform/DosText.h"
+#include "platform/FileFacts.h"
+#include "platform/FileSystem.h"
 #include "platform/HandOver.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
 #include "platform/ProcessTree.h"
 #include "platform/ProcessorSignals.h"
+#include "platform/Rights.h"
 #include "platform/TerminalType.h"
 
 namespace command {
@@ -59,14 +61,14 @@ bool isMachineVariable(std::string_view key) {
          key.rfind("ZARVEK_DRIVE_", 0) == 0;
 }
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+bool isExecutableFile(host::FileSystem& fs, const std::string& path) {
+  std::optional<host::FileFacts> file = host::look(fs, path);
+  return file && file->isRegular() && host::mayExecute(path);
 }
 
-bool isRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+bool isRegularFile(host::FileSystem& fs, const std::string& path) {
+  std::optional<host::FileFacts> file = host::look(fs, path);
+  return file && file->isRegular();
 }
 
 // The extension of the last component of a DOS name, in capitals, without the dot.
@@ -174,9 +176,9 @@ struct CommandProcessor::SavedTerminal {
 CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), options_(std::move(options)) {
   // The menu's hand-over is believed from the machine's own account: the
   // owner of the machine root (this account on a personal machine).
-  struct stat root;
-  machineOwner_ = stat(dos_.options().root.c_str(), &root) == 0 ? root.st_uid : geteuid();
-  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
+  std::optional<host::FileFacts> root = host::look(dos_.fileSystem(), dos_.options().root);
+  machineOwner_ = root ? root->owner : rights::effectiveUid();
+  lastChildStart_ = host::fileClockNow();
   if (options_.terminal && isatty(options_.inputFd)) {
     savedTerminal_ = new SavedTerminal;
     if (tcgetattr(options_.inputFd, &savedTerminal_->modes) != 0) {
@@ -343,10 +345,9 @@ void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::s
   } else if (fileNameOf(b.dosPath) == mtmpName) {
     // Not handed over: one left by an earlier run (a hang-up during its item,
     // a menu killed before it wrote a new one) never runs again.
-    std::optional<std::string> host = dos_.hostPath(b.dosPath);
-    struct stat st;
-    b.stale = !host || stat(host->c_str(), &st) != 0 || st.st_ctim.tv_sec < lastChildStart_.tv_sec ||
-              (st.st_ctim.tv_sec == lastChildStart_.tv_sec && st.st_ctim.tv_nsec < lastChildStart_.tv_nsec);
+    std::optional<std::string> hostFile = dos_.hostPath(b.dosPath);
+    std::optional<host::FileFacts> file = hostFile ? host::look(dos_.fileSystem(), *hostFile) : std::nullopt;
+    b.stale = !file || file->changed < lastChildStart_;
   }
   if (fileNameOf(b.dosPath) == mtmpName) {
     menuDirectory_ = directoryPartOf(b.dosPath);
@@ -368,16 +369,15 @@ std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
   // unchanged file is not read again.
   if (batch.stale) return std::nullopt;
   std::string stamp;
-  struct stat st;
-  bool stamped = false;
+  std::optional<host::FileFacts> file;
   if (batch.handedFd) {
-    stamped = fstat(*batch.handedFd, &st) == 0;
-  } else if (std::optional<std::string> host = dos_.hostPath(batch.dosPath)) {
-    stamped = stat(host->c_str(), &st) == 0;
+    file = host::lookAt(dos_.fileSystem(), *batch.handedFd);
+  } else if (std::optional<std::string> hostFile = dos_.hostPath(batch.dosPath)) {
+    file = host::look(dos_.fileSystem(), *hostFile);
   }
-  if (stamped)
-    stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
-            ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  if (file)
+    stamp = std::to_string(file->device) + ":" + std::to_string(file->inode) + ":" + std::to_string(file->size) +
+            ":" + std::to_string(file->modified.seconds) + "." + std::to_string(file->modified.nanoseconds);
   if (stamp.empty() || stamp != batch.stamp) {
     std::optional<std::string> bytes =
         batch.handedFd ? host::readWholeDescriptor(*batch.handedFd, maxBatchFile) : dos_.readFile(batch.dosPath, maxBatchFile);
@@ -754,7 +754,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
       spawn.keepFd = channel->childEnd();
     }
   }
-  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
+  lastChildStart_ = host::fileClockNow();
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -806,7 +806,7 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
   }
   auto hostFileOf = [this](const std::string& name) -> std::optional<std::string> {
     std::optional<std::string> host = dos_.hostPath(name);
-    if (!host || !isRegularFile(*host)) return std::nullopt;
+    if (!host || !isRegularFile(dos_.fileSystem(), *host)) return std::nullopt;
     return host;
   };
   std::string ext = extensionOf(dosName);
@@ -837,7 +837,7 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
   if (!host) return std::nullopt;
   if (ext == "BAT") return Program{Program::Kind::batch, dos_.fullDosPath(dosName), *host};
   if (ext == "COM" || ext == "EXE") return Program{Program::Kind::system, dos_.fullDosPath(dosName), *host};
-  if (isExecutableFile(*host)) return Program{Program::Kind::host, dos_.fullDosPath(dosName), *host};
+  if (isExecutableFile(dos_.fileSystem(), *host)) return Program{Program::Kind::host, dos_.fullDosPath(dosName), *host};
   return std::nullopt;
 }
 
@@ -871,8 +871,8 @@ std::optional<CommandProcessor::Program> CommandProcessor::findProgram(std::stri
     std::string dir = hostSearchPath_.substr(i, j - i);
     i = j + 1;
     if (dir.empty() || dir[0] != '/') continue;  // never the working directory by accident
-    if (isExecutableFile(dir + "/" + n)) return Program{Program::Kind::host, {}, dir + "/" + n};
-    if (lower != n && isExecutableFile(dir + "/" + lower)) return Program{Program::Kind::host, {}, dir + "/" + lower};
+    if (isExecutableFile(dos_.fileSystem(), dir + "/" + n)) return Program{Program::Kind::host, {}, dir + "/" + n};
+    if (lower != n && isExecutableFile(dos_.fileSystem(), dir + "/" + lower)) return Program{Program::Kind::host, {}, dir + "/" + lower};
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "command/BatchFile.h"
 #include "platform/Dos.h"
+#include "platform/FileFacts.h"
 
 namespace platform {
 namespace host {
@@ -245,7 +246,7 @@ class CommandProcessor {
   bool promptHanded_ = false;
   // When the last child started (the coarse clock file times come from): an
   // MTMP.BAT not handed over runs only when it changed since.
-  struct timespec lastChildStart_ {};
+  platform::host::FileTime lastChildStart_;
   unsigned machineOwner_ = 0;  // the account whose hand-over is believed
   std::string menuDirectory_;  // where the last MTMP.BAT ran from ("C:\MENUDIR\")
   size_t menuRuns_ = 0;        // MTMP.BAT files started
