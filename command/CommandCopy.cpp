@@ -1,8 +1,5 @@
 // COPY of the command processor: files to files, directories, drives and the
 // DOS devices, as DOS's copies them.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -12,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HostIo.h"
 #include "platform/Printer.h"
+#include "platform/Streams.h"
 
 namespace command {
 
@@ -56,7 +54,7 @@ CommandProcessor::CopyResult CommandProcessor::readCopySource(
   if (source.device == DeviceName::console) {
     // The keyboard's text ends with Ctrl-Z or the end of the input.
     for (;;) {
-      ssize_t n = ::read(io.in, buffer.data(), buffer.size());
+      long n = host::readSome(io.in, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return CopyResult::copied;
       std::string_view piece(buffer.data(), static_cast<size_t>(n));

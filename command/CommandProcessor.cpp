@@ -28,6 +28,7 @@
 #include "platform/ProcessTree.h"
 #include "platform/ProcessorSignals.h"
 #include "platform/Rights.h"
+#include "platform/Streams.h"
 #include "platform/TerminalType.h"
 
 namespace command {
@@ -785,7 +786,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     if (std::optional<host::HandedBatch> handed = channel->take(machineOwner_)) {
       handedPath_ = handed->dosPath;
       handedFd_ = std::shared_ptr<const int>(new int(handed->fd), [](const int* fd) {
-        close(*fd);
+        host::closeDescriptor(*fd);
         delete fd;
       });
       promptHanded_ = handed->prompt;
@@ -1180,7 +1181,7 @@ void CommandProcessor::deleteCommand(std::string_view argument, const Streams& i
     write(io.out, "All files in directory will be deleted!\nAre you sure (Y/N)?");
     std::string answer;
     char c;
-    while (::read(io.in, &c, 1) == 1 && c != '\n') answer += c;
+    while (host::readSome(io.in, &c, 1) == 1 && c != '\n') answer += c;
     if (upperCase(trimBlanks(answer)) != "Y") return;
   }
   FindState state;
@@ -1279,7 +1280,7 @@ std::optional<std::string> CommandProcessor::readInputLine(bool& interrupted) {
   bool gotAny = false;
   for (;;) {
     char c;
-    ssize_t n = ::read(options_.inputFd, &c, 1);
+    long n = host::readSome(options_.inputFd, &c, 1);
     if (n < 0 && errno == EINTR) {
       if (hungUp()) return std::nullopt;  // nothing half typed is run
       if (options_.signals && processorSignals::takeInterrupt()) {

@@ -155,6 +155,9 @@ class CommandProcessor {
   // regular ones, new ones made by the data directory's rules) and devices.
   bool openRedirections(const std::vector<Redirection>& redirections, Streams& io,
                         OpenedRedirections& opened);
+  // An unnamed file that holds a command's output for a device until the
+  // command ends; -1 when none can be made.
+  int openSpool();
   void printSpool(int spoolFd, const Streams& io);
   std::string printerTarget() const;
 
