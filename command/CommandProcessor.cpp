@@ -29,6 +29,7 @@
 #include "platform/ProcessorSignals.h"
 #include "platform/Rights.h"
 #include "platform/Streams.h"
+#include "platform/TerminalModes.h"
 #include "platform/TerminalType.h"
 
 namespace command {
@@ -122,15 +123,6 @@ std::string terminalText(std::string_view text, bool utf8) {
   return out;
 }
 
-bool localeIsUtf8() {
-  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (loc == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, loc);
-  bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
-  freelocale(loc);
-  return utf8;
-}
-
 // The next word of the text and the text after it. Double quotes group
 // blanks into the word and stay in it: IF compares "%1"=="" as DOS does.
 std::string firstWord(std::string_view& text) {
@@ -170,36 +162,23 @@ std::string twoDigits(int n) {
 
 }  // namespace
 
-struct CommandProcessor::SavedTerminal {
-  struct termios modes;
-};
-
 CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), options_(std::move(options)) {
   // The menu's hand-over is believed from the machine's own account: the
   // owner of the machine root (this account on a personal machine).
   std::optional<host::FileFacts> root = host::look(dos_.fileSystem(), dos_.options().root);
   machineOwner_ = root ? root->owner : rights::effectiveUid();
   lastChildStart_ = host::fileClockNow();
-  if (options_.terminal && isatty(options_.inputFd)) {
-    savedTerminal_ = new SavedTerminal;
-    if (tcgetattr(options_.inputFd, &savedTerminal_->modes) != 0) {
-      delete savedTerminal_;
-      savedTerminal_ = nullptr;
-    }
-  }
+  if (options_.terminal) savedTerminal_ = terminalModes::Saved::of(options_.inputFd);
   // A menu shell that Ctrl-C could leave at a prompt would be no protection:
   // the command processor itself never ends or stops on the keys; a hang-up
   // (or SIGTERM, or SIGINT from outside) ends everything, whatever started
   // the processor: noted, and acted on between lines and while a program runs.
   if (options_.signals) processorSignals::install();
-  consoleIsTerminal_ = options_.terminal && isatty(options_.outputFd) == 1;
-  if (consoleIsTerminal_) utf8Terminal_ = localeIsUtf8();
+  consoleIsTerminal_ = options_.terminal && terminalModes::isTerminal(options_.outputFd);
+  if (consoleIsTerminal_) utf8Terminal_ = terminalModes::takesUtf8();
 }
 
-CommandProcessor::~CommandProcessor() {
-  dos_.tidySessionFiles();
-  delete savedTerminal_;
-}
+CommandProcessor::~CommandProcessor() { dos_.tidySessionFiles(); }
 
 // --------------------------------------------------------------- environment
 
@@ -594,8 +573,7 @@ bool CommandProcessor::hungUp() const { return processorSignals::hungUp(); }
 bool CommandProcessor::terminalGone() {
   if (hungUp()) return true;
   if (!options_.terminal) return false;
-  struct pollfd p {options_.inputFd, 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) processorSignals::noteHangUp();
+  if (terminalModes::reportsHangUp(options_.inputFd)) processorSignals::noteHangUp();
   return hungUp();
 }
 
@@ -696,7 +674,7 @@ int CommandProcessor::runBoot(const std::string& autoexecPath) {
 }
 
 void CommandProcessor::restoreTerminal() {
-  if (savedTerminal_) tcsetattr(options_.inputFd, TCSADRAIN, &savedTerminal_->modes);
+  if (savedTerminal_) savedTerminal_->restore();
 }
 
 std::vector<std::string> CommandProcessor::hostArguments(const std::vector<std::string>& words) {
@@ -887,7 +865,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
   if (upper == "ECHO") {
     echoCommand(tail, io);
   } else if (upper == "CLS") {
-    if (isatty(io.out)) host::writeAll(io.out, "\x1b[H\x1b[2J");
+    if (terminalModes::isTerminal(io.out)) host::writeAll(io.out, "\x1b[H\x1b[2J");
   } else if (upper == "PAUSE") {
     pauseCommand(io);
   } else if (upper == "CD" || upper == "CHDIR") {
@@ -1010,22 +988,7 @@ void CommandProcessor::pathCommand(std::string_view argument, const Streams& io)
 
 void CommandProcessor::pauseCommand(const Streams& io) {
   write(io.out, "Press any key to continue . . .");
-  struct termios saved;
-  bool raw = options_.terminal && isatty(io.in) && tcgetattr(io.in, &saved) == 0;
-  if (raw) {
-    struct termios t = saved;
-    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(io.in, TCSANOW, &t);
-  }
-  char c;
-  for (;;) {
-    ssize_t n = ::read(io.in, &c, 1);
-    if (n < 0 && errno == EINTR && !hungUp()) continue;
-    break;
-  }
-  if (raw) tcsetattr(io.in, TCSANOW, &saved);
+  terminalModes::waitForKey(io.in, options_.terminal, [this] { return hungUp(); });
   say(io, "");
 }
 
@@ -1344,7 +1307,7 @@ int commandProcessorMain(int argc, char** argv) {
   // Started as a login shell (argument zero "-COMMAND.COM"), it boots.
   const bool loginShell = argc > 0 && argv[0] && argv[0][0] == '-';
   const bool boot = loginShell || (!args.empty() && args[0] == "--boot");
-  if (boot && (isatty(0) != 1 || isatty(1) != 1)) {
+  if (boot && (!terminalModes::isTerminal(0) || !terminalModes::isTerminal(1))) {
     host::writeAll(2, "COMMAND.COM needs a terminal to start the menu.\n");
     return 1;
   }
@@ -1355,7 +1318,7 @@ int commandProcessorMain(int argc, char** argv) {
   HostProcesses processes(dos);
 
   CommandProcessor::Options options;
-  options.terminal = isatty(0) == 1;
+  options.terminal = terminalModes::isTerminal(0);
   options.signals = true;
   options.selfFile = host::ownExecutable();
   CommandProcessor processor(dos, options);

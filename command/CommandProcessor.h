@@ -10,6 +10,7 @@
 #include "command/BatchFile.h"
 #include "platform/Dos.h"
 #include "platform/FileFacts.h"
+#include "platform/TerminalModes.h"
 
 namespace platform {
 namespace host {
@@ -258,8 +259,7 @@ class CommandProcessor {
   ChainFailures chainFailures_;  // of the boot chain now running
   bool consoleIsTerminal_ = false;  // output and error go to the terminal: text is translated
   bool utf8Terminal_ = false;
-  struct SavedTerminal;
-  SavedTerminal* savedTerminal_ = nullptr;
+  std::optional<platform::terminalModes::Saved> savedTerminal_;  // the modes it found
 };
 
 // The program COMMAND.COM: no arguments gives the DOS prompt; "--boot" first
