@@ -1,31 +1,23 @@
 #include "command/CommandProcessor.h"
 
-#include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
+#include "platform/ChildWatch.h"
 #include "platform/Cp437.h"
 #include "platform/Dos.h"
 #include "platform/DosText.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSystem.h"
 #include "platform/HandOver.h"
+#include "platform/HostClock.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
-#include "platform/ProcessTree.h"
+#include "platform/OwnProcess.h"
+#include "platform/Pipeline.h"
 #include "platform/ProcessorSignals.h"
 #include "platform/Rights.h"
 #include "platform/Streams.h"
@@ -256,9 +248,7 @@ std::string CommandProcessor::currentDirectoryText(char drive) const {
 std::string CommandProcessor::promptText() const {
   std::string format = variable("PROMPT").value_or("$P$G");
   std::string out;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const DateTime now = HostClock().now();
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '$' || i + 1 >= format.size()) {
       out += format[i];
@@ -279,11 +269,10 @@ std::string CommandProcessor::promptText() const {
         out += versionText();
         break;
       case 'D':
-        out += twoDigits(tm.tm_mon + 1) + "-" + twoDigits(tm.tm_mday) + "-" +
-               std::to_string(tm.tm_year + 1900);
+        out += twoDigits(now.month) + "-" + twoDigits(now.day) + "-" + std::to_string(now.year);
         break;
       case 'T':
-        out += twoDigits(tm.tm_hour) + ":" + twoDigits(tm.tm_min) + ":" + twoDigits(tm.tm_sec);
+        out += twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);
         break;
       default: break;
     }
@@ -474,98 +463,27 @@ void CommandProcessor::executeCommand(std::string_view command, const Streams& i
 }
 
 void CommandProcessor::runPipeline(const std::vector<PipelineStage>& stages) {
-  std::vector<int> pids;
-  int previousRead = -1;
-  int last = 0;
-  for (size_t i = 0; i < stages.size(); ++i) {
-    int p[2] = {-1, -1};
-    bool more = i + 1 < stages.size();
-    if (more && pipe2(p, O_CLOEXEC) != 0) break;
-    Streams io{previousRead >= 0 ? previousRead : options_.inputFd, more ? p[1] : options_.outputFd,
-               options_.errorFd};
-    pid_t pid = fork();
-    if (pid == 0) {
-      // A copy of the command processor runs this stage, so that internal
-      // commands and batch files can feed a pipe too.
-      if (more) close(p[0]);
+  std::vector<host::PipelineStep> steps;
+  for (const PipelineStage& stage : stages) {
+    // A copy of the command processor runs each stage, so that internal
+    // commands and batch files can feed a pipe too.
+    steps.push_back([this, &stage](int in, int out) {
       batches_.clear();
-      executeStage(stages[i], io, true);
+      executeStage(stage, Streams{in, out, options_.errorFd}, true);
       runBatches(0);
-      if (io.out != options_.outputFd) close(io.out);
-      _exit(errorLevel_ & 0xFF);
-    }
-    if (pid > 0) pids.push_back(pid);
-    if (previousRead >= 0) close(previousRead);
-    if (more) close(p[1]);
-    previousRead = more ? p[0] : -1;
+      return errorLevel_;
+    });
   }
-  if (previousRead >= 0) close(previousRead);
-  for (size_t i = 0; i < pids.size(); ++i) last = waitChild(pids[i]);
+  errorLevel_ = host::runPipeline(steps, options_.inputFd, options_.outputFd, [this](pid_t pid) { return waitChild(pid); });
   restoreTerminal();
-  errorLevel_ = last;
 }
 
 int CommandProcessor::waitChild(int pid) {
-  int status = 0;
   // On the operator's terminal the wait also watches for a hang-up, which
   // ends the program (it may not notice a terminal that has gone).
   const bool watch = options_.terminal && options_.signals;
-  for (;;) {
-    if (hungUp() || (watch && terminalGone())) return stopChild(pid);
-    pid_t r = waitpid(pid, &status, WUNTRACED | (watch ? WNOHANG : 0));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) {
-      // A hang-up, the child's end or a second, whichever comes first.
-      const int wake = processorSignals::childWakeFd();
-      struct pollfd p[2] = {{options_.inputFd, 0, 0}, {wake, POLLIN, 0}};
-      if (poll(p, wake >= 0 ? 2 : 1, 1000) > 0 && (p[1].revents & POLLIN))
-        processorSignals::drainChildWake();
-      continue;
-    }
-    if (WIFSTOPPED(status)) {
-      // Ctrl-Z stopped the program: there is no job control to come back to, so
-      // it goes on at once, with whatever it started.
-      kill(pid, SIGCONT);
-      kill(0, SIGCONT);
-      continue;
-    }
-    break;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-int CommandProcessor::stopChild(int pid) {
-  // What the program started goes with it (a hang-up of the terminal would
-  // reach them all): nothing of the session runs on with nobody to see it.
-  const std::vector<host::ProcessId> started = host::descendantsOf(getpid());
-  kill(pid, SIGHUP);
-  kill(pid, SIGCONT);
-  host::signalEach(started, SIGHUP);
-  host::signalEach(started, SIGCONT);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 20; ++i) {
-    if (!ended) {
-      const pid_t r = waitpid(pid, &status, WNOHANG);
-      ended = r == pid || (r < 0 && errno != EINTR);
-    }
-    bool others = false;
-    for (const host::ProcessId& p : started) others = others || (p.pid != pid && host::running(p));
-    if (ended && !others) return 128 + SIGHUP;
-    struct timespec t {0, 100 * 1000 * 1000};
-    nanosleep(&t, nullptr);
-  }
-  // What did not end, and what was started meanwhile, is killed.
-  std::vector<host::ProcessId> left = host::descendantsOf(getpid());
-  left.insert(left.end(), started.begin(), started.end());
-  if (!ended) kill(pid, SIGKILL);
-  host::signalEach(left, SIGKILL);
-  while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return 128 + SIGKILL;
+  return host::waitWatching(pid, [this, watch] { return hungUp() || (watch && terminalGone()); },
+                            watch ? options_.inputFd : -1);
 }
 
 bool CommandProcessor::hungUp() const { return processorSignals::hungUp(); }
@@ -615,8 +533,7 @@ void CommandProcessor::noteFailure(std::string line, bool passing) {
 bool CommandProcessor::pauseUnlessHungUp(int seconds) {
   for (int tenths = 0; tenths < seconds * 10; ++tenths) {
     if (terminalGone()) return false;
-    struct timespec t {0, 100 * 1000 * 1000};
-    nanosleep(&t, nullptr);
+    host::pauseFor(100);
   }
   return !terminalGone();
 }
@@ -693,7 +610,7 @@ std::vector<std::string> CommandProcessor::hostArguments(const std::vector<std::
 
 int CommandProcessor::runProgram(const Program& program, std::string_view typedName,
                                  std::string_view tail, const Streams& io) {
-  if (terminalGone()) return 128 + SIGHUP;
+  if (terminalGone()) return host::hungUpStatus;
   std::vector<std::string> argv;
   if (program.kind == Program::Kind::system) {
     argv.push_back(program.dosPath.empty() ? program.hostFile : program.dosPath);
@@ -1292,8 +1209,6 @@ int CommandProcessor::runPrompt() {
 
 // ------------------------------------------------------------------- main
 
-extern "C" char** environ;
-
 namespace command {
 
 int commandProcessorMain(int argc, char** argv) {
@@ -1322,9 +1237,7 @@ int commandProcessorMain(int argc, char** argv) {
   options.signals = true;
   options.selfFile = host::ownExecutable();
   CommandProcessor processor(dos, options);
-  std::vector<std::string> environment;
-  for (char** e = environ; e && *e; ++e) environment.emplace_back(*e);
-  processor.loadEnvironment(environment);
+  processor.loadEnvironment(host::ownEnvironment());
 
   auto joined = [&](size_t from) {
     std::string line;
@@ -1347,10 +1260,7 @@ int commandProcessorMain(int argc, char** argv) {
     }
     // This boot of the terminal, for the menu's session log: a log left by
     // another boot (a terminal number given to someone else) is never resumed.
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    processor.setVariable("ZARVEK_BOOT", std::to_string(getpid()) + "-" + std::to_string(now.tv_sec) + "." +
-                                             std::to_string(now.tv_nsec));
+    processor.setVariable("ZARVEK_BOOT", host::runIdentity());
     status = processor.runBoot(std::string(1, bootDrive) + ":\\AUTOEXEC.BAT");
   } else if (args.empty()) {
     status = processor.runPrompt();

@@ -217,7 +217,6 @@ class CommandProcessor {
   std::optional<std::string> readInputLine(bool& interrupted);
   void restoreTerminal();
   int waitChild(int pid);
-  int stopChild(int pid);
   bool terminalGone();
   // A batch file has run to its end or was replaced: an MTMP.BAT is removed,
   // so that it never runs a second time unasked.

@@ -1,7 +1,6 @@
 // "<", ">" and ">>" of the command processor: the files and devices a
 // command's input and output are redirected to.
 #include <cerrno>
-#include <cstdlib>
 
 #include "command/CommandProcessor.h"
 #include "platform/Dos.h"
@@ -24,11 +23,7 @@ int CommandProcessor::openSpool() {
   // In this session's own folder, where the sweep of the host layer's
   // temporaries reaches; where that cannot be used, in the host's.
   std::optional<std::string> folder = dos_.privateFolder();
-  if (!folder) {
-    const char* dir = std::getenv("TMPDIR");
-    folder = dir && *dir == '/' ? dir : "/tmp";
-  }
-  return host::openHeldFile(dos_.fileSystem(), *folder);
+  return host::openHeldFile(dos_.fileSystem(), folder ? *folder : host::hostTemporaryFolder());
 }
 
 bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirections, Streams& io,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/FileSystem.h"
 #include "platform/HostIo.h"
@@ -30,6 +31,11 @@ int openHeldFile(FileSystem& fs, const std::string& folder) {
   }
   errno = EEXIST;
   return -1;
+}
+
+std::string hostTemporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir == '/' ? dir : "/tmp";
 }
 
 void closeDescriptor(int fd) {

@@ -26,6 +26,10 @@ int openNullDevice();
 // takes. What killed writers left in the folder goes first. -1 with errno set.
 int openHeldFile(FileSystem& fs, const std::string& folder);
 
+// The host's folder for temporary files: TMPDIR when it is an absolute path,
+// else /tmp.
+std::string hostTemporaryFolder();
+
 // Closes a descriptor of this program's own (one handed to a child, one of
 // the above); an interruption still frees it, so it is never closed twice.
 void closeDescriptor(int fd);
