@@ -19,16 +19,26 @@ int waitWatching(pid_t child, const std::function<bool()>& giveUp, int watchFd) 
   const bool watch = watchFd >= 0;
   for (;;) {
     if (giveUp && giveUp()) return stopWithDescendants(child);
-    pid_t r = waitpid(child, &status, WUNTRACED | (watch ? WNOHANG : 0));
+    // The child's change is looked at before it is reaped: a signal it sent
+    // just before its end (an item's "kill -INT 0") is handled while its
+    // number still names it, so that the handler can tell whose group the
+    // signal came from. Reaped first, it would look like one from outside.
+    siginfo_t info{};
+    const int r = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WSTOPPED | WNOWAIT | (watch ? WNOHANG : 0));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
-    if (r == 0) {
+    if (info.si_pid == 0) {
       // A change on the terminal, the child's end or a second, whichever comes first.
       const int wake = processorSignals::childWakeFd();
       struct pollfd p[2] = {{watchFd, 0, 0}, {wake, POLLIN, 0}};
       if (poll(p, wake >= 0 ? 2 : 1, 1000) > 0 && (p[1].revents & POLLIN)) processorSignals::drainChildWake();
       continue;
     }
+    pid_t reaped;
+    while ((reaped = waitpid(child, &status, WUNTRACED | WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (reaped < 0) return -1;
+    if (reaped == 0) continue;  // continued meanwhile
     if (WIFSTOPPED(status)) {
       kill(child, SIGCONT);
       kill(0, SIGCONT);

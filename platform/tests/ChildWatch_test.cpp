@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "platform/ProcessTree.h"
+#include "platform/ProcessorSignals.h"
 #include "platform/TerminalModes.h"
 
 namespace platform::host {
@@ -113,6 +114,33 @@ TEST(ChildWatch, ATerminalThatGoesAwayWakesTheWait) {
   EXPECT_EQ(status, hungUpStatus);
   waitpid(farEnd, nullptr, 0);
   ::close(terminal[0]);
+}
+
+TEST(ChildWatch, AProgramsOwnInterruptOfItsGroupIsAKeyEvenWhenItEndsAtOnce) {
+  // The command processor in a process group of its own, its signals as the
+  // real program has them; each program sends SIGINT to the group (an item's
+  // "kill -INT 0" for Ctrl-C) and is ended by it at once. The processor must
+  // never take that for an interrupt from outside, which ends the session.
+  const pid_t processor = child([] {
+    setpgid(0, 0);
+    processorSignals::install();
+    for (int i = 0; i < 1000; ++i) {  // the moment it went wrong at came one time in a few hundred
+      const pid_t program = fork();
+      if (program == 0) {
+        signal(SIGINT, SIG_DFL);
+        kill(0, SIGINT);
+        _exit(0);
+      }
+      const int status = waitWatching(program, [] { return processorSignals::hungUp(); }, -1);
+      if (processorSignals::hungUp()) return 1;
+      if (status != 128 + SIGINT) return 2;
+    }
+    return processorSignals::takeInterrupt() ? 0 : 3;
+  });
+  int status = 0;
+  ASSERT_EQ(waitpid(processor, &status, 0), processor);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: taken for an outside interrupt; 2: a program's status; 3: no key noted";
 }
 
 }  // namespace
