@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "admin/GroupFile.h"
+#include "admin/HostSubcommands.h"
 #include "admin/MenuItemEditor.h"
 #include "admin/OperatorEditor.h"
 #include "messages/LeaveMessage.h"
 #include "messages/MessageFile.h"
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
+#include "platform/MachineRoot.h"
 #include "platform/RealMachine.h"
 #include "platform/TerminalConsole.h"
 #include "screen/Toolkit.h"
@@ -19,10 +21,44 @@
 #include "shell/Startup.h"
 #include "platform/Rights.h"
 
+namespace {
+
+// `ZARVEK.EXE --admin WORDS...`: an administration subcommand on the machine
+// this program belongs to, with its rights; how `zarvek` reaches a shared
+// machine for anyone but root. No terminal is needed unless a password is asked.
+int runAdministration(const std::vector<std::string>& words) {
+  constexpr int noMachine = static_cast<int>(admin::CommandStatus::noMachine);
+  if (words.empty() || !admin::isHostSubcommand(words[0])) {
+    std::fprintf(stderr, "zarvek: ZARVEK.EXE --admin runs operator, menu or usage (see zarvek --help)\n");
+    return static_cast<int>(admin::CommandStatus::usage);
+  }
+  const platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
+  if (platform::machine::isSharedMachine(options.root)) {
+    if (!options.machineRights && platform::rights::effectiveUid() != 0) {
+      std::fprintf(stderr,
+                   "zarvek: ZARVEK.EXE of %s runs without the machine's rights (a nosuid mount, or a start that "
+                   "may not take them): nothing is done\n",
+                   options.root.c_str());
+      return noMachine;
+    }
+    // Changed by hand (an owner, a mode, a link put in): never used.
+    if (std::optional<std::string> problem = platform::machine::sharedMachineProblem(options.root)) {
+      std::fprintf(stderr, "zarvek: the shared machine in %s is refused: %s\n", options.root.c_str(),
+                   problem->c_str());
+      return noMachine;
+    }
+  }
+  return admin::runHostSubcommand(words, options);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Before anything else: what a set-id start keeps, and what it gives up.
   platform::rights::secureStart(true);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!arguments.empty() && arguments[0] == "--admin")
+    return runAdministration({arguments.begin() + 1, arguments.end()});
   // The terminal reports the mouse only when the shell is to use it.
   platform::RealMachine::Options options;
   options.mouse = arguments.size() > 1 && shell::wantsMouse(arguments[1]);
