@@ -80,6 +80,9 @@ constexpr const char* kHelpEnd =
     "                               the usage records, or their totals, as text,\n"
     "                               CSV or JSON, read with the caller's own rights\n"
     "                               (zarvek usage --help)\n"
+    "\n"
+    "On a shared machine anyone but root runs them through the machine's own\n"
+    "ZARVEK.EXE, with the key password (usage too).\n"
     "\nSee zarvek(1) for the exit statuses.\n";
 
 int fail(int status, const std::string& message) {
