@@ -13,12 +13,10 @@
 #include "messages/MessageFile.h"
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
-#include "platform/HostClock.h"
 #include "platform/MachineRoot.h"
 #include "platform/RealMachine.h"
 #include "platform/TerminalConsole.h"
 #include "screen/Toolkit.h"
-#include "shell/SessionLog.h"
 #include "shell/SessionLoop.h"
 #include "shell/Startup.h"
 #include "platform/Rights.h"
@@ -67,28 +65,6 @@ int runAdministration(const std::vector<std::string>& words) {
   return admin::runHostSubcommand(words, options);
 }
 
-// `ZARVEK.EXE --hung-up DIR`: the command processor of a shared machine saw
-// its terminal hang up during an item and cannot write the machine's files:
-// the stamp goes beside this session's MENU.LOG in the data directory DIR
-// (a DOS path), so that the next start ends that session and counts the item
-// up to now. Nothing else; a start by hand only ends its own session early.
-int stampHangUp(const std::vector<std::string>& words) {
-  if (words.size() != 1) {
-    std::fprintf(stderr, "ZARVEK.EXE --hung-up takes the data directory (C:\\MENUDIR\\)\n");
-    return 2;
-  }
-  platform::CriticalErrorHook hook;  // a file that cannot be written fails the call; said below
-  platform::Dos dos(platform::Dos::optionsFromEnvironment(), hook);
-  platform::HostClock clock;
-  switch (shell::stampHangUp(dos, words[0], shell::secondsSinceEpochOfLocal(clock.now()))) {
-    case shell::HangUpStamp::written:
-    case shell::HangUpStamp::noSession: return 0;
-    case shell::HangUpStamp::failed: break;
-  }
-  std::fprintf(stderr, "ZARVEK.EXE: the hang-up cannot be written beside MENU.LOG\n");
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +73,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!arguments.empty() && arguments[0] == "--admin")
     return runAdministration({arguments.begin() + 1, arguments.end()});
-  if (!arguments.empty() && arguments[0] == "--hung-up") return stampHangUp({arguments.begin() + 1, arguments.end()});
   // The terminal reports the mouse only when the shell is to use it.
   if (std::optional<std::string> problem = withoutItsRights(platform::Dos::optionsFromEnvironment())) {
     std::fprintf(stderr, "ZARVEK.EXE: %s\n", problem->c_str());

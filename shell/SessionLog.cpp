@@ -12,7 +12,6 @@
 #include "screen/TextHelpers.h"
 #include "shell/OperatorFile.h"
 #include "shell/RunItem.h"
-#include "shell/Startup.h"
 #include "shell/UsageFile.h"
 
 namespace shell {
@@ -275,18 +274,6 @@ void tellUnrecordedUsage(Shell& s) {
   if (!unrecorded) return;
   screen::beep(s.ui);
   screen::showMessageBox(s.ui, usageNotRecordedText);
-}
-
-HangUpStamp stampHangUp(platform::Dos& dos, std::string_view dataDirectory, int64_t now) {
-  ShellSettings settings;
-  splitStartPath(dataDirectory, settings);
-  const std::optional<std::string> boot = dos.readFile(settings.dataPath(bootIdName), 256);
-  if (!dos.exists(settings.dataPath(sessionLogName)) || !boot || dos.bootId().empty() ||
-      firstLineOf(*boot) != dos.bootId())
-    return HangUpStamp::noSession;
-  return dos.replaceFile(settings.dataPath(hangUpStampName), platform::TextWriter::line(std::to_string(now)))
-             ? HangUpStamp::written
-             : HangUpStamp::failed;
 }
 
 }  // namespace shell

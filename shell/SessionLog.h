@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/Clock.h"
-#include "platform/Dos.h"
 
 namespace shell {
 
@@ -52,14 +51,5 @@ SessionLogContents parseSessionLog(std::string_view bytes);
 // UTC, by the host's time-zone rules (TZ honoured); the inverse of
 // platform::fromSecondsSinceEpochLocal.
 int64_t secondsSinceEpochOfLocal(const platform::DateTime& local);
-
-// The hang-up of this session's terminal during an item, stamped beside its
-// MENU.LOG for the next start, which ends that session and counts the item up
-// to `now` (seconds since 1970). The command processor writes it itself where
-// it may; on a shared machine the machine's own program does it for it. Only
-// a log of this boot (the Dos's boot id) is stamped: another's is no session
-// of this terminal's.
-enum class HangUpStamp { written, noSession, failed };
-[[nodiscard]] HangUpStamp stampHangUp(platform::Dos& dos, std::string_view dataDirectory, int64_t now);
 
 }  // namespace shell

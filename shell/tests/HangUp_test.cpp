@@ -93,24 +93,6 @@ TEST_F(HangUpTest, AStampWithoutALogEndsNoLaterSession) {
   EXPECT_TRUE(nextStartResumes(DateTime{1989, 3, 14, 10, 30, 0}, "101-1.5"));
 }
 
-// On a shared machine the machine's own program stamps the hang-up for the
-// command processor, which cannot write there: only a log of the same boot,
-// and the item's time is then counted as for a stamp of the processor's own.
-TEST_F(HangUpTest, TheMachinesOwnStampIsWrittenOnlyForALogOfThisBoot) {
-  using shell::HangUpStamp;
-  EXPECT_EQ(shell::stampHangUp(hm.dos(), "C:\\MENUDIR\\", march14at10), HangUpStamp::noSession);
-  EXPECT_FALSE(dos("MENU.HUP"));
-  runItemAtTen();
-  hm.dos().setBootId("303-2.0");  // another terminal's boot under this session name
-  EXPECT_EQ(shell::stampHangUp(hm.dos(), "C:\\MENUDIR\\", march14at10 + 42), HangUpStamp::noSession);
-  EXPECT_FALSE(dos("MENU.HUP"));
-  hm.dos().setBootId("101-1.5");
-  EXPECT_EQ(shell::stampHangUp(hm.dos(), "C:\\MENUDIR\\", march14at10 + 42), HangUpStamp::written);
-  EXPECT_FALSE(nextStartResumes(DateTime{1989, 3, 16, 9, 0, 0}, "202-9.1"));
-  EXPECT_EQ(dos("USEM03.Y89"), "07-\r\nWord Processor\r\n605890800\0\r\n42\0\r\n"s);
-  EXPECT_FALSE(dos("MENU.LOG"));
-}
-
 TEST_F(HangUpTest, EscAndTheWayToDosLeaveNoSessionFiles) {
   runItemAtTen();
   shell::deleteSessionLog(s);
