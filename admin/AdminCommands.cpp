@@ -563,6 +563,14 @@ CommandStatus menuImport(Run& r, const Arguments& a) {
 
 bool isAdminCommand(std::string_view word) { return word == "operator" || word == "menu"; }
 
+CommandStatus letCallerIn(const CommandIo& io, const CommandMachine& machine) {
+  Run r{io, machine, machineSettings(machine.dos)};
+  if (auto problem = machineProblem(r)) return r.fail(CommandStatus::noMachine, *problem);
+  shell::OperatorTable table;
+  if (auto problem = loadOperators(r, table, false)) return r.fail(CommandStatus::noMachine, *problem);
+  return letIn(r, table);
+}
+
 std::string_view adminCommandsHelp() { return helpText; }
 
 CommandStatus runAdminCommand(const std::vector<std::string>& args, const CommandIo& io,

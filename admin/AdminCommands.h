@@ -58,6 +58,10 @@ bool isAdminCommand(std::string_view word);
 // Runs one subcommand; args[0] is its word ("operator", then "set", ...).
 CommandStatus runAdminCommand(const std::vector<std::string>& args, const CommandIo& io,
                               const CommandMachine& machine);
+// Lets the caller in as every subcommand does: root and the machine's owner,
+// anyone else with the key password (a refusal costs the log-in screen's
+// delay and is on the audit trail). `done` when let in.
+CommandStatus letCallerIn(const CommandIo& io, const CommandMachine& machine);
 // The lines `zarvek --help` gives the subcommands.
 std::string_view adminCommandsHelp();
 

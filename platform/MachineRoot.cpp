@@ -598,4 +598,14 @@ std::string execCommandProcessor(const std::string& root, const std::string& pac
   return failed("cannot start " + program);
 }
 
+std::string execMachineAdministration(const std::string& root, const std::vector<std::string>& words) {
+  const std::string program = join(join(driveC(root), kDataDirectory), "ZARVEK.EXE");
+  setenv("ZARVEK_ROOT", root.c_str(), 1);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--admin")};
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  return failed("cannot start " + program);
+}
+
 }  // namespace platform::machine

@@ -107,6 +107,11 @@ bool haveTerminal();
 std::string execCommandProcessor(const std::string& root, const std::string& package, bool boot,
                                  const std::vector<std::pair<std::string, std::string>>& variables);
 
+// Replaces this process with the shared machine's own ZARVEK.EXE running an
+// administration subcommand (`ZARVEK.EXE --admin WORDS...`) with the machine's
+// rights; returns why it could not start.
+std::string execMachineAdministration(const std::string& root, const std::vector<std::string>& words);
+
 // Both paths name one executable file (links resolved).
 bool sameProgram(const std::string& a, const std::string& b);
 

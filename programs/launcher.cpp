@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "admin/AdminCommands.h"
+#include "admin/HostSubcommands.h"
 #include "platform/AuditLog.h"
 #include "platform/Dos.h"
 #include "platform/HostAccount.h"
@@ -79,6 +80,9 @@ constexpr const char* kHelpEnd =
     "                               the usage records, or their totals, as text,\n"
     "                               CSV or JSON, read with the caller's own rights\n"
     "                               (zarvek usage --help)\n"
+    "\n"
+    "On a shared machine anyone but root runs them through the machine's own\n"
+    "ZARVEK.EXE, with the key password (usage too).\n"
     "\nSee zarvek(1) for the exit statuses.\n";
 
 int fail(int status, const std::string& message) {
@@ -118,70 +122,20 @@ std::vector<std::pair<std::string, std::string>> guardedEnvironment(const std::s
   };
 }
 
-// A subcommand of the machine's administration, run on the machine root.
-int runAdminSubcommand(const std::vector<std::string>& args, const std::string& root) {
-  // Root on a kiosk account's machine: what is written stays the account's.
-  if (std::string problem = platform::host::actAsOwnerOf(root); !problem.empty()) return fail(kNoMachine, problem);
-  platform::CriticalErrorHook hook;  // a disk error fails the call that met it; the command says so
+// A subcommand of the machine's administration on the machine root. A shared
+// machine's files are its own account's: anyone but root reaches them only
+// through the machine's own ZARVEK.EXE, which holds that account's rights and
+// lets in whom the key password lets in.
+int runSubcommand(const std::vector<std::string>& words, const std::string& root) {
+  if (machine::isSharedMachine(root) && platform::rights::effectiveUid() != 0) {
+    if (std::optional<std::string> problem = machine::sharedMachineProblem(root))
+      return fail(kNoMachine, "the shared machine in " + root + " is refused: " + *problem);
+    return fail(kNoMachine, machine::execMachineAdministration(root, words));
+  }
   platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
   options.root = root;
-  options.adoptEnvironment = false;  // no drive state of a parent program
-  platform::Dos dos(options, hook);
-  platform::HostClock clock;
-  platform::SystemAuditLog audit(root, options.session);
-  admin::CommandIo io;
-  io.out = [](std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stdout); };
-  io.err = [](std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stderr); };
-  io.readPassword = [](std::string_view prompt) { return platform::host::readSecretLine(prompt); };
-  io.passwordsFromTerminal = platform::host::inputIsTerminal();
-  io.readText = [](const std::string& file, std::string& problem) -> std::optional<std::string> {
-    constexpr size_t limit = (1 << 20) + 1;  // one byte over what a menu's text may be
-    if (file.empty()) {
-      auto text = platform::host::readStandardInput(limit);
-      if (!text) problem = "cannot be read";
-      return text;
-    }
-    platform::host::WholeRead read;
-    // The file the caller named, read with the caller's own rights.
-    if (!platform::host::withCallerRights(
-            [&] { read = platform::host::readRegularFile(platform::host::kernel(), file, limit); })) {
-      problem = "cannot be read with the caller's rights (" + std::string(std::strerror(errno)) + ")";
-      return std::nullopt;
-    }
-    if (read.outcome == platform::host::WholeRead::Outcome::read) return std::move(read.bytes);
-    problem = read.outcome == platform::host::WholeRead::Outcome::notRegular ? "is no regular file"
-                                                                              : machine::lastError();
-    if (read.error != 0) problem = std::string(std::strerror(read.error));
-    return std::nullopt;
-  };
-  io.pause = [](int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  const int status = static_cast<int>(admin::runAdminCommand(args, io, admin::CommandMachine{dos, clock, audit}));
-  std::fflush(stdout);
-  return status;
+  return admin::runHostSubcommand(words, options);
 }
-
-// `zarvek usage`: the usage records read with the caller's own rights.
-int runUsageSubcommand(const std::vector<std::string>& args, const std::string& root) {
-  platform::CriticalErrorHook hook;  // a file that cannot be read is named by the command
-  platform::Dos::Options options;
-  options.root = root;
-  platform::Dos dos(options, hook);
-  const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
-  const int status = static_cast<int>(shell::runUsageCommand(words, std::cout, std::cerr, dos));
-  std::cout.flush();
-  return status;
-}
-
-// The subcommands, by their first word; each gets its words and the machine root.
-struct Subcommand {
-  std::string_view word;
-  int (*run)(const std::vector<std::string>& args, const std::string& root);
-};
-constexpr Subcommand kSubcommands[] = {
-    {"operator", runAdminSubcommand},
-    {"menu", runAdminSubcommand},
-    {"usage", runUsageSubcommand},
-};
 
 // A refusal of what the account was handed to run, on the audit trail (never the command itself).
 void auditRefusal(std::string_view what) {
@@ -231,8 +185,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!a.empty() && a[0] == '-') continue;
-    for (const Subcommand& c : kSubcommands) {
-      if (a != c.word) continue;
+    if (admin::isHostSubcommand(a)) {
       std::string root;
       std::vector<std::string> words;
       for (size_t j = 0; j < args.size(); ++j) {
@@ -252,7 +205,7 @@ int main(int argc, char** argv) {
           words.push_back(args[j]);
         }
       }
-      return c.run(words, machine::machineRoot(root));
+      return runSubcommand(words, machine::machineRoot(root));
     }
     break;
   }

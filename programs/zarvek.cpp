@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "admin/GroupFile.h"
+#include "admin/HostSubcommands.h"
 #include "admin/MenuItemEditor.h"
 #include "admin/OperatorEditor.h"
 #include "messages/LeaveMessage.h"
 #include "messages/MessageFile.h"
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
+#include "platform/MachineRoot.h"
 #include "platform/RealMachine.h"
 #include "platform/TerminalConsole.h"
 #include "screen/Toolkit.h"
@@ -19,11 +21,63 @@
 #include "shell/Startup.h"
 #include "platform/Rights.h"
 
+namespace {
+
+// A shared machine's files are its account's alone: started without that
+// account's rights (a nosuid mount, a start under no_new_privs), the program
+// could read none of them and says so rather than showing a broken screen.
+std::optional<std::string> withoutItsRights(const platform::Dos::Options& options) {
+  if (options.machineRights || !platform::machine::isSharedMachine(options.root)) return std::nullopt;
+  const uid_t self = platform::rights::effectiveUid();
+  if (self == 0 || self == platform::rights::machineAccountUid()) return std::nullopt;
+  return "ZARVEK.EXE of the shared machine in " + options.root +
+         " runs without the machine's rights (a nosuid mount, or a start that may not take them)";
+}
+
+// `ZARVEK.EXE --admin WORDS...`: an administration subcommand on the machine
+// this program belongs to, with its rights; how `zarvek` reaches a shared
+// machine for anyone but root. No terminal is needed unless a password is asked.
+int runAdministration(const std::vector<std::string>& words) {
+  constexpr int noMachine = static_cast<int>(admin::CommandStatus::noMachine);
+  if (words.empty() || !admin::isHostSubcommand(words[0])) {
+    std::fprintf(stderr, "zarvek: ZARVEK.EXE --admin runs operator, menu or usage (see zarvek --help)\n");
+    return static_cast<int>(admin::CommandStatus::usage);
+  }
+  platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
+  // Never the caller's home: a machine named to it, else the one it lies in.
+  if (!std::getenv("ZARVEK_ROOT")) options.root = platform::Dos::rootOfOwnProgram();
+  if (options.root.empty()) {
+    std::fprintf(stderr, "zarvek: ZARVEK.EXE --admin lies in no machine and none is named (ZARVEK_ROOT)\n");
+    return noMachine;
+  }
+  if (std::optional<std::string> problem = withoutItsRights(options)) {
+    std::fprintf(stderr, "zarvek: %s: nothing is done\n", problem->c_str());
+    return noMachine;
+  }
+  if (platform::machine::isSharedMachine(options.root)) {
+    // Changed by hand (an owner, a mode, a link put in): never used.
+    if (std::optional<std::string> problem = platform::machine::sharedMachineProblem(options.root)) {
+      std::fprintf(stderr, "zarvek: the shared machine in %s is refused: %s\n", options.root.c_str(),
+                   problem->c_str());
+      return noMachine;
+    }
+  }
+  return admin::runHostSubcommand(words, options);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Before anything else: what a set-id start keeps, and what it gives up.
   platform::rights::secureStart(true);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!arguments.empty() && arguments[0] == "--admin")
+    return runAdministration({arguments.begin() + 1, arguments.end()});
   // The terminal reports the mouse only when the shell is to use it.
+  if (std::optional<std::string> problem = withoutItsRights(platform::Dos::optionsFromEnvironment())) {
+    std::fprintf(stderr, "ZARVEK.EXE: %s\n", problem->c_str());
+    return 1;
+  }
   platform::RealMachine::Options options;
   options.mouse = arguments.size() > 1 && shell::wantsMouse(arguments[1]);
   // A hang-up ends the run at once (the session log has been dealt with).

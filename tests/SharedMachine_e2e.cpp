@@ -241,6 +241,110 @@ TEST_F(SharedMachine, AMachineChangedByHandIsRefusedWithTheFileNamed) {
   }
 }
 
+// An administrator who is not root: `zarvek operator|menu|usage` reaches the
+// machine through its own ZARVEK.EXE, with the key password, and what it
+// writes stays the machine account's alone; a file it reads is read with the
+// caller's own rights.
+TEST_F(SharedMachine, AnAdministratorWhoIsNotRootWorksThroughTheMachinesRights) {
+  operatorsAndMenu();
+  if (HasFatalFailure()) return;
+  auto asAdministrator = [&](const std::string& input, const std::string& words) {
+    return harness::run({"sh", "-c",
+                         "printf '" + input + "' | setpriv --reuid=" + std::to_string(kOperator) +
+                             " --regid=" + std::to_string(kOperator) + " --clear-groups " +
+                             harness::shellWord(harness::hostCommand) + " --root " + harness::shellWord(root) +
+                             " " + words},
+                        {}, harness::Stderr::Merged);
+  };
+  auto mineAndMode = [&](const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_uid, machineUid) << path;
+    EXPECT_EQ(st.st_mode & 077, 0u) << path;
+  };
+  const std::string tableBefore = bytesOf(data + "/MENU.DAT");
+
+  // Refused without the key password, and the refusal costs the delay but locks nothing.
+  for (const char* words : {"operator list", "menu export MAIN", "usage --csv"}) {
+    harness::Ran refused = asAdministrator("wrong\\n", words);
+    EXPECT_EQ(refused.status, 6) << words << "\n" << refused.out;
+    EXPECT_NE(refused.out.find("wrong key password"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("Operator one"), std::string::npos) << refused.out;
+  }
+
+  harness::Ran listed = asAdministrator("keyword\\n", "operator list");
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  EXPECT_NE(listed.out.find("Operator one"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("OPONE"), std::string::npos) << listed.out;
+
+  harness::Ran set = asAdministrator("keyword\\nsecond\\n", "operator set 02 --name Second");
+  EXPECT_EQ(set.status, 0) << set.out;
+  EXPECT_NE(bytesOf(data + "/MENU.DAT"), tableBefore);
+  mineAndMode(data + "/MENU.DAT");
+
+  // Export, edit, import from a file of the caller's own.
+  harness::Ran exported = asAdministrator("keyword\\n", "menu export MAIN");
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  std::string text = exported.out.substr(exported.out.find("# ZARVEK menu"));
+  const size_t heading = text.find("Office");
+  ASSERT_NE(heading, std::string::npos) << text;
+  text.replace(heading, 6, "Front desk");
+  const std::string mine = work + "/main.txt";
+  std::ofstream(mine, std::ios::binary) << text;
+  ASSERT_EQ(chown(mine.c_str(), kOperator, kOperator), 0);
+  ASSERT_EQ(chmod(mine.c_str(), 0600), 0);
+  harness::Ran imported = asAdministrator("keyword\\n", "menu import MAIN " + harness::shellWord(mine));
+  EXPECT_EQ(imported.status, 0) << imported.out;
+  EXPECT_EQ(shell::parseMenuPage(bytesOf(data + "/MAIN.MNU")).heading, "Front desk");
+  mineAndMode(data + "/MAIN.MNU");
+
+  // A file only the machine may read is no text the caller can hand in.
+  const std::string menuBefore = bytesOf(data + "/MAIN.MNU");
+  harness::Ran stolen = asAdministrator("keyword\\n", "menu import MAIN " + harness::shellWord(data + "/MENU.DAT"));
+  EXPECT_NE(stolen.status, 0) << stolen.out;
+  EXPECT_NE(stolen.out.find("Permission denied"), std::string::npos) << stolen.out;
+  EXPECT_EQ(bytesOf(data + "/MAIN.MNU"), menuBefore);
+
+  harness::Ran usage = asAdministrator("keyword\\n", "usage --csv");
+  EXPECT_EQ(usage.status, 0) << usage.out;
+
+  // ZARVEK.EXE itself takes no other machine and no subcommand it does not know.
+  harness::Ran unknown = harness::run({"setpriv", "--reuid=" + std::to_string(kOperator),
+                                       "--regid=" + std::to_string(kOperator), "--clear-groups",
+                                       data + "/ZARVEK.EXE", "--admin", "shell"},
+                                      {}, harness::Stderr::Merged);
+  EXPECT_EQ(unknown.status, 2) << unknown.out;
+  // After all of it the machine still passes its own check.
+  harness::Ran after = asAdministrator("keyword\\n", "operator list");
+  EXPECT_EQ(after.status, 0) << after.out;
+}
+
+// Started where set-id does not hold (no_new_privs here, as on a nosuid
+// mount), the machine's program says so in one line and does nothing.
+TEST_F(SharedMachine, ItsProgramWithoutItsRightsRefusesInOneLine) {
+  operatorsAndMenu();
+  if (HasFatalFailure()) return;
+  const std::string tableBefore = bytesOf(data + "/MENU.DAT");
+  const std::string asOperator = "setpriv --reuid=" + std::to_string(kOperator) + " --regid=" +
+                                 std::to_string(kOperator) + " --clear-groups --no-new-privs ";
+  struct Case {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"the menu", asOperator + "env ZARVEK_ROOT=" + harness::shellWord(root) + " " +
+                       harness::shellWord(data + "/ZARVEK.EXE") + " 'C:\\MENUDIR\\' </dev/null"},
+      {"its administration", "echo keyword | " + asOperator + harness::shellWord(data + "/ZARVEK.EXE") +
+                                 " --admin operator list"},
+  };
+  for (const Case& c : cases) {
+    harness::Ran ran = harness::run({"sh", "-c", c.line}, {}, harness::Stderr::Merged);
+    EXPECT_NE(ran.status, 0) << c.what << "\n" << ran.out;
+    EXPECT_NE(ran.out.find("runs without the machine's rights"), std::string::npos) << c.what << "\n" << ran.out;
+    EXPECT_EQ(ran.out.find("Operator one"), std::string::npos) << c.what << "\n" << ran.out;
+  }
+  EXPECT_EQ(bytesOf(data + "/MENU.DAT"), tableBefore);
+}
+
 TEST(MissingOperatorTable, AMissingTableBesideMenusIsNoFirstUse) {
   REQUIRE_TMUX();
   harness::TempFolder temp{"zarvek-missing"};

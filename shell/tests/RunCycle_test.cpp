@@ -416,6 +416,15 @@ TEST(SessionLogParse, DamagedLogsReadAsFarAsTheyGo) {
 
   c = shell::parseSessionLog("A\0junk\nB\n"s);  // LF alone, text up to the zero byte
   EXPECT_EQ(c.menuName, "A");
+
+  // A Ctrl-Z ends the file: the lines after it are not read.
+  c = shell::parseSessionLog("MAIN\0\r\n\x1a" "2\0\r\n"s);
+  EXPECT_EQ(c.menuName, "MAIN");
+  EXPECT_EQ(c.currentItem, 0);
+  // CR LF ends a line, a CR alone does not.
+  c = shell::parseSessionLog("MAIN\0\r\n3\0\rPW\0\r\nSECRET\0\r\n"s);
+  EXPECT_EQ(c.currentItem, 3);
+  EXPECT_EQ(c.scrambledPassword, "SECRET");
 }
 
 TEST_F(RunCycleTest, AnyLogContentResumesWithoutCrashing) {
@@ -464,6 +473,28 @@ TEST_F(RunCycleTest, AFailedWriteKeepsThePreviousFiles) {
   EXPECT_EQ(outcome, RunOutcome::menuChanged);
   EXPECT_EQ(mtmp(), batch);
   EXPECT_EQ(sessionLog(), log);
+}
+
+// An MTMP.BAT written but not handed over would run nothing (a shared
+// machine's command processor cannot open it): the operator is told, stays at
+// the menu, and nothing says the item ran.
+TEST_F(RunCycleTest, AnMtmpThatCannotBeHandedOverKeepsTheOperatorAtTheMenu) {
+  runItem({"FIRST"});
+  const std::string log = *sessionLog();
+  const size_t events = hm.auditEvents().size();
+  hm.setHandOverRefused(true);
+  std::string told;
+  hm.call([&](platform::HeadlessMachine& m) { told = m.dump(); });
+  EXPECT_EQ(runItem({"SECOND"}, "\r"), RunOutcome::menuChanged);
+  EXPECT_NE(told.find("MTMP.BAT CANNOT BE WRITTEN...PRESS ANY KEY"), std::string::npos) << told;
+  EXPECT_EQ(sessionLog(), log);
+  for (size_t i = events; i < hm.auditEvents().size(); ++i)
+    EXPECT_NE(hm.auditEvents()[i].what, "item started");
+  // F8's way to DOS alike.
+  hm.type("\r");
+  bool ended = true;
+  EXPECT_FALSE(hm.run([&] { ended = shell::exitToDos(s); }).has_value());
+  EXPECT_FALSE(ended);
 }
 
 TEST_F(RunCycleTest, AMissingDataDriveKeepsTheShellAtTheMenu) {
