@@ -487,6 +487,24 @@ class SharedSshKiosk : public SshKiosk {
     ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
   }
 
+  // What changed in the machine since `before` that a session may not
+  // change: anything outside the session folders, and anything in them that
+  // is not the machine account's or is open to other accounts.
+  std::string machineChanges(const Tree& before) const {
+    const std::string sessions = "/C/MENUDIR/.session/";
+    const Tree after = treeOf(root);
+    Tree kept = before, now = after;
+    std::string out;
+    for (Tree* t : {&kept, &now})
+      std::erase_if(*t, [&](const auto& entry) { return entry.first.rfind(sessions, 0) == 0; });
+    out = changes(kept, now);
+    for (const auto& [path, e] : after)
+      if (path.rfind(sessions, 0) == 0 && (e.uid != machineUid || e.gid != machineGid || (e.mode & 07) != 0 ||
+                                            (e.kind != 'f' && e.kind != 'd')))
+        out += "session file open to others: " + path + " " + describe(e) + "\n";
+    return out;
+  }
+
   // The kiosk's Match block for the deployment, and `more` after it.
   std::string matchBlock(const std::string& more = "") const {
     std::string block = kKioskBlock;
@@ -609,6 +627,62 @@ TEST_P(SharedSshKioskDeployments, CommandsCopiesAndSessionsWithoutATerminalAreRe
   EXPECT_FALSE(fs::exists(mark));
   EXPECT_FALSE(fs::exists(dir + "/stolen"));
   EXPECT_EQ(changes(before, treeOf(root)), "");
+}
+
+TEST_F(SharedSshKiosk, FileItemsAnsweredWithTheMachinesFilesAreRefusedAndChangeNothing) {
+  for (const char* mine : {"/EVIL.BAT", "/MINE.TXT", "/SHOWN.TXT"}) {
+    std::ofstream(work + mine) << "ECHO taken\r\n";
+    ASSERT_EQ(chown((work + mine).c_str(), uid, gid), 0);
+  }
+  startSshd(matchBlock());
+  const Tree before = treeOf(root);
+  login();
+  ASSERT_NO_FATAL_FAILURE(logIn("OPONE"));
+
+  // The same items on the kiosk account's own files work: what is refused
+  // below is refused for the machine's files alone.
+  EXPECT_NE(runItem("B", {"D:\\SHOWN.TXT"}).find("ECHO taken"), std::string::npos);
+  runItem("C", {"D:\\MINE.TXT"});
+  runItem("D", {"D:\\EVIL.BAT", "D:\\COPIED.BAT"});
+  runItem("E", {"D:\\WRITTEN.TXT"});
+  EXPECT_FALSE(fs::exists(work + "/MINE.TXT"));
+  EXPECT_EQ(slurp(work + "/COPIED.BAT"), "ECHO taken\r\n");
+  EXPECT_EQ(slurp(work + "/WRITTEN.TXT"), "x \r\n");
+
+  // Each refused with the line COMMAND.COM gives where the account may not
+  // write (or not even open) a file.
+  struct Case {
+    const char* letter;
+    std::vector<std::string> answers;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"B", {"C:\\MENUDIR\\MENU.DAT"}, "File not found"},
+      {"B", {"C:\\MENUDIR\\MAIN.MNU"}, "File not found"},
+      {"C", {"C:\\MENUDIR\\MENU.DAT"}, "Access denied"},
+      {"C", {"C:\\MENU.BAT"}, "Access denied"},
+      {"C", {"C:\\AUTOEXEC.BAT"}, "Access denied"},
+      {"C", {"C:\\MENUDIR\\MAIN.MNU"}, "Access denied"},
+      {"D", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"}, "Read error in C:\\MENUDIR\\MENU.DAT"},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENU.BAT"}, "Access denied"},
+      {"D", {"D:\\EVIL.BAT", "C:\\AUTOEXEC.BAT"}, "Access denied"},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU01.BAT"}, "File creation error"},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU.GLO"}, "File creation error"},
+      {"E", {"C:\\MENU.BAT"}, "File creation error"},
+      {"E", {"C:\\MENUDIR\\MENU.GLO"}, "File creation error"},
+      {"E", {"C:\\MENUDIR\\MENU01.BAT"}, "File creation error"},
+  };
+  const std::string secret = slurp(data + "/MENU.DAT").substr(1, 7);
+  for (const Case& c : cases) {
+    std::string what = c.letter;
+    for (const std::string& a : c.answers) what += " " + a;
+    SCOPED_TRACE(what);
+    const std::string shown = runItem(c.letter, c.answers);
+    EXPECT_NE(shown.find(c.refusal), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+  }
+  EXPECT_FALSE(fs::exists(work + "/STOLEN.DAT"));
+  EXPECT_EQ(machineChanges(before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(, SharedSshKioskDeployments,
