@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -683,6 +684,58 @@ TEST_F(SharedSshKiosk, FileItemsAnsweredWithTheMachinesFilesAreRefusedAndChangeN
   }
   EXPECT_FALSE(fs::exists(work + "/STOLEN.DAT"));
   EXPECT_EQ(machineChanges(before), "");
+}
+
+// The client killed at each point of a session: the machine's files stay as
+// they were, owners and modes included, and the next login on the same
+// terminal asks for a password and works.
+TEST_F(SharedSshKiosk, AConnectionDroppedAnywhereLeavesTheMachineAsItWasAndTheNextLoginWorks) {
+  struct Case {
+    const char* where;
+    std::function<void()> reach;
+  };
+  const Case cases[] = {
+      {"at the log-in screen", [&] { ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen(); }},
+      {"half a password typed",
+       [&] {
+         ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+         pane.literal("OPO");
+       }},
+      {"at the menu", [&] { logIn("OPONE"); }},
+      {"at a bracket prompt",
+       [&] {
+         logIn("OPONE");
+         pane.keys("B");
+         ASSERT_TRUE(pane.waitForText("File:")) << pane.screen();
+         pane.literal("C:\\MENUDIR\\MEN");
+       }},
+      {"inside an item",
+       [&] {
+         logIn("OPONE");
+         pane.keys("A");
+         ASSERT_TRUE(pane.waitForText("Press any key")) << pane.screen();
+       }},
+  };
+  startSshd(matchBlock());
+  const Tree before = treeOf(root);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    login();
+    c.reach();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(dropSharedConnection());
+    EXPECT_EQ(machineChanges(before), "");
+
+    fs::remove(work + "/ids.txt");
+    login();
+    ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Office"), std::string::npos) << pane.screen();
+    ASSERT_NO_FATAL_FAILURE(logIn("OPONE"));
+    runItem("A", {});
+    EXPECT_NE(slurp(work + "/ids.txt").find(idsLine("Uid", uid, uid)), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(dropSharedConnection());
+    EXPECT_EQ(machineChanges(before), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, SharedSshKioskDeployments,
