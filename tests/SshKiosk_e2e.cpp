@@ -214,14 +214,15 @@ class SshKiosk : public ::testing::Test {
 
   // An interactive login in the pane; `sent` are variables the client sets
   // and sends (SendEnv).
-  void login(const harness::Environment& sent = {}) {
+  void login(const harness::Environment& sent = {}) { loginIn(pane, sent); }
+  void loginIn(harness::Tmux& where, const harness::Environment& sent = {}) {
     std::vector<std::string> options = {"-t"};
     for (const auto& [name, value] : sent) options.insert(options.end(), {"-o", "SendEnv=" + name});
     options.push_back(at());
     std::string line;
     for (const std::string& w : ssh(options)) line += (line.empty() ? "" : " ") + shellWord(w);
     if (!sent.empty()) line = harness::withEnvironment(sent, line);
-    ASSERT_EQ(pane.start(line + "; echo \"SSH ENDED $?\"; sleep 60").status, 0);
+    ASSERT_EQ(where.start(line + "; echo \"SSH ENDED $?\"; sleep 60").status, 0);
   }
 
   // The kiosk served, a login over it, the key operator at the menu.
@@ -523,11 +524,12 @@ class SharedSshKiosk : public SshKiosk {
     return block + more;
   }
 
-  void logIn(const std::string& password) {
-    ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen() << slurp(dir + "/sshd.log");
-    pane.literal(password);
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.waitForText("Office")) << pane.screen();
+  void logIn(const std::string& password) { logInAt(pane, password); }
+  void logInAt(harness::Tmux& where, const std::string& password) {
+    ASSERT_TRUE(where.waitForText("Please enter your password")) << where.screen() << slurp(dir + "/sshd.log");
+    where.literal(password);
+    where.keys("Enter");
+    ASSERT_TRUE(where.waitForText("Office")) << where.screen();
   }
 
   // Runs a menu item with its bracket answers; the screen it leaves at PAUSE.
@@ -736,6 +738,90 @@ TEST_F(SharedSshKiosk, AConnectionDroppedAnywhereLeavesTheMachineAsItWasAndTheNe
     ASSERT_NO_FATAL_FAILURE(dropSharedConnection());
     EXPECT_EQ(machineChanges(before), "");
   }
+}
+
+// sshd told to accept what a client sends (AcceptEnv, as an administrator
+// might for the locale and more): the menu that holds the machine's rights
+// takes no machine, session, library or terminal description from it.
+TEST_P(SharedSshKioskDeployments, WhatTheClientSendsSteersNothingThatHoldsTheMachinesRights) {
+  // What only the machine's account may read: a library that notes where it
+  // is loaded, and a terminal description that sets the window's title.
+  const std::string closed = dir + "/machine-only", library = closed + "/libmark.so",
+                    terminfo = closed + "/terminfo", marks = dir + "/marks";
+  fs::create_directories(closed);
+  fs::copy_file(ZARVEK_LOAD_MARK, library);
+  std::ofstream(marks).flush();
+  ASSERT_EQ(chmod(marks.c_str(), 0666), 0);
+  Ran described = harness::run({"infocmp", "-x", "xterm-256color"});
+  ASSERT_EQ(described.status, 0);
+  const size_t smcup = described.out.find("smcup=");
+  ASSERT_NE(smcup, std::string::npos) << described.out;
+  std::ofstream(dir + "/entry.src") << described.out.insert(smcup + 6, "\\E]2;CLIENT-TERMINFO\\007");
+  Ran compiled = harness::run({"tic", "-x", "-o", terminfo, dir + "/entry.src"}, {}, Stderr::Merged);
+  ASSERT_EQ(compiled.status, 0) << compiled.out;
+  ASSERT_EQ(harness::run({"chown", "-R", std::to_string(machineUid) + ":" + std::to_string(machineGid), closed}).status, 0);
+  ASSERT_EQ(harness::run({"chmod", "-R", "go-rwx", closed}).status, 0);
+  // Both work for a program of the machine's account that honours them.
+  const std::string asMachine = "setpriv --reuid=" + std::to_string(machineUid) + " --regid=" +
+                                std::to_string(machineGid) + " --clear-groups env LOAD_MARK_FILE=" + marks +
+                                " LD_PRELOAD=" + library + " TERMINFO=" + terminfo + " TERM=xterm-256color ";
+  Ran control = harness::run({"sh", "-c", asMachine + "tput smcup"}, {}, Stderr::Merged);
+  EXPECT_NE(control.out.find("CLIENT-TERMINFO"), std::string::npos) << control.out;
+  EXPECT_NE(slurp(marks).find(" " + std::to_string(machineUid) + " " + std::to_string(machineUid)), std::string::npos);
+  std::ofstream(marks, std::ios::trunc).flush();
+
+  // Another terminal's operator inside an item: the key operator, whom the
+  // menu will resume from his session's log when the item ends.
+  harness::Tmux other{"ssh-other", std::chrono::seconds(10), std::chrono::milliseconds(50)};
+  startSshd(matchBlock("  AcceptEnv ZARVEK_ROOT ZARVEK_SESSION LD_PRELOAD LOAD_MARK_FILE TERMINFO LANG LC_*\n"));
+  loginIn(other);
+  ASSERT_NO_FATAL_FAILURE(logInAt(other, "KEYWORD"));
+  other.keys("A");
+  ASSERT_TRUE(other.waitForText("Press any key")) << other.screen();
+  std::vector<std::string> sessions;
+  for (const auto& e : fs::directory_iterator(data + "/.session")) sessions.push_back(e.path().filename().string());
+  ASSERT_EQ(sessions.size(), 1u);
+  const Tree otherSession = treeOf(data + "/.session/" + sessions[0]);
+
+  const std::string clientRoot = work + "/mine";
+  login({{"TERM", "xterm-256color"},
+         {"ZARVEK_ROOT", clientRoot},
+         {"ZARVEK_SESSION", sessions[0]},
+         {"LD_PRELOAD", library},
+         {"LOAD_MARK_FILE", marks},
+         {"TERMINFO", terminfo},
+         {"LC_ALL", "../../../" + closed}});
+  // The shared machine asks for a password: no other machine, and no other
+  // terminal's log-in resumed.
+  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen() << slurp(dir + "/sshd.log");
+  EXPECT_EQ(pane.screen().find("Add Passwords first"), std::string::npos) << pane.screen();
+  EXPECT_EQ(pane.screen().find("Office"), std::string::npos) << pane.screen();
+
+  // The menu was handed all of it, and holds the machine's rights.
+  pid_t menu = -1;
+  for (pid_t p : processesRunning(menuProgram))
+    if (slurp("/proc/" + std::to_string(p) + "/environ").find("LD_PRELOAD=") != std::string::npos) menu = p;
+  ASSERT_GT(menu, 0);
+  const std::string handed = slurp("/proc/" + std::to_string(menu) + "/environ");
+  for (const char* v : {"ZARVEK_SESSION=", "TERMINFO=", "LOAD_MARK_FILE=", "LC_ALL="})
+    EXPECT_NE(handed.find(v), std::string::npos) << v;
+  EXPECT_EQ(statusLine(menu, "Uid"), idsLine("Uid", uid, machineUid));
+  EXPECT_EQ(slurp("/proc/" + std::to_string(menu) + "/maps").find(library), std::string::npos);
+
+  ASSERT_NO_FATAL_FAILURE(logIn("OPONE"));
+  runItem("A", {});
+  EXPECT_NE(slurp(work + "/ids.txt").find(idsLine("Uid", uid, uid)), std::string::npos);
+  EXPECT_EQ(pane.format("#{pane_title}").find("CLIENT-TERMINFO"), std::string::npos);
+  for (const std::string& line : harness::lines(slurp(marks)))
+    EXPECT_EQ(line.find(" " + std::to_string(machineUid)), std::string::npos) << line;
+  EXPECT_FALSE(fs::exists(clientRoot));
+  // This terminal's session is a folder of its own; the other's is as it was.
+  EXPECT_EQ(changes(otherSession, treeOf(data + "/.session/" + sessions[0])), "");
+  size_t now = 0;
+  for (const auto& e : fs::directory_iterator(data + "/.session")) now += e.is_directory() ? 1 : 0;
+  EXPECT_EQ(now, 2u);
+  other.keys("Enter");
+  EXPECT_TRUE(other.waitForText("Office")) << other.screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(, SharedSshKioskDeployments,
