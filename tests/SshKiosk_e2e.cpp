@@ -675,7 +675,8 @@ TEST_F(SharedSshKiosk, FileItemsAnsweredWithTheMachinesFilesAreRefusedAndChangeN
       {"E", {"C:\\MENUDIR\\MENU.GLO"}, "File creation error"},
       {"E", {"C:\\MENUDIR\\MENU01.BAT"}, "File creation error"},
   };
-  const std::string secret = slurp(data + "/MENU.DAT").substr(1, 7);
+  // The key password as scrambled, in the characters the screen shows for it.
+  const std::string secret = slurp(data + "/MENU.DAT").substr(1, 3);
   for (const Case& c : cases) {
     std::string what = c.letter;
     for (const std::string& a : c.answers) what += " " + a;
