@@ -166,7 +166,7 @@ TEST_F(SharedMachine, NoItemReachesTheStoredFilesOrTheBootFiles) {
   EXPECT_FALSE(fs::exists(work + "/MINE.TXT"));
 
   std::string typed = runItem("A", {"C:\\MENUDIR\\MENU.DAT"});
-  EXPECT_EQ(typed.find(tableBefore.substr(1, 4)), std::string::npos) << typed;
+  EXPECT_EQ(typed.find(tableBefore.substr(1, 3)), std::string::npos) << typed;  // as the screen shows it
   runItem("B", {"C:\\MENUDIR\\MENU.DAT"});
   runItem("B", {"C:\\MENU.BAT"});
   runItem("C", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"});
