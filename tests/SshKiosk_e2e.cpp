@@ -31,6 +31,7 @@
 #include "tests/support/LocalPorts.h"
 #include "tests/support/Machine.h"
 #include "tests/support/Operators.h"
+#include "tests/support/SyslogReceiver.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -824,6 +825,57 @@ TEST_P(SharedSshKioskDeployments, WhatTheClientSendsSteersNothingThatHoldsTheMac
   other.keys("Enter");
   EXPECT_TRUE(other.waitForText("Office")) << other.screen();
 }
+
+// The audit trail of the shared machine, as syslog receives it from the
+// kiosk's sessions (sshd and all it starts log into the test's receiver).
+class SharedSshKioskAudited : public SharedSshKioskDeployments {
+ protected:
+  void SetUp() override {
+    if (!syslog.problem().empty()) GTEST_SKIP() << syslog.problem();
+    SharedSshKioskDeployments::SetUp();
+  }
+  bool sawLine(int facility, const std::vector<std::string>& parts) {
+    return pane.waitFor([&] { return harness::holdsLine(syslog.received(), facility, parts); });
+  }
+  std::string everything() {
+    std::string all;
+    for (const std::string& d : syslog.received()) all += d + "\n";
+    return all;
+  }
+  harness::SyslogNamespace syslog;
+};
+
+TEST_P(SharedSshKioskAudited, RefusalsAndLogInsOverSshAreOnTheMachinesAuditTrail) {
+  startSshd(matchBlock());
+  Ran command = harness::run(ssh({at(), "id"}), {}, Stderr::Merged);
+  EXPECT_EQ(command.status, 6) << command.out;
+  EXPECT_TRUE(sawLine(harness::user, {"zarvek[", "refused: root=" + root + " "})) << everything();
+
+  login();
+  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+  pane.literal("GUESS");
+  pane.keys("Enter");
+  EXPECT_TRUE(sawLine(harness::authpriv, {"password refused: root=" + root + " ", "in-a-row=1"})) << everything();
+  // Keys are taken again once the refusal's delay is over.
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        pane.literal("OPONE");
+        pane.keys("Enter");
+        return pane.waitForText("Office", std::chrono::milliseconds(500));
+      },
+      std::chrono::seconds(10)))
+      << pane.screen();
+  EXPECT_TRUE(sawLine(harness::authpriv, {"login: root=" + root + " ", "operator=01", "how=typed"})) << everything();
+  for (const std::string& d : syslog.received()) {
+    EXPECT_EQ(d.find("OPONE"), std::string::npos) << d;
+    EXPECT_EQ(d.find("GUESS"), std::string::npos) << d;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SharedSshKioskAudited,
+                         ::testing::Values(Deployment::loginShell, Deployment::loginShellAndForce,
+                                           Deployment::forceCommandRoot),
+                         [](const ::testing::TestParamInfo<Deployment>& i) { return nameOf(i.param); });
 
 INSTANTIATE_TEST_SUITE_P(, SharedSshKioskDeployments,
                          ::testing::Values(Deployment::loginShell, Deployment::loginShellAndForce,
