@@ -143,7 +143,8 @@ void cutEnvironment(int channel) {
     size_t eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view name = entry.substr(0, eq), value = entry.substr(eq + 1);
-    if (std::optional<std::string> keep = keptValue(name, value)) kept.emplace_back(name, std::move(*keep));
+    if (std::optional<std::string> keep = keptValue(name, value))
+      kept.emplace_back(name, std::move(*keep));
   }
   clearenv();
   for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);

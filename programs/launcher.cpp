@@ -143,7 +143,8 @@ int runSubcommand(const std::vector<std::string>& words, const std::string& root
 std::string refusedStartsRoot(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size() && args[i] != "-c"; ++i) {
     if (args[i] == "--root" && i + 1 < args.size()) return machine::machineRoot(args[i + 1]);
-    if (args[i].rfind("--root=", 0) == 0 && args[i].size() > 7) return machine::machineRoot(args[i].substr(7));
+    if (args[i].rfind("--root=", 0) == 0 && args[i].size() > 7)
+      return machine::machineRoot(args[i].substr(7));
   }
   return machine::machineRoot("");
 }

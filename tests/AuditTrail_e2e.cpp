@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 
 const std::string zarvek = std::string(ZARVEK_BINARY_DIR) + "/bin/zarvek";
 
-using harness::SyslogNamespace;
 using harness::authpriv;
+using harness::SyslogNamespace;
 using harness::user;
 
 class AuditTrail : public harness::MachineInTmux {

@@ -166,7 +166,8 @@ TEST_F(SharedMachine, NoItemReachesTheStoredFilesOrTheBootFiles) {
   EXPECT_FALSE(fs::exists(work + "/MINE.TXT"));
 
   std::string typed = runItem("A", {"C:\\MENUDIR\\MENU.DAT"});
-  EXPECT_EQ(typed.find(tableBefore.substr(1, 3)), std::string::npos) << typed;  // as the screen shows it
+  // The key password as scrambled, in the characters the screen shows for it.
+  EXPECT_EQ(typed.find(tableBefore.substr(1, 3)), std::string::npos) << typed;
   runItem("B", {"C:\\MENUDIR\\MENU.DAT"});
   runItem("B", {"C:\\MENU.BAT"});
   runItem("C", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"});
@@ -355,22 +356,27 @@ TEST_F(SharedMachine, ARootNamedThroughTheCallersLinkIsTheFolderItLedToAtTheStar
   const std::string mine = temp.path() + "/mine", link = mine + "/root", fake = mine + "/fake";
   fs::create_directories(mine);
   ASSERT_EQ(chown(mine.c_str(), kOperator, kOperator), 0);
-  const std::string asOperator = "setpriv --reuid=" + std::to_string(kOperator) + " --regid=" +
-                                 std::to_string(kOperator) + " --clear-groups ";
-  harness::Ran made = harness::run({"sh", "-c", asOperator + "env HOME=" + harness::shellWord(mine) + " " +
-                                                    harness::shellWord(harness::hostCommand) + " --make --root " +
-                                                    harness::shellWord(fake)},
-                                   {}, harness::Stderr::Merged);
+  const std::string asOperator = "setpriv --reuid=" + std::to_string(kOperator) +
+                                 " --regid=" + std::to_string(kOperator) + " --clear-groups ";
+  harness::Ran made = harness::run(
+      {"sh", "-c",
+       asOperator + "env HOME=" + harness::shellWord(mine) + " " +
+           harness::shellWord(harness::hostCommand) + " --make --root " + harness::shellWord(fake)},
+      {}, harness::Stderr::Merged);
   ASSERT_EQ(made.status, 0) << made.out;
   harness::writeOperators(fake + "/C/MENUDIR", {{0, "MINE", "Mine"}});
   fs::create_symlink(data + "/MENU.DAT", fake + "/C/MENUDIR/MENU.GLO");
-  ASSERT_EQ(harness::run({"chown", "-hR", std::to_string(kOperator) + ":" + std::to_string(kOperator), mine}).status, 0);
+  ASSERT_EQ(harness::run(
+                {"chown", "-hR", std::to_string(kOperator) + ":" + std::to_string(kOperator), mine})
+                .status,
+            0);
   ASSERT_EQ(harness::run({"chmod", "-R", "a+rwX", fake}).status, 0);
   fs::create_symlink(root, link);
   ASSERT_EQ(lchown(link.c_str(), kOperator, kOperator), 0);
 
-  ASSERT_EQ(pane.start(asOperator + "env TERM=xterm-256color ZARVEK_ROOT=" + harness::shellWord(link) + " " +
-                       harness::shellWord(data + "/ZARVEK.EXE") + " 'C:\\MENUDIR\\MAIN'; echo \"ENDED WITH $?\"; sleep 60")
+  ASSERT_EQ(pane.start(asOperator + "env TERM=xterm-256color ZARVEK_ROOT=" +
+                       harness::shellWord(link) + " " + harness::shellWord(data + "/ZARVEK.EXE") +
+                       " 'C:\\MENUDIR\\MAIN'; echo \"ENDED WITH $?\"; sleep 60")
                 .status,
             0);
   ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();

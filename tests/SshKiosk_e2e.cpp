@@ -2,7 +2,12 @@
 // login shell is the installed `zarvek`, and an ssh client in tmux. An
 // interactive login reaches the menu and runs an item; commands, scp, sftp, a
 // session without a terminal and port forwarding are refused; a connection
-// dropped at the menu leaves nothing the next login resumes.
+// dropped at the menu leaves nothing the next login resumes. The same on a
+// shared machine made by root, in each way sshd can point the account at it:
+// items run with the kiosk account's ids alone and reach none of the
+// machine's files, a dropped connection changes none of them, what a client
+// sends steers nothing that holds the machine's rights, and refusals and
+// log-ins are on the machine's audit trail.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -132,7 +137,8 @@ class SshKiosk : public ::testing::Test {
 
     fs::create_directories(home);
     Ran made =
-        harness::run({"/usr/sbin/useradd", "-M", "-d", home, "-s", accountShell(), "-p", "*", user}, {}, Stderr::Merged);
+        harness::run({"/usr/sbin/useradd", "-M", "-d", home, "-s", accountShell(), "-p", "*", user},
+                     {}, Stderr::Merged);
     ASSERT_EQ(made.status, 0) << made.out;
     accountMade = true;
     const passwd* pw = getpwnam(user.c_str());
@@ -323,7 +329,6 @@ TEST_F(SshKiosk, AForceCommandKioskGivesTheMenuAndNoForwarding) {
   stopProcess(tunnel);
 }
 
-
 // ---------------------------------------------------------------------------
 // A shared machine reached over SSH as a deployment reaches it: made by root
 // in a system-wide folder (every folder above it root's and 0755), its files
@@ -331,16 +336,19 @@ TEST_F(SshKiosk, AForceCommandKioskGivesTheMenuAndNoForwarding) {
 
 // How sshd points the kiosk account at the shared machine.
 enum class Deployment {
-  loginShell,         // login shell zarvek, ZARVEK_ROOT set by sshd (SetEnv)
-  loginShellAndForce, // the same, with ForceCommand zarvek as well
-  forceCommandRoot,   // ForceCommand `zarvek --root DIR`, through a plain login shell
+  loginShell,          // login shell zarvek, ZARVEK_ROOT set by sshd (SetEnv)
+  loginShellAndForce,  // the same, with ForceCommand zarvek as well
+  forceCommandRoot,    // ForceCommand `zarvek --root DIR`, through a plain login shell
 };
 
 std::string nameOf(Deployment d) {
   switch (d) {
-    case Deployment::loginShell: return "LoginShell";
-    case Deployment::loginShellAndForce: return "LoginShellAndForceCommand";
-    case Deployment::forceCommandRoot: return "ForceCommandWithRoot";
+    case Deployment::loginShell:
+      return "LoginShell";
+    case Deployment::loginShellAndForce:
+      return "LoginShellAndForceCommand";
+    case Deployment::forceCommandRoot:
+      return "ForceCommandWithRoot";
   }
   return "?";
 }
@@ -360,12 +368,16 @@ using Tree = std::map<std::string, Entry>;
 Tree treeOf(const std::string& top) {
   Tree tree;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
+  for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
+       it.increment(error)) {
     const std::string path = it->path().string();
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) continue;
     Entry e;
-    e.kind = S_ISDIR(st.st_mode) ? 'd' : S_ISREG(st.st_mode) ? 'f' : S_ISLNK(st.st_mode) ? 'l' : 'o';
+    e.kind = S_ISDIR(st.st_mode)   ? 'd'
+             : S_ISREG(st.st_mode) ? 'f'
+             : S_ISLNK(st.st_mode) ? 'l'
+                                   : 'o';
     e.uid = st.st_uid;
     e.gid = st.st_gid;
     e.mode = st.st_mode & 07777;
@@ -378,8 +390,8 @@ Tree treeOf(const std::string& top) {
 std::string describe(const Entry& e) {
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(e.mode));
-  return std::string(1, e.kind) + " " + std::to_string(e.uid) + ":" + std::to_string(e.gid) + " " + mode + " " +
-         std::to_string(e.bytes.size()) + " bytes";
+  return std::string(1, e.kind) + " " + std::to_string(e.uid) + ":" + std::to_string(e.gid) + " " +
+         mode + " " + std::to_string(e.bytes.size()) + " bytes";
 }
 
 // What changed between two trees, a line for each path.
@@ -407,7 +419,8 @@ std::vector<pid_t> processesRunning(const std::string& program) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code unreadable;
-    if (fs::read_symlink(e.path() / "exe", unreadable).string() == program) out.push_back(std::atoi(name.c_str()));
+    if (fs::read_symlink(e.path() / "exe", unreadable).string() == program)
+      out.push_back(std::atoi(name.c_str()));
   }
   return out;
 }
@@ -443,8 +456,10 @@ class SharedSshKiosk : public SshKiosk {
     fs::create_directories(dir + "/srv");
     ASSERT_EQ(chmod((dir + "/srv").c_str(), 0755), 0);
     // Made as the administrator makes it, with the installed package.
-    Ran made = harness::run({"sh", "-c", "echo keyword | " + shellWord(zarvek) + " --make --shared --root " + shellWord(root)},
-                            {}, Stderr::Merged);
+    Ran made = harness::run(
+        {"sh", "-c",
+         "echo keyword | " + shellWord(zarvek) + " --make --shared --root " + shellWord(root)},
+        {}, Stderr::Merged);
     ASSERT_EQ(made.status, 0) << made.out;
     const passwd* pw = getpwnam("zarvek");
     ASSERT_NE(pw, nullptr);
@@ -468,11 +483,13 @@ class SharedSshKiosk : public SshKiosk {
     fs::create_directories(root + "/C/BIN");
     ASSERT_NO_FATAL_FAILURE(asMachine(root + "/C/BIN", 0755));
     const std::string ids = root + "/C/BIN/IDS.COM";
-    std::ofstream(ids) << "#!/bin/sh\n"
-                       << "{ grep -E '^(Uid|Gid|Groups):' /proc/$$/status\n"
-                       << "  if cat " << data << "/MENU.DAT > /dev/null 2>&1; then echo 'TABLE READ'; else echo 'TABLE REFUSED'; fi\n"
-                       << "} > " << work << "/ids.txt\n"
-                       << "cat " << work << "/ids.txt\n";
+    std::ofstream(ids)
+        << "#!/bin/sh\n"
+        << "{ grep -E '^(Uid|Gid|Groups):' /proc/$$/status\n"
+        << "  if cat " << data
+        << "/MENU.DAT > /dev/null 2>&1; then echo 'TABLE READ'; else echo 'TABLE REFUSED'; fi\n"
+        << "} > " << work << "/ids.txt\n"
+        << "cat " << work << "/ids.txt\n";
     ASSERT_NO_FATAL_FAILURE(asMachine(ids, 0755));
     // The kiosk account's own place to work: drive D.
     fs::create_directories(work);
@@ -502,8 +519,8 @@ class SharedSshKiosk : public SshKiosk {
       std::erase_if(*t, [&](const auto& entry) { return entry.first.rfind(sessions, 0) == 0; });
     out = changes(kept, now);
     for (const auto& [path, e] : after)
-      if (path.rfind(sessions, 0) == 0 && (e.uid != machineUid || e.gid != machineGid || (e.mode & 07) != 0 ||
-                                            (e.kind != 'f' && e.kind != 'd')))
+      if (path.rfind(sessions, 0) == 0 && (e.uid != machineUid || e.gid != machineGid ||
+                                           (e.mode & 07) != 0 || (e.kind != 'f' && e.kind != 'd')))
         out += "session file open to others: " + path + " " + describe(e) + "\n";
     return out;
   }
@@ -516,10 +533,12 @@ class SharedSshKiosk : public SshKiosk {
         block += "  SetEnv ZARVEK_ROOT=" + root + " ZARVEK_DRIVE_D=" + work + "\n";
         break;
       case Deployment::loginShellAndForce:
-        block += "  SetEnv ZARVEK_ROOT=" + root + " ZARVEK_DRIVE_D=" + work + "\n  ForceCommand " + zarvek + "\n";
+        block += "  SetEnv ZARVEK_ROOT=" + root + " ZARVEK_DRIVE_D=" + work + "\n  ForceCommand " +
+                 zarvek + "\n";
         break;
       case Deployment::forceCommandRoot:
-        block += "  SetEnv ZARVEK_DRIVE_D=" + work + "\n  ForceCommand " + zarvek + " --root " + root + "\n";
+        block += "  SetEnv ZARVEK_DRIVE_D=" + work + "\n  ForceCommand " + zarvek + " --root " +
+                 root + "\n";
         break;
     }
     return block + more;
@@ -527,7 +546,8 @@ class SharedSshKiosk : public SshKiosk {
 
   void logIn(const std::string& password) { logInAt(pane, password); }
   void logInAt(harness::Tmux& where, const std::string& password) {
-    ASSERT_TRUE(where.waitForText("Please enter your password")) << where.screen() << slurp(dir + "/sshd.log");
+    ASSERT_TRUE(where.waitForText("Please enter your password"))
+        << where.screen() << slurp(dir + "/sshd.log");
     where.literal(password);
     where.keys("Enter");
     ASSERT_TRUE(where.waitForText("Office")) << where.screen();
@@ -552,21 +572,25 @@ class SharedSshKiosk : public SshKiosk {
   // the session, the menu with the machine's rights among them, has ended.
   void dropSharedConnection() {
     pane.stop();
-    ASSERT_TRUE(harness::waitUntil([&] { return processesOf(uid).empty() && processesRunning(menuProgram).empty(); },
-                                   std::chrono::seconds(10)))
+    ASSERT_TRUE(harness::waitUntil(
+        [&] { return processesOf(uid).empty() && processesRunning(menuProgram).empty(); },
+        std::chrono::seconds(10)))
         << "the session's processes outlived the connection";
   }
 };
 
-class SharedSshKioskDeployments : public SharedSshKiosk, public ::testing::WithParamInterface<Deployment> {
+class SharedSshKioskDeployments : public SharedSshKiosk,
+                                  public ::testing::WithParamInterface<Deployment> {
  protected:
   SharedSshKioskDeployments() { deployment = GetParam(); }
 };
 
-TEST_P(SharedSshKioskDeployments, ALoginReachesTheLogInScreenAndAnItemRunsWithTheKioskAccountAlone) {
+TEST_P(SharedSshKioskDeployments,
+       ALoginReachesTheLogInScreenAndAnItemRunsWithTheKioskAccountAlone) {
   startSshd(matchBlock());
   login();
-  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen() << slurp(dir + "/sshd.log");
+  ASSERT_TRUE(pane.waitForText("Please enter your password"))
+      << pane.screen() << slurp(dir + "/sshd.log");
   EXPECT_EQ(pane.screen().find("Add Passwords first"), std::string::npos) << pane.screen();
   // The menu that asks holds the machine's rights, for the kiosk account.
   std::vector<pid_t> menus = processesRunning(menuProgram);
@@ -590,7 +614,8 @@ TEST_P(SharedSshKioskDeployments, CommandsCopiesAndSessionsWithoutATerminalAreRe
   startSshd(matchBlock());
   const Tree before = treeOf(root);
   const std::string mark = work + "/ran";
-  Ran command = harness::run(ssh({at(), "id; cat " + data + "/MENU.DAT; touch " + mark}), {}, Stderr::Merged);
+  Ran command =
+      harness::run(ssh({at(), "id; cat " + data + "/MENU.DAT; touch " + mark}), {}, Stderr::Merged);
   EXPECT_EQ(command.status, 6) << command.out;
   EXPECT_NE(command.out.find("are not run"), std::string::npos) << command.out;
   EXPECT_EQ(command.out.find("uid="), std::string::npos) << command.out;
@@ -603,11 +628,16 @@ TEST_P(SharedSshKioskDeployments, CommandsCopiesAndSessionsWithoutATerminalAreRe
   EXPECT_EQ(noTerminal.status, 5) << noTerminal.out;
   EXPECT_NE(noTerminal.out.find("zarvek: needs a terminal"), std::string::npos) << noTerminal.out;
 
-  const std::vector<std::string> copyOptions = {
-      "-F", "/dev/null", "-i", dir + "/client_key", "-P", std::to_string(port), "-o", "StrictHostKeyChecking=no",
-      "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR"};
+  const std::vector<std::string> copyOptions = {"-F", "/dev/null",
+                                                "-i", dir + "/client_key",
+                                                "-P", std::to_string(port),
+                                                "-o", "StrictHostKeyChecking=no",
+                                                "-o", "UserKnownHostsFile=/dev/null",
+                                                "-o", "BatchMode=yes",
+                                                "-o", "LogLevel=ERROR"};
   std::ofstream(dir + "/payload") << "payload";
-  for (const std::vector<std::string>& protocol : {std::vector<std::string>{}, std::vector<std::string>{"-O"}}) {
+  for (const std::vector<std::string>& protocol :
+       {std::vector<std::string>{}, std::vector<std::string>{"-O"}}) {
     // Onto the machine's boot file, and the operator table out.
     for (const auto& [from, to] : {std::pair{dir + "/payload", at() + ":" + root + "/C/MENU.BAT"},
                                    std::pair{at() + ":" + data + "/MENU.DAT", dir + "/stolen"},
@@ -699,7 +729,8 @@ TEST_F(SharedSshKiosk, AConnectionDroppedAnywhereLeavesTheMachineAsItWasAndTheNe
     std::function<void()> reach;
   };
   const Case cases[] = {
-      {"at the log-in screen", [&] { ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen(); }},
+      {"at the log-in screen",
+       [&] { ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen(); }},
       {"half a password typed",
        [&] {
          ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
@@ -758,30 +789,39 @@ TEST_P(SharedSshKioskDeployments, WhatTheClientSendsSteersNothingThatHoldsTheMac
   ASSERT_EQ(described.status, 0);
   const size_t smcup = described.out.find("smcup=");
   ASSERT_NE(smcup, std::string::npos) << described.out;
-  std::ofstream(dir + "/entry.src") << described.out.insert(smcup + 6, "\\E]2;CLIENT-TERMINFO\\007");
-  Ran compiled = harness::run({"tic", "-x", "-o", terminfo, dir + "/entry.src"}, {}, Stderr::Merged);
+  std::ofstream(dir + "/entry.src")
+      << described.out.insert(smcup + 6, "\\E]2;CLIENT-TERMINFO\\007");
+  Ran compiled =
+      harness::run({"tic", "-x", "-o", terminfo, dir + "/entry.src"}, {}, Stderr::Merged);
   ASSERT_EQ(compiled.status, 0) << compiled.out;
-  ASSERT_EQ(harness::run({"chown", "-R", std::to_string(machineUid) + ":" + std::to_string(machineGid), closed}).status, 0);
+  ASSERT_EQ(harness::run({"chown", "-R",
+                          std::to_string(machineUid) + ":" + std::to_string(machineGid), closed})
+                .status,
+            0);
   ASSERT_EQ(harness::run({"chmod", "-R", "go-rwx", closed}).status, 0);
   // Both work for a program of the machine's account that honours them.
-  const std::string asMachine = "setpriv --reuid=" + std::to_string(machineUid) + " --regid=" +
-                                std::to_string(machineGid) + " --clear-groups env LOAD_MARK_FILE=" + marks +
-                                " LD_PRELOAD=" + library + " TERMINFO=" + terminfo + " TERM=xterm-256color ";
+  const std::string asMachine =
+      "setpriv --reuid=" + std::to_string(machineUid) + " --regid=" + std::to_string(machineGid) +
+      " --clear-groups env LOAD_MARK_FILE=" + marks + " LD_PRELOAD=" + library +
+      " TERMINFO=" + terminfo + " TERM=xterm-256color ";
   Ran control = harness::run({"sh", "-c", asMachine + "tput smcup"}, {}, Stderr::Merged);
   EXPECT_NE(control.out.find("CLIENT-TERMINFO"), std::string::npos) << control.out;
-  EXPECT_NE(slurp(marks).find(" " + std::to_string(machineUid) + " " + std::to_string(machineUid)), std::string::npos);
+  EXPECT_NE(slurp(marks).find(" " + std::to_string(machineUid) + " " + std::to_string(machineUid)),
+            std::string::npos);
   std::ofstream(marks, std::ios::trunc).flush();
 
   // Another terminal's operator inside an item: the key operator, whom the
   // menu will resume from his session's log when the item ends.
   harness::Tmux other{"ssh-other", std::chrono::seconds(10), std::chrono::milliseconds(50)};
-  startSshd(matchBlock("  AcceptEnv ZARVEK_ROOT ZARVEK_SESSION LD_PRELOAD LOAD_MARK_FILE TERMINFO LANG LC_*\n"));
+  startSshd(matchBlock(
+      "  AcceptEnv ZARVEK_ROOT ZARVEK_SESSION LD_PRELOAD LOAD_MARK_FILE TERMINFO LANG LC_*\n"));
   loginIn(other);
   ASSERT_NO_FATAL_FAILURE(logInAt(other, "KEYWORD"));
   other.keys("A");
   ASSERT_TRUE(other.waitForText("Press any key")) << other.screen();
   std::vector<std::string> sessions;
-  for (const auto& e : fs::directory_iterator(data + "/.session")) sessions.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(data + "/.session"))
+    sessions.push_back(e.path().filename().string());
   ASSERT_EQ(sessions.size(), 1u);
   const Tree otherSession = treeOf(data + "/.session/" + sessions[0]);
 
@@ -795,14 +835,16 @@ TEST_P(SharedSshKioskDeployments, WhatTheClientSendsSteersNothingThatHoldsTheMac
          {"LC_ALL", "../../../" + closed}});
   // The shared machine asks for a password: no other machine, and no other
   // terminal's log-in resumed.
-  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen() << slurp(dir + "/sshd.log");
+  ASSERT_TRUE(pane.waitForText("Please enter your password"))
+      << pane.screen() << slurp(dir + "/sshd.log");
   EXPECT_EQ(pane.screen().find("Add Passwords first"), std::string::npos) << pane.screen();
   EXPECT_EQ(pane.screen().find("Office"), std::string::npos) << pane.screen();
 
   // The menu was handed all of it, and holds the machine's rights.
   pid_t menu = -1;
   for (pid_t p : processesRunning(menuProgram))
-    if (slurp("/proc/" + std::to_string(p) + "/environ").find("LD_PRELOAD=") != std::string::npos) menu = p;
+    if (slurp("/proc/" + std::to_string(p) + "/environ").find("LD_PRELOAD=") != std::string::npos)
+      menu = p;
   ASSERT_GT(menu, 0);
   const std::string handed = slurp("/proc/" + std::to_string(menu) + "/environ");
   for (const char* v : {"ZARVEK_SESSION=", "TERMINFO=", "LOAD_MARK_FILE=", "LC_ALL="})
@@ -855,7 +897,8 @@ TEST_P(SharedSshKioskAudited, RefusalsAndLogInsOverSshAreOnTheMachinesAuditTrail
   ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
   pane.literal("GUESS");
   pane.keys("Enter");
-  EXPECT_TRUE(sawLine(harness::authpriv, {"password refused: root=" + root + " ", "in-a-row=1"})) << everything();
+  EXPECT_TRUE(sawLine(harness::authpriv, {"password refused: root=" + root + " ", "in-a-row=1"}))
+      << everything();
   // Keys are taken again once the refusal's delay is over.
   ASSERT_TRUE(harness::waitUntil(
       [&] {
@@ -865,7 +908,8 @@ TEST_P(SharedSshKioskAudited, RefusalsAndLogInsOverSshAreOnTheMachinesAuditTrail
       },
       std::chrono::seconds(10)))
       << pane.screen();
-  EXPECT_TRUE(sawLine(harness::authpriv, {"login: root=" + root + " ", "operator=01", "how=typed"})) << everything();
+  EXPECT_TRUE(sawLine(harness::authpriv, {"login: root=" + root + " ", "operator=01", "how=typed"}))
+      << everything();
   for (const std::string& d : syslog.received()) {
     EXPECT_EQ(d.find("OPONE"), std::string::npos) << d;
     EXPECT_EQ(d.find("GUESS"), std::string::npos) << d;
@@ -875,11 +919,15 @@ TEST_P(SharedSshKioskAudited, RefusalsAndLogInsOverSshAreOnTheMachinesAuditTrail
 INSTANTIATE_TEST_SUITE_P(, SharedSshKioskAudited,
                          ::testing::Values(Deployment::loginShell, Deployment::loginShellAndForce,
                                            Deployment::forceCommandRoot),
-                         [](const ::testing::TestParamInfo<Deployment>& i) { return nameOf(i.param); });
+                         [](const ::testing::TestParamInfo<Deployment>& i) {
+                           return nameOf(i.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(, SharedSshKioskDeployments,
                          ::testing::Values(Deployment::loginShell, Deployment::loginShellAndForce,
                                            Deployment::forceCommandRoot),
-                         [](const ::testing::TestParamInfo<Deployment>& i) { return nameOf(i.param); });
+                         [](const ::testing::TestParamInfo<Deployment>& i) {
+                           return nameOf(i.param);
+                         });
 
 }  // namespace

@@ -47,15 +47,19 @@ class SyslogNamespace {
     }
     entered_ = true;
     // Nothing mounted here reaches the host's namespace.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("make / private");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return fail("make / private");
     const std::string old = keep_ + "/dev";
     std::filesystem::create_directories(old);
-    if (mount("/dev", old.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return fail("keep /dev");
-    if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755,size=1m") != 0) return fail("mount a tmpfs on /dev");
+    if (mount("/dev", old.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+      return fail("keep /dev");
+    if (mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755,size=1m") != 0)
+      return fail("mount a tmpfs on /dev");
     for (const char* node : {"null", "zero", "full", "random", "urandom", "tty"}) {
       const std::string at = std::string("/dev/") + node;
       std::ofstream{at};
-      if (mount((old + "/" + node).c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return fail("bind " + at);
+      if (mount((old + "/" + node).c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return fail("bind " + at);
     }
     for (const char* folder : {"pts", "shm"}) {
       const std::string at = std::string("/dev/") + folder;
@@ -63,9 +67,12 @@ class SyslogNamespace {
       if (mount((old + "/" + folder).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
         return fail("bind " + at);
     }
-    for (const auto& [name, target] : std::vector<std::pair<const char*, const char*>>{
-             {"fd", "/proc/self/fd"}, {"stdin", "/proc/self/fd/0"}, {"stdout", "/proc/self/fd/1"},
-             {"stderr", "/proc/self/fd/2"}, {"ptmx", "pts/ptmx"}})
+    for (const auto& [name, target] :
+         std::vector<std::pair<const char*, const char*>>{{"fd", "/proc/self/fd"},
+                                                          {"stdin", "/proc/self/fd/0"},
+                                                          {"stdout", "/proc/self/fd/1"},
+                                                          {"stderr", "/proc/self/fd/2"},
+                                                          {"ptmx", "pts/ptmx"}})
       std::filesystem::create_symlink(target, std::string("/dev/") + name);
 
     socket_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -113,7 +120,8 @@ class SyslogNamespace {
 constexpr int authpriv = 10 << 3, user = 1 << 3;
 
 // Whether one of the datagrams is of `facility` and holds every one of `parts`.
-inline bool holdsLine(const std::vector<std::string>& datagrams, int facility, const std::vector<std::string>& parts) {
+inline bool holdsLine(const std::vector<std::string>& datagrams, int facility,
+                      const std::vector<std::string>& parts) {
   for (const std::string& d : datagrams) {
     if (d.size() < 3 || d[0] != '<') continue;
     if ((std::atoi(d.c_str() + 1) & ~7) != facility) continue;
