@@ -34,6 +34,12 @@ class TextWriter {
     file.putLine(text);
     return file.bytes();
   }
+  // A file of the text (a printout, say), its line ends as written.
+  static std::string text(std::string_view text) {
+    TextWriter file;
+    file.put(text);
+    return file.bytes();
+  }
   const std::string& bytes() const { return bytes_; }
 
  private:
