@@ -31,7 +31,7 @@ bool readField(platform::TextReader& in, size_t readLimit, size_t keep, std::str
 std::string fieldForFile(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
   for (char& c : out)
-    if (c == '\n' || c == '\r' || c == '\0' || c == '\x1a') c = ' ';  // 1A ends a text file
+    if (c == '\n' || c == '\r' || c == '\0' || c == platform::endOfFileMark) c = ' ';
   return out;
 }
 
@@ -150,7 +150,7 @@ MenuPage parseMenuPage(std::string_view bytes) {
 }
 
 std::optional<std::string> menuFileDamage(std::string_view bytes) {
-  if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  if (size_t eof = bytes.find(platform::endOfFileMark); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
   if (bytes.find('\0') != std::string_view::npos) return "it holds zero bytes";
   int line = 0;
   platform::TextReader in(bytes);

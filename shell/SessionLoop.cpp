@@ -222,7 +222,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
         if (tick.due(now)) drawMenuClock(s);
         screen::writeAt(s.ui, screen::keyboardStatusText(s.ui), 25, 65, c.keyboardStatus);
         // The poll starts from Esc, so that the log-off minute logs off.
-        k = KeyPress{0, 27};
+        k = KeyPress{0, platform::character::esc};
         screen::mouseAsKey(s.ui, k);
         if (k.scan != 0 || k.ch == platform::character::enter) break;
         if (console.keyWaiting()) break;
