@@ -32,24 +32,10 @@ using namespace platform;
 
 namespace {
 
-constexpr std::string_view badCommand = "Bad command or file name";
 constexpr size_t maxBatchNesting = 32;
 constexpr size_t maxInputLine = 4096;
-constexpr size_t maxBatchFile = 1 << 20;
 
 using platform::dostext::asciiUpper;
-
-// What VER and $V in a prompt show.
-std::string versionText() {
-  return std::string(platform::dostext::productName) + " command processor 1.0";
-}
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-  return true;
-}
 
 bool isMachineVariable(std::string_view key) {
   return key == "ZARVEK_CUR_DRIVE" || key == "ZARVEK_STATE_RETURN" || key == "ZARVEK_ROOT" ||
@@ -67,16 +53,6 @@ bool isRegularFile(host::FileSystem& fs, const std::string& path) {
   return file && file->isRegular();
 }
 
-// The extension of the last component of a DOS name, in capitals, without the dot.
-std::string extensionOf(std::string_view name) {
-  size_t cut = name.find_last_of("\\:");
-  std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
-  size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return upperCase(last.substr(dot + 1));
-}
-
-constexpr std::string_view mtmpName = "MTMP.BAT";
 constexpr std::string_view promptRequestName = "MENU.DOS";
 constexpr std::string_view hangUpStampName = "MENU.HUP";
 // A boot chain that ends sooner than this after it began counts as failing to start.
@@ -87,11 +63,6 @@ constexpr int longestRetryPause = 60;  // seconds
 // is not there, a broken MENU.BAT do not pass by waiting.
 constexpr int sameFailureLimit = 3;
 constexpr size_t failuresKept = 8;
-
-std::string fileNameOf(std::string_view dosPath) {
-  size_t cut = dosPath.find_last_of("\\:");
-  return upperCase(cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1));
-}
 
 // What the processor writes to the terminal: code page 437 as the terminal
 // shows it (UTF-8, else ASCII with "?" for the rest), and no control bytes but
@@ -115,37 +86,6 @@ std::string terminalText(std::string_view text, bool utf8) {
     }
   }
   return out;
-}
-
-// The next word of the text and the text after it. Double quotes group
-// blanks into the word and stay in it: IF compares "%1"=="" as DOS does.
-std::string firstWord(std::string_view& text) {
-  text = trimBlanks(text);
-  size_t end = 0;
-  bool quoted = false;
-  while (end < text.size() && (quoted || (text[end] != ' ' && text[end] != '\t'))) {
-    if (text[end] == '"') quoted = !quoted;
-    ++end;
-  }
-  std::string word(text.substr(0, end));
-  text = trimBlanks(text.substr(end));
-  return word;
-}
-
-// A word that names a file: its quotes removed.
-std::string unquoted(std::string word) {
-  std::erase(word, '"');
-  return word;
-}
-
-// Where "==" stands outside quotes; npos when it does not.
-size_t comparisonAt(std::string_view word) {
-  bool quoted = false;
-  for (size_t i = 0; i + 1 < word.size(); ++i) {
-    if (word[i] == '"') quoted = !quoted;
-    if (!quoted && word[i] == '=' && word[i + 1] == '=') return i;
-  }
-  return std::string_view::npos;
 }
 
 std::string twoDigits(int n) {
@@ -173,6 +113,10 @@ CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), optio
 }
 
 CommandProcessor::~CommandProcessor() { dos_.tidySessionFiles(); }
+
+std::string CommandProcessor::versionText() {
+  return std::string(platform::dostext::productName) + " command processor 1.0";
+}
 
 // --------------------------------------------------------------- environment
 

@@ -111,6 +111,12 @@ class CommandProcessor {
   std::optional<Program> findProgram(std::string_view name);
 
  private:
+  static constexpr std::string_view badCommand = "Bad command or file name";
+  static constexpr size_t maxBatchFile = 1 << 20;
+  static constexpr std::string_view mtmpName = "MTMP.BAT";
+  // What VER and $V in a prompt show.
+  static std::string versionText();
+
   struct Batch {
     std::string dosPath;
     std::vector<std::string> parameters;  // %0, %1, ...
