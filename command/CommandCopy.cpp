@@ -93,14 +93,9 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     complain(io, "File creation error");
     return false;
   }
-  if (hadOld) {
-    FindState probe;
-    FindData entry;
-    if (dos_.findFirst(target, attr::hidden | attr::system, probe, entry) &&
-        (entry.attributes & attr::readOnly)) {
-      complain(io, "Access denied");
-      return false;
-    }
+  if (hadOld && isReadOnly(target)) {
+    complain(io, "Access denied");
+    return false;
   }
   // A per-session file (MTMP.BAT) has its folder made with its first write.
   bool madeEmpty = false;

@@ -167,6 +167,10 @@ class CommandProcessor {
   // regular ones, new ones made by the data directory's rules) and devices.
   bool openRedirections(const std::vector<Redirection>& redirections, Streams& io,
                         OpenedRedirections& opened);
+  // Whether the file a DOS path names (no wildcards) has DOS's read-only
+  // mark: this account may not write it (root included where it has no
+  // write permission at all).
+  bool isReadOnly(const std::string& dosPath);
   // An unnamed file that holds a command's output for a device until the
   // command ends; -1 when none can be made.
   int openSpool();

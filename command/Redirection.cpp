@@ -73,6 +73,11 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
       // hang the command or feed it what another account chose.
       File file = dos_.open(r.target, Dos::Access::read);
       fd = file.isOpen() ? file.release() : -1;
+    } else if (isReadOnly(r.target)) {
+      // Left as it is, for root too, as COPY and DEL leave it: root may
+      // write a file without write permission, but DOS's mark says no.
+      complain(io, "Access denied");
+      return false;
     } else if (r.kind == Redirection::Kind::append) {
       File file = dos_.append(r.target, Dos::Permissions::groupOfFolder);
       fd = file.isOpen() ? file.release() : -1;
@@ -101,6 +106,13 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
       io.out = fd, io.dosText = true;
   }
   return true;
+}
+
+bool CommandProcessor::isReadOnly(const std::string& dosPath) {
+  FindState probe;
+  FindData entry;
+  return !hasWildcards(dosPath) && dos_.findFirst(dosPath, attr::hidden | attr::system, probe, entry) &&
+         (entry.attributes & attr::readOnly);
 }
 
 void CommandProcessor::executeStage(const PipelineStage& stage, const Streams& base, bool inChild) {

@@ -1,4 +1,4 @@
-// COPY and DEL refuse a read-only file as DOS does ("Access denied"), and
+// COPY, DEL, ">" and ">>" refuse a read-only file as DOS does ("Access denied"), and
 // read-only is what the running account may not write: a file its group may
 // write is not read-only for a member of that group by a supplementary group,
 // and is for an account outside it, even where that account may remove it.
@@ -60,10 +60,22 @@ TEST_F(ReadOnlyFiles, AMemberByASupplementaryGroupMayCopyOverAndDelete) {
 }
 
 TEST_F(ReadOnlyFiles, AFileWithoutWritePermissionStaysForItsOwnerToo) {
+  // Its owner here is root, whom the host would let write it: the mark holds all the same.
   chmod(host('C', "WORK/NEW.TXT").c_str(), 0444);
   EXPECT_EQ(run("DEL NEW.TXT"), "Access denied\n");
   EXPECT_EQ(run("COPY SHARED.TXT NEW.TXT"), "Access denied\n        0 file(s) copied\n");
+  EXPECT_EQ(run("ECHO x > NEW.TXT"), "Access denied\n");
+  EXPECT_EQ(run("ECHO x >> NEW.TXT"), "Access denied\n");
   EXPECT_EQ(bytes('C', "WORK/NEW.TXT"), "new\r\n");
+}
+
+TEST_F(ReadOnlyFiles, ARedirectionLeavesAFileItsAccountMayNotWrite) {
+  REQUIRE_ROOT_FOR_ACCOUNTS();
+  EXPECT_EQ(runAs(kCarol, kCarol, {}, {"ECHO x > SHARED.TXT", "ECHO x >> SHARED.TXT"}),
+            "Access denied\nAccess denied\n");
+  EXPECT_EQ(bytes('C', "WORK/SHARED.TXT"), "shared\r\n");
+  EXPECT_EQ(runAs(kAlice, kAlice, {kOffice}, {"ECHO x >> SHARED.TXT"}), "") << "a member of its group may";
+  EXPECT_EQ(bytes('C', "WORK/SHARED.TXT"), "shared\r\nx \r\n");
 }
 
 }  // namespace
