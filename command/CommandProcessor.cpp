@@ -209,10 +209,9 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
   } else if (upper == "DEL" || upper == "ERASE") {
     deleteCommand(argument, io);
   } else if (upper == "MD" || upper == "MKDIR") {
-    if (argument.empty() || !dos_.makeDirectory(argument)) complain(io, "Unable to create directory");
+    makeDirectoryCommand(argument, io);
   } else if (upper == "RD" || upper == "RMDIR") {
-    if (argument.empty() || !dos_.removeDirectory(argument))
-      complain(io, "Invalid path, not directory,\nor directory not empty");
+    removeDirectoryCommand(argument, io);
   } else if (upper == "REN" || upper == "RENAME") {
     renameCommand(argument, io);
   } else if (upper == "COPY") {

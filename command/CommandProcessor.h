@@ -194,6 +194,8 @@ class CommandProcessor {
   // Of drives and directories (DirectoryCommands.cpp).
   void changeDirectoryCommand(std::string_view argument, const Streams& io);
   void dirCommand(std::string_view argument, const Streams& io);
+  void makeDirectoryCommand(std::string_view argument, const Streams& io);
+  void removeDirectoryCommand(std::string_view argument, const Streams& io);
   // Of files (FileCommands.cpp; COPY in CommandCopy.cpp).
   void typeCommand(std::string_view argument, const Streams& io);
   void deleteCommand(std::string_view argument, const Streams& io);

@@ -1,5 +1,5 @@
-// The internal commands of drives and directories: CD and DIR (and, in the
-// command table, X:, MD and RD).
+// The internal commands of drives and directories: CD, DIR, MD and RD (and,
+// in the command table, X:).
 #include "command/CommandProcessor.h"
 
 #include <cstdio>
@@ -82,6 +82,15 @@ void CommandProcessor::dirCommand(std::string_view argument, const Streams& io) 
     return;
   }
   say(io, "       " + std::to_string(files) + " File(s)  " + std::to_string(bytes) + " bytes");
+}
+
+void CommandProcessor::makeDirectoryCommand(std::string_view argument, const Streams& io) {
+  if (argument.empty() || !dos_.makeDirectory(argument)) complain(io, "Unable to create directory");
+}
+
+void CommandProcessor::removeDirectoryCommand(std::string_view argument, const Streams& io) {
+  if (argument.empty() || !dos_.removeDirectory(argument))
+    complain(io, "Invalid path, not directory,\nor directory not empty");
 }
 
 }  // namespace command
