@@ -3,6 +3,8 @@
 // ended (an MTMP.BAT never runs twice).
 #include "command/CommandProcessor.h"
 
+#include <cerrno>
+
 #include "platform/Dos.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSystem.h"
@@ -76,10 +78,11 @@ std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
     stamp = std::to_string(file->device) + ":" + std::to_string(file->inode) + ":" + std::to_string(file->size) +
             ":" + std::to_string(file->modified.seconds) + "." + std::to_string(file->modified.nanoseconds);
   if (stamp.empty() || stamp != batch.stamp) {
+    errno = 0;
     std::optional<std::string> bytes =
         batch.handedFd ? host::readWholeDescriptor(*batch.handedFd, maxBatchFile) : dos_.readFile(batch.dosPath, maxBatchFile);
     if (!bytes) {
-      complain({options_.inputFd, options_.outputFd, options_.errorFd}, "Batch file missing");
+      complain({options_.inputFd, options_.outputFd, options_.errorFd}, deniedOr("Batch file missing"));
       return std::nullopt;
     }
     batch.bytes = std::move(*bytes);

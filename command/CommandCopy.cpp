@@ -63,8 +63,9 @@ CommandProcessor::CopyResult CommandProcessor::readCopySource(
       if (eof != std::string_view::npos) return CopyResult::copied;
     }
   }
+  errno = 0;
   File file = dos_.open(source.dosPath, Dos::Access::read);
-  if (!file.isOpen()) return CopyResult::readFailed;
+  if (!file.isOpen()) return refusedByHost() ? CopyResult::readRefused : CopyResult::readFailed;
   for (;;) {
     long n = file.read(buffer.data(), buffer.size());
     if (n < 0) return CopyResult::readFailed;
@@ -80,9 +81,10 @@ CommandProcessor::CopyResult CommandProcessor::readCopySource(
 bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const std::string& target,
                                     bool ascii, bool showNames, const Streams& io) {
   host::FileSystem& files = dos_.fileSystem();
+  errno = 0;
   std::optional<std::string> hostFile = dos_.hostPath(target);
   if (!hostFile) {
-    complain(io, "File creation error");
+    complain(io, deniedOr("File creation error"));
     return false;
   }
   // Only a regular file is replaced: a link there is not written through,
@@ -101,8 +103,9 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   bool madeEmpty = false;
   std::string folder = hostFile->substr(0, hostFile->rfind('/'));
   if (!host::look(files, folder)) {
+    errno = 0;
     if (!dos_.appendFile(target, "")) {
-      complain(io, "File creation error");
+      complain(io, deniedOr("File creation error"));
       return false;
     }
     madeEmpty = true;
@@ -112,10 +115,12 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   // group of a setgid folder, else the owner's alone), an old one keeps its
   // mode; and the copy may be read by no one the sources keep out: group and
   // others keep their bits only when every source is readable to them.
+  errno = 0;
   std::optional<uint32_t> rule = dos_.creationModeOf(target, Dos::Permissions::groupOfFolder);
   if (!hadOld && !rule) {
+    const std::string_view message = deniedOr("File creation error");
     if (madeEmpty) (void)dos_.remove(target);  // best effort: the copy has failed and says so
-    complain(io, "File creation error");
+    complain(io, message);
     return false;
   }
   uint32_t mode = hadOld ? old->mode : *rule;
@@ -133,7 +138,9 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   // What a killed copy left in the folder goes first, as every writer of it does.
   host::sweepTemporaries(files, folder);
   std::string temp;
+  errno = 0;
   int fd = host::createTemporary(files, folder, mode, temp);
+  const std::string_view notMade = deniedOr("File creation error");
   auto giveUp = [&](std::string_view message) {
     if (fd >= 0) files.close(fd);
     if (fd >= 0) files.unlink(temp);
@@ -142,7 +149,7 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     complain(io, message);
     return false;
   };
-  if (fd < 0) return giveUp("File creation error");
+  if (fd < 0) return giveUp(notMade);
   if (hadOld && files.fchown(fd, old->owner, old->group) != 0) {
     // Only root may give a file away; the copy is then ours.
   }
@@ -162,6 +169,7 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     }
     CopyResult r = readCopySource(p, ascii, io, take);
     if (r == CopyResult::readFailed) return giveUp("Read error in " + p.shown);
+    if (r == CopyResult::readRefused) return giveUp("Access denied");
     if (r == CopyResult::writeFailed)
       return giveUp(isDiskFull(writeError) ? "Insufficient disk space" : "File creation error");
   }
@@ -216,6 +224,7 @@ size_t CommandProcessor::copyToDevice(const std::vector<CopySource>& parts, Devi
     if (showNames) say(io, p.shown);
     CopyResult r = readCopySource(p, ascii, io, take);
     if (r == CopyResult::readFailed) complain(io, "Read error in " + p.shown);
+    if (r == CopyResult::readRefused) complain(io, "Access denied");
     if (r == CopyResult::writeFailed) break;
     if (r == CopyResult::copied) ++copied;
   }
@@ -246,6 +255,7 @@ void CommandProcessor::copyCommand(std::string_view tail, const Streams& io) {
   // stands for all its files.
   std::vector<CopySource> sources;
   bool several = args.joined;
+  errno = 0;
   for (const std::string& s : args.sources) {
     DeviceName device = deviceNamed(s);
     if (device == DeviceName::console || device == DeviceName::nul || device == DeviceName::absent) {
@@ -270,7 +280,7 @@ void CommandProcessor::copyCommand(std::string_view tail, const Streams& io) {
                                    DeviceName::none, entry.hostPath});
   }
   if (sources.empty()) {
-    complain(io, "File not found");
+    complain(io, deniedOr("File not found"));
     countLine(0);
     return;
   }

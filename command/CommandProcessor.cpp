@@ -1,5 +1,6 @@
 #include "command/CommandProcessor.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/ChildWatch.h"
@@ -74,6 +75,12 @@ void CommandProcessor::write(int fd, std::string_view text) {
     host::writeAll(fd, terminalText(text, utf8Terminal_));
   else
     host::writeAll(fd, text);
+}
+
+bool CommandProcessor::refusedByHost() { return errno == EACCES || errno == EPERM; }
+
+std::string_view CommandProcessor::deniedOr(std::string_view otherwise) {
+  return refusedByHost() ? std::string_view("Access denied") : otherwise;
 }
 
 void CommandProcessor::complain(const Streams& io, std::string_view line, std::string_view what) {

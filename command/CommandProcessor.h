@@ -208,7 +208,7 @@ class CommandProcessor {
 
   // COPY (CommandCopy.cpp).
   struct CopySource;
-  enum class CopyResult { copied, readFailed, writeFailed };
+  enum class CopyResult { copied, readFailed, readRefused, writeFailed };
   CopyResult readCopySource(const CopySource& source, bool ascii, const Streams& io,
                             const std::function<bool(std::string_view)>& take);
   bool copyIntoFile(const std::vector<CopySource>& parts, const std::string& target, bool ascii,
@@ -219,6 +219,13 @@ class CommandProcessor {
   // TYPE of a device: CON gives the keyboard's text up to Ctrl-Z, the others
   // nothing. False when the name is no device.
   bool typeDevice(const std::string& name, const Streams& io);
+
+  // Whether the host refused the call that failed for lack of rights
+  // (EACCES, EPERM), and so what a command says of it: "Access denied",
+  // else `otherwise`. Pre: errno was cleared before the call, so that no
+  // earlier one counts.
+  static bool refusedByHost();
+  static std::string_view deniedOr(std::string_view otherwise);
 
   void write(int fd, std::string_view text);
   void say(const Streams& io, std::string_view line) {

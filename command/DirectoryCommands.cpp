@@ -2,6 +2,7 @@
 // in the command table, X:).
 #include "command/CommandProcessor.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/Dos.h"
@@ -85,12 +86,14 @@ void CommandProcessor::dirCommand(std::string_view argument, const Streams& io) 
 }
 
 void CommandProcessor::makeDirectoryCommand(std::string_view argument, const Streams& io) {
-  if (argument.empty() || !dos_.makeDirectory(argument)) complain(io, "Unable to create directory");
+  errno = 0;
+  if (argument.empty() || !dos_.makeDirectory(argument)) complain(io, deniedOr("Unable to create directory"));
 }
 
 void CommandProcessor::removeDirectoryCommand(std::string_view argument, const Streams& io) {
+  errno = 0;
   if (argument.empty() || !dos_.removeDirectory(argument))
-    complain(io, "Invalid path, not directory,\nor directory not empty");
+    complain(io, deniedOr("Invalid path, not directory,\nor directory not empty"));
 }
 
 }  // namespace command

@@ -2,6 +2,8 @@
 // own, CommandCopy.cpp).
 #include "command/CommandProcessor.h"
 
+#include <cerrno>
+
 #include "platform/Dos.h"
 #include "platform/Streams.h"
 
@@ -13,9 +15,10 @@ void CommandProcessor::typeCommand(std::string_view argument, const Streams& io)
   std::string_view rest = argument;
   std::string file = unquoted(firstWord(rest));
   if (!file.empty() && typeDevice(file, io)) return;
+  errno = 0;
   std::optional<std::string> bytes = file.empty() ? std::nullopt : dos_.readFile(file);
   if (!bytes) {
-    complain(io, "File not found");
+    complain(io, deniedOr("File not found"));
     return;
   }
   std::string_view text = *bytes;
@@ -42,10 +45,11 @@ void CommandProcessor::deleteCommand(std::string_view argument, const Streams& i
   FindState state;
   FindData entry;
   std::vector<FindData> found;
+  errno = 0;
   for (bool more = dos_.findFirst(pattern, 0, state, entry); more; more = dos_.findNext(state, entry))
     found.push_back(entry);
   if (found.empty()) {
-    complain(io, "File not found");
+    complain(io, deniedOr("File not found"));
     return;
   }
   // A read-only file stays, as on DOS: this account may not write it.
@@ -61,7 +65,8 @@ void CommandProcessor::renameCommand(std::string_view argument, const Streams& i
     complain(io, "Invalid parameter");
     return;
   }
-  if (!dos_.rename(from, directoryPartOf(from) + to)) complain(io, "Duplicate file name or File not found");
+  errno = 0;
+  if (!dos_.rename(from, directoryPartOf(from) + to)) complain(io, deniedOr("Duplicate file name or File not found"));
 }
 
 }  // namespace command

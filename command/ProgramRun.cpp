@@ -3,6 +3,8 @@
 // that watches the terminal, what the child hands back.
 #include "command/CommandProcessor.h"
 
+#include <cerrno>
+
 #include "platform/ChildWatch.h"
 #include "platform/Dos.h"
 #include "platform/FileFacts.h"
@@ -102,11 +104,15 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
   spawn.stdinFd = io.in;
   spawn.stdoutFd = io.out;
   spawn.stderrFd = io.err;
+  errno = 0;
   pid_t pid = host::spawn(program.hostFile, argv, spawn);
+  // A program the host will not start for this account (no right to run
+  // or read it) is denied, not unknown.
+  const std::string_view cannotStart = deniedOr(badCommand);
   if (channel) channel->childStarted();
   int status;
   if (pid < 0) {
-    complain(io, badCommand, typedName);
+    complain(io, cannotStart, typedName);
     status = errorLevel_;
   } else {
     // While the child runs: it uses the other state file, and what is freed

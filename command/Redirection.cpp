@@ -32,6 +32,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
     const bool input = r.kind == Redirection::Kind::input;
     const DeviceName device = deviceNamed(r.target);
     int fd = -1;
+    errno = 0;
     if (device == DeviceName::console) {
       if (input)
         io.in = options_.inputFd;
@@ -90,13 +91,17 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
       }
       // A folder that takes no new name but holds a file this account may
       // write: that file is written in place, as it always could be.
-      if (errno == EACCES || errno == EPERM) {
+      if (refusedByHost()) {
+        const int refusal = errno;
         File inPlace = dos_.create(r.target, Dos::Permissions::groupOfFolder);
         fd = inPlace.isOpen() ? inPlace.release() : -1;
+        // No file there to write in place (or none this account may): the
+        // folder's refusal is what to say.
+        if (fd < 0) errno = refusal;
       }
     }
     if (fd < 0) {
-      complain(io, input ? "File not found" : "File creation error");
+      complain(io, deniedOr(input ? "File not found" : "File creation error"));
       return false;
     }
     opened.descriptors.push_back(fd);

@@ -683,28 +683,28 @@ TEST_F(SharedSshKiosk, FileItemsAnsweredWithTheMachinesFilesAreRefusedAndChangeN
   EXPECT_EQ(slurp(work + "/COPIED.BAT"), "ECHO taken\r\n");
   EXPECT_EQ(slurp(work + "/WRITTEN.TXT"), "x \r\n");
 
-  // Each refused with the line COMMAND.COM gives where the account may not
-  // write (or not even open) a file.
+  // Each refused as COMMAND.COM refuses what the host will not let the
+  // account read or write: "Access denied", never "File not found" or
+  // another line for a file that is there.
   struct Case {
     const char* letter;
     std::vector<std::string> answers;
-    const char* refusal;
   };
   const Case cases[] = {
-      {"B", {"C:\\MENUDIR\\MENU.DAT"}, "File not found"},
-      {"B", {"C:\\MENUDIR\\MAIN.MNU"}, "File not found"},
-      {"C", {"C:\\MENUDIR\\MENU.DAT"}, "Access denied"},
-      {"C", {"C:\\MENU.BAT"}, "Access denied"},
-      {"C", {"C:\\AUTOEXEC.BAT"}, "Access denied"},
-      {"C", {"C:\\MENUDIR\\MAIN.MNU"}, "Access denied"},
-      {"D", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"}, "Read error in C:\\MENUDIR\\MENU.DAT"},
-      {"D", {"D:\\EVIL.BAT", "C:\\MENU.BAT"}, "Access denied"},
-      {"D", {"D:\\EVIL.BAT", "C:\\AUTOEXEC.BAT"}, "Access denied"},
-      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU01.BAT"}, "File creation error"},
-      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU.GLO"}, "File creation error"},
-      {"E", {"C:\\MENU.BAT"}, "File creation error"},
-      {"E", {"C:\\MENUDIR\\MENU.GLO"}, "File creation error"},
-      {"E", {"C:\\MENUDIR\\MENU01.BAT"}, "File creation error"},
+      {"B", {"C:\\MENUDIR\\MENU.DAT"}},
+      {"B", {"C:\\MENUDIR\\MAIN.MNU"}},
+      {"C", {"C:\\MENUDIR\\MENU.DAT"}},
+      {"C", {"C:\\MENU.BAT"}},
+      {"C", {"C:\\AUTOEXEC.BAT"}},
+      {"C", {"C:\\MENUDIR\\MAIN.MNU"}},
+      {"D", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"}},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENU.BAT"}},
+      {"D", {"D:\\EVIL.BAT", "C:\\AUTOEXEC.BAT"}},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU01.BAT"}},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU.GLO"}},
+      {"E", {"C:\\MENU.BAT"}},
+      {"E", {"C:\\MENUDIR\\MENU.GLO"}},
+      {"E", {"C:\\MENUDIR\\MENU01.BAT"}},
   };
   // The key password as scrambled, in the characters the screen shows for it.
   const std::string secret = slurp(data + "/MENU.DAT").substr(1, 3);
@@ -713,7 +713,9 @@ TEST_F(SharedSshKiosk, FileItemsAnsweredWithTheMachinesFilesAreRefusedAndChangeN
     for (const std::string& a : c.answers) what += " " + a;
     SCOPED_TRACE(what);
     const std::string shown = runItem(c.letter, c.answers);
-    EXPECT_NE(shown.find(c.refusal), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Access denied"), std::string::npos) << shown;
+    for (const char* other : {"File not found", "Read error", "File creation error"})
+      EXPECT_EQ(shown.find(other), std::string::npos) << shown;
     EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
   }
   EXPECT_FALSE(fs::exists(work + "/STOLEN.DAT"));
