@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "ProcessorFixture.h"
@@ -47,13 +48,21 @@ class AccessDenied : public platformtest::ProcessorTest {
     EXPECT_EQ(chown(host('C', rel).c_str(), owner, owner), 0);
     EXPECT_EQ(chmod(host('C', rel).c_str(), mode), 0);
   }
-  // What the line said, run as Alice.
+  // What the line said, run as Alice. (Under AddressSanitizer a program
+  // that cannot start leaves the sanitizer's note on the shared error output
+  // too; it is no line of the processor's.)
   std::string asAlice(const std::string& line) {
     EXPECT_TRUE(platformtest::asAccount(kAlice, kAlice, [&] {
       cp->runLine(line);
       return true;
     }));
-    return output();
+    std::string said;
+    std::istringstream lines(output());
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("==", 0) != 0 && l != "False positive error reports may follow" &&
+          l.rfind("For details see ", 0) != 0)
+        said += l + "\n";
+    return said;
   }
 };
 
