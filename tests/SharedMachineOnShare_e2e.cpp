@@ -378,6 +378,34 @@ TEST_F(SharedMachineOnShare, ProgramsOnTheNosuidShareAreRefusedUntilTheHostKeeps
   EXPECT_EQ(now.status, 0) << now.out;
 }
 
+// Root's start on a host brings that host's copies up to date from a newer
+// package, owners and set-id bits kept, and writes nothing on the share
+// (where root may be squashed to an account of nobody's).
+TEST_F(SharedMachineOnShare, RootsStartUpdatesThisHostsCopiesAndNeedsNoWriteOnTheShare) {
+  harness::Ran made = zarvekAsRoot(onShare());
+  ASSERT_EQ(made.status, 0) << made.out;
+  machineAccount();
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  for (const char* name : {"ZARVEK.EXE", "COMMAND.COM"}) fs::last_write_time(programs + "/" + name, old);
+  ASSERT_EQ(mount(nullptr, share.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID, nullptr), 0)
+      << std::strerror(errno);
+  harness::Ran updated = harness::run({harness::hostCommand, "--make", "--root", root}, {}, harness::Stderr::Merged);
+  EXPECT_EQ(updated.status, 0) << updated.out;
+  for (const char* name : {"ZARVEK.EXE", "COMMAND.COM"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(updated.out.find("brought " + programs + "/" + name + " up to date"), std::string::npos) << updated.out;
+    EXPECT_EQ(fs::last_write_time(programs + "/" + name), fs::last_write_time(harness::dist + "/" + name));
+    EXPECT_EQ(fs::read_symlink((std::string(name) == "COMMAND.COM" ? root + "/C/" : data + "/") + name),
+              programs + "/" + name);
+  }
+  const Mode menu = modeOf(programs + "/ZARVEK.EXE");
+  EXPECT_EQ(menu.uid, machineUid);
+  EXPECT_EQ(menu.mode, 06755u);
+  EXPECT_EQ(modeOf(programs + "/COMMAND.COM").uid, 0u);
+  harness::Ran booted = asOperator({harness::hostCommand, "--make", "--root", root});
+  EXPECT_EQ(booted.status, 0) << booted.out;
+}
+
 TEST_F(SharedMachineOnShare, AMachineOnAShareChangedByHandIsRefusedWithTheFileNamed) {
   harness::Ran made = zarvekAsRoot(onShare());
   ASSERT_EQ(made.status, 0) << made.out;
