@@ -754,7 +754,8 @@ std::optional<std::string> sharedMachineProblem(const std::string& root) {
   const std::string zarvek = join(join(c, kDataDirectory), "ZARVEK.EXE");
   struct statvfs vfs;
   if (statvfs(zarvek.c_str(), &vfs) == 0 && (vfs.f_flag & ST_NOSUID))
-    return zarvek + " lies on a file system mounted nosuid: it would run without the machine's rights";
+    return zarvek + " lies on a file system mounted nosuid: it would run without the machine's rights (root's "
+                    "zarvek --make --shared --programs DIR keeps the programs on each host instead)";
   if (stat(zarvek.c_str(), &menu) == 0 && (menu.st_mode & (S_ISUID | S_ISGID)) != (S_ISUID | S_ISGID))
     return zarvek + " is not set-user-id and set-group-id to " + rights::machineAccount;
   return std::nullopt;
