@@ -147,6 +147,9 @@ class Dos {
   // ZARVEK_DRIVE_X, ZARVEK_SESSION or the controlling terminal, and the current
   // drive and directories handed down by a parent program (or from the working directory).
   static Options optionsFromEnvironment();
+  // The machine root the running program lies in (its drive C's parent), or
+  // "" when it lies in none.
+  static std::string rootOfOwnProgram();
   // Takes over the current drive and directories that the environment hands down,
   // or the ones of the host working directory, or C:\.
   void adoptEnvironmentState();

@@ -104,7 +104,7 @@ namespace {
 
 // The machine a set-id program belongs to when it is not named: the folder
 // that holds the drive folder the program lies in (root/C/MENUDIR/ZARVEK.EXE).
-std::string rootOfOwnProgram() {
+std::string ownProgramRoot() {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return {};
@@ -120,6 +120,8 @@ std::string rootOfOwnProgram() {
 
 }  // namespace
 
+std::string Dos::rootOfOwnProgram() { return ownProgramRoot(); }
+
 Dos::Options Dos::optionsFromEnvironment() {
   Options o;
   o.machineRights = rights::holdsMachineRights();
@@ -127,7 +129,7 @@ Dos::Options Dos::optionsFromEnvironment() {
     o.root = r;
   } else if (o.machineRights) {
     // Never the caller's home: the machine the program itself belongs to.
-    o.root = rootOfOwnProgram();
+    o.root = ownProgramRoot();
     if (o.root.empty()) o.root = "/nonexistent";
   } else {
     std::string data;

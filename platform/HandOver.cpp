@@ -118,11 +118,26 @@ std::optional<HandedBatch> HandOverChannel::take(uid_t trusted) {
   return last;
 }
 
-bool handOver(const std::string& dosPath, const std::string& hostPath, bool prompt) {
+bool haveHandOverChannel() { return channelFromEnvironment() >= 0; }
+
+int openForHandOver(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+bool handOver(const std::string& dosPath, int fd, bool prompt) {
   int channel = channelFromEnvironment();
-  if (channel < 0) return false;
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-  if (fd < 0) return false;
+  if (channel < 0) {
+    errno = EBADF;
+    return false;
+  }
   std::string body = std::string("PROMPT=") + (prompt ? "1" : "0") + "\nBATCH=" + dosPath + "\n";
   iovec iov{body.data(), body.size()};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int)) + CMSG_SPACE(sizeof(ucred))] = {};
@@ -148,7 +163,7 @@ bool handOver(const std::string& dosPath, const std::string& hostPath, bool prom
   do {
     n = sendmsg(channel, &msg, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
-  close(fd);
+  if (n >= 0 && n != static_cast<ssize_t>(body.size())) errno = EMSGSIZE;
   return n == static_cast<ssize_t>(body.size());
 }
 

@@ -44,9 +44,14 @@ class HandOverChannel {
   int own_ = -1, child_ = -1;
 };
 
-// The child's side: sends the batch file (opened for reading by its host
-// path) with this process's effective account. False when there is no
-// channel or it could not be sent.
-[[nodiscard]] bool handOver(const std::string& dosPath, const std::string& hostPath, bool prompt);
+// The child's side. A channel from the parent processor is there.
+bool haveHandOverChannel();
+// The batch file opened for reading by its host path, to be sent later
+// (never a link, a FIFO or a device); -1 with errno set when it cannot be.
+int openForHandOver(const std::string& hostPath);
+// Sends the batch file (`fd`, which stays the caller's) with this process's
+// effective account. False with errno set when there is no channel or it
+// could not be sent.
+[[nodiscard]] bool handOver(const std::string& dosPath, int fd, bool prompt);
 
 }  // namespace platform::host

@@ -242,8 +242,10 @@ class HeadlessMachine::HProcesses : public Processes {
     throw HeadlessStop{HeadlessStop::Why::exit, status, {}, {}};
   }
 
-  void handOverBatch(const std::string& dosPath, bool prompt) override {
+  bool handOverBatch(const std::string& dosPath, bool prompt) override {
+    if (m_.handOverRefused_) return false;
     m_.handedOver_ = HandedOver{dosPath, prompt};
+    return true;
   }
 
  private:

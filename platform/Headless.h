@@ -124,6 +124,9 @@ class HeadlessMachine {
     bool prompt = false;
   };
   const std::optional<HandedOver>& handedOver() const { return handedOver_; }
+  // The hand-over fails from now on, as on a shared machine started without
+  // a command processor's channel.
+  void setHandOverRefused(bool refused) { handOverRefused_ = refused; }
   int mouseDriverCalls() const { return mouseCalls_; }
   // How many times the program has slept in a console wait (see above).
   int64_t wakeUps() const { return wakeUps_; }
@@ -211,6 +214,7 @@ class HeadlessMachine {
   std::unique_ptr<HPrinter> printer_;
   std::unique_ptr<HProcesses> processes_;
   std::optional<HandedOver> handedOver_;
+  bool handOverRefused_ = false;
   std::unique_ptr<HAudit> audit_;
   std::unique_ptr<Machine> machine_;
 };

@@ -400,19 +400,49 @@ bool keepsRights(const std::string& file) {
 
 }  // namespace
 
-void HostProcesses::handOverBatch(const std::string& dosPath, bool prompt) {
-  handOver_ = std::make_pair(dos_.fullDosPath(dosPath), prompt);
-}
-
-void HostProcesses::sendHandOver() {
-  if (!handOver_) return;
-  std::optional<std::string> host = dos_.hostPath(handOver_->first);
-  // Without a channel (a start by hand) there is nobody to hand it to.
-  if (host) (void)host::handOver(handOver_->first, *host, handOver_->second);
+bool HostProcesses::handOverBatch(const std::string& dosPath, bool prompt) {
+  if (handOver_) close(handOver_->fd);
   handOver_.reset();
+  // Without a channel (a start by hand) there is nobody to hand it to; a
+  // command processor may still run the file by its name, but not one of a
+  // shared machine, which cannot open it.
+  if (!host::haveHandOverChannel()) return !rights::holdsMachineRights();
+  const std::string full = dos_.fullDosPath(dosPath);
+  const std::optional<std::string> file = dos_.hostPath(full);
+  const int fd = file ? host::openForHandOver(*file) : -1;
+  if (fd < 0) return false;
+  handOver_ = PendingHandOver{full, fd, prompt};
+  return true;
 }
 
-HostProcesses::~HostProcesses() { returnStateToParent(); }
+std::optional<std::string> HostProcesses::sendHandOver() {
+  if (!handOver_) return std::nullopt;
+  std::optional<std::string> problem;
+  if (!host::handOver(handOver_->dosPath, handOver_->fd, handOver_->prompt))
+    problem = "ZARVEK.EXE: " + handOver_->dosPath +
+              " could not be handed to the command processor: " + std::strerror(errno) + "\n";
+  close(handOver_->fd);
+  handOver_.reset();
+  return problem;
+}
+
+namespace {
+
+// Checked when it was asked for, a hand-over fails only when the processor
+// has gone or the host is out of memory: said on the terminal once the menu
+// has handed it back.
+void sayOnTerminal(const std::optional<std::string>& problem) {
+  if (problem && ::write(STDERR_FILENO, problem->data(), problem->size()) < 0) {
+    // Nowhere left to say it.
+  }
+}
+
+}  // namespace
+
+HostProcesses::~HostProcesses() {
+  returnStateToParent();
+  if (handOver_) close(handOver_->fd);
+}
 
 std::optional<std::string> HostProcesses::programFile(const std::string& dosProgram) {
   if (dosProgram.empty()) return std::nullopt;
@@ -500,8 +530,9 @@ bool HostProcesses::replace(const std::string& dosProgram, const std::vector<std
 
   int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string cwd = hostWorkingDirectory();
-  sendHandOver();
+  const std::optional<std::string> notHanded = sendHandOver();
   if (beforeExec) beforeExec();
+  sayOnTerminal(notHanded);
   // Anything but the machine's own program runs with the caller's rights alone.
   if (rights::holdsMachineRights() && !withRights && rights::dropInChild() != 0) {
     if (afterExecFailed) afterExecFailed();
@@ -534,9 +565,10 @@ void HostProcesses::returnStateToParent() {
 }
 
 void HostProcesses::exit(int status) {
-  sendHandOver();
+  const std::optional<std::string> notHanded = sendHandOver();
   returnStateToParent();
   if (beforeExit) beforeExit();
+  sayOnTerminal(notHanded);
   std::fflush(nullptr);
   std::exit(status);
 }

@@ -37,7 +37,7 @@ class HostProcesses : public Processes {
   int run(const std::string& dosProgram, const std::vector<std::string>& args) override;
   bool replace(const std::string& dosProgram, const std::vector<std::string>& args) override;
   [[noreturn]] void exit(int status) override;
-  void handOverBatch(const std::string& dosPath, bool prompt) override;
+  [[nodiscard]] bool handOverBatch(const std::string& dosPath, bool prompt) override;
 
   // Set by the terminal: run calls beforeRun before the child starts and
   // afterRun once it has ended; replace calls beforeExec just before the exec
@@ -53,9 +53,16 @@ class HostProcesses : public Processes {
  private:
   std::vector<std::string> childEnvironment(const std::string& stateFile, bool withRights = true) const;
   std::string hostWorkingDirectory();
-  void sendHandOver();
+  // Sends what handOverBatch opened; the line to say when it failed.
+  std::optional<std::string> sendHandOver();
   Dos& dos_;
-  std::optional<std::pair<std::string, bool>> handOver_;  // the batch and the prompt request
+  // The batch to hand over: its DOS path, open descriptor and the prompt request.
+  struct PendingHandOver {
+    std::string dosPath;
+    int fd = -1;
+    bool prompt = false;
+  };
+  std::optional<PendingHandOver> handOver_;
   std::unique_ptr<host::ChildStateFile> stateFile_;  // made with the first child
 };
 

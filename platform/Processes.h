@@ -22,9 +22,12 @@ class Processes {
   // Ends the program with a status, the terminal handed back first.
   [[noreturn]] virtual void exit(int status) = 0;
   // The batch file the command processor that started this program is to run
-  // when it ends (MTMP.BAT), handed to it as an open file when the program
-  // ends or is replaced; `prompt` asks for the DOS prompt at the chain's end.
-  virtual void handOverBatch(const std::string& dosPath, bool prompt) = 0;
+  // when it ends (MTMP.BAT), opened now and handed to it as an open file when
+  // the program ends or is replaced; `prompt` asks for the DOS prompt at the
+  // chain's end. False when it cannot be handed over (it cannot be opened,
+  // or the machine's files are out of the processor's reach and there is no
+  // channel to it): then nothing would run it.
+  [[nodiscard]] virtual bool handOverBatch(const std::string& dosPath, bool prompt) = 0;
 };
 
 // The command processor that runs a batch file for a program of the system:

@@ -23,6 +23,17 @@
 
 namespace {
 
+// A shared machine's files are its account's alone: started without that
+// account's rights (a nosuid mount, a start under no_new_privs), the program
+// could read none of them and says so rather than showing a broken screen.
+std::optional<std::string> withoutItsRights(const platform::Dos::Options& options) {
+  if (options.machineRights || !platform::machine::isSharedMachine(options.root)) return std::nullopt;
+  const uid_t self = platform::rights::effectiveUid();
+  if (self == 0 || self == platform::rights::machineAccountUid()) return std::nullopt;
+  return "ZARVEK.EXE of the shared machine in " + options.root +
+         " runs without the machine's rights (a nosuid mount, or a start that may not take them)";
+}
+
 // `ZARVEK.EXE --admin WORDS...`: an administration subcommand on the machine
 // this program belongs to, with its rights; how `zarvek` reaches a shared
 // machine for anyone but root. No terminal is needed unless a password is asked.
@@ -32,15 +43,18 @@ int runAdministration(const std::vector<std::string>& words) {
     std::fprintf(stderr, "zarvek: ZARVEK.EXE --admin runs operator, menu or usage (see zarvek --help)\n");
     return static_cast<int>(admin::CommandStatus::usage);
   }
-  const platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
+  platform::Dos::Options options = platform::Dos::optionsFromEnvironment();
+  // Never the caller's home: a machine named to it, else the one it lies in.
+  if (!std::getenv("ZARVEK_ROOT")) options.root = platform::Dos::rootOfOwnProgram();
+  if (options.root.empty()) {
+    std::fprintf(stderr, "zarvek: ZARVEK.EXE --admin lies in no machine and none is named (ZARVEK_ROOT)\n");
+    return noMachine;
+  }
+  if (std::optional<std::string> problem = withoutItsRights(options)) {
+    std::fprintf(stderr, "zarvek: %s: nothing is done\n", problem->c_str());
+    return noMachine;
+  }
   if (platform::machine::isSharedMachine(options.root)) {
-    if (!options.machineRights && platform::rights::effectiveUid() != 0) {
-      std::fprintf(stderr,
-                   "zarvek: ZARVEK.EXE of %s runs without the machine's rights (a nosuid mount, or a start that "
-                   "may not take them): nothing is done\n",
-                   options.root.c_str());
-      return noMachine;
-    }
     // Changed by hand (an owner, a mode, a link put in): never used.
     if (std::optional<std::string> problem = platform::machine::sharedMachineProblem(options.root)) {
       std::fprintf(stderr, "zarvek: the shared machine in %s is refused: %s\n", options.root.c_str(),
@@ -60,6 +74,10 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments[0] == "--admin")
     return runAdministration({arguments.begin() + 1, arguments.end()});
   // The terminal reports the mouse only when the shell is to use it.
+  if (std::optional<std::string> problem = withoutItsRights(platform::Dos::optionsFromEnvironment())) {
+    std::fprintf(stderr, "ZARVEK.EXE: %s\n", problem->c_str());
+    return 1;
+  }
   platform::RealMachine::Options options;
   options.mouse = arguments.size() > 1 && shell::wantsMouse(arguments[1]);
   // A hang-up ends the run at once (the session log has been dealt with).

@@ -34,17 +34,19 @@ std::string wayBackLine(const Shell& s) { return std::string(1, s.settings.dataD
   return s.dos().replaceFile(s.settings.dataPath(mtmpName), bytes);
 }
 
-// A batch file without the way back ends at the DOS prompt: the booted
-// command processor gives that prompt only when this request lies beside it.
-void askForPrompt(Shell& s, bool wanted) {
-  // The command processor runs the MTMP.BAT it is handed, and only that.
-  s.machine().processes.handOverBatch(s.settings.dataPath(mtmpName), wanted);
+// The command processor runs the MTMP.BAT it is handed, and only that; a
+// batch file without the way back ends at the DOS prompt, which the booted
+// processor gives only when it is asked for. False when MTMP.BAT cannot be
+// handed over: then nothing would run it.
+[[nodiscard]] bool handOverMtmp(Shell& s, bool wanted) {
+  if (!s.machine().processes.handOverBatch(s.settings.dataPath(mtmpName), wanted)) return false;
   std::string path = s.settings.dataPath(promptRequestName);
   if (wanted)
     (void)s.dos().replaceFile(path, platform::TextWriter::line(""));
   else if (s.dos().exists(path))
     // a failed remove was asked about as a disk error
     (void)s.dos().remove(path);
+  return true;
 }
 
 // Characters that are syntax in some command line an item may hold: word
@@ -220,7 +222,7 @@ RunOutcome runSelectedItem(Shell& s, int position) {
     }
   }
   if (wayBack) batch.putLine(wayBackLine(s));
-  if (!writeMtmp(s, batch.bytes())) {
+  if (!writeMtmp(s, batch.bytes()) || !handOverMtmp(s, !wayBack)) {
     // Ending now would run nothing, or an older MTMP.BAT: the operator stays
     // at the menu and is told, and the log says what it said before.
     if (previousLog)
@@ -230,7 +232,6 @@ RunOutcome runSelectedItem(Shell& s, int position) {
     screen::showMessageBox(s.ui, mtmpFailedText);
     return RunOutcome::menuChanged;
   }
-  askForPrompt(s, !wayBack);
   // The project was typed for the usage figures; a bracket answer is never told.
   audit(s, platform::AuditFacility::user, "item started",
         {{"menu", s.session.currentMenu},
@@ -247,11 +248,10 @@ bool exitToDos(Shell& s) {
   batch.putLine("ECHO OFF");
   batch.putLine("CLS");
   batch.putLine(welcomeLine);
-  if (!writeMtmp(s, batch.bytes())) {
+  if (!writeMtmp(s, batch.bytes()) || !handOverMtmp(s, true)) {
     screen::showMessageBox(s.ui, mtmpFailedText);
     return false;
   }
-  askForPrompt(s, true);
   return true;
 }
 
@@ -264,7 +264,7 @@ void handOverToInstaller(Shell& s) {
   batch.putLine(wayBackLine(s));
   // Without it INSTALL's end finds no MTMP.BAT, and the booted command
   // processor starts the menu again all the same.
-  if (writeMtmp(s, batch.bytes())) askForPrompt(s, false);
+  if (writeMtmp(s, batch.bytes())) (void)handOverMtmp(s, false);
 
   platform::Dos& dos = s.dos();
   char drive = s.settings.dataDrive;

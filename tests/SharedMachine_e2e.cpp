@@ -319,6 +319,32 @@ TEST_F(SharedMachine, AnAdministratorWhoIsNotRootWorksThroughTheMachinesRights) 
   EXPECT_EQ(after.status, 0) << after.out;
 }
 
+// Started where set-id does not hold (no_new_privs here, as on a nosuid
+// mount), the machine's program says so in one line and does nothing.
+TEST_F(SharedMachine, ItsProgramWithoutItsRightsRefusesInOneLine) {
+  operatorsAndMenu();
+  if (HasFatalFailure()) return;
+  const std::string tableBefore = bytesOf(data + "/MENU.DAT");
+  const std::string asOperator = "setpriv --reuid=" + std::to_string(kOperator) + " --regid=" +
+                                 std::to_string(kOperator) + " --clear-groups --no-new-privs ";
+  struct Case {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"the menu", asOperator + "env ZARVEK_ROOT=" + harness::shellWord(root) + " " +
+                       harness::shellWord(data + "/ZARVEK.EXE") + " 'C:\\MENUDIR\\' </dev/null"},
+      {"its administration", "echo keyword | " + asOperator + harness::shellWord(data + "/ZARVEK.EXE") +
+                                 " --admin operator list"},
+  };
+  for (const Case& c : cases) {
+    harness::Ran ran = harness::run({"sh", "-c", c.line}, {}, harness::Stderr::Merged);
+    EXPECT_NE(ran.status, 0) << c.what << "\n" << ran.out;
+    EXPECT_NE(ran.out.find("runs without the machine's rights"), std::string::npos) << c.what << "\n" << ran.out;
+    EXPECT_EQ(ran.out.find("Operator one"), std::string::npos) << c.what << "\n" << ran.out;
+  }
+  EXPECT_EQ(bytesOf(data + "/MENU.DAT"), tableBefore);
+}
+
 TEST(MissingOperatorTable, AMissingTableBesideMenusIsNoFirstUse) {
   REQUIRE_TMUX();
   harness::TempFolder temp{"zarvek-missing"};

@@ -28,7 +28,12 @@ std::optional<platform::host::HandedBatch> handedBy(uid_t sender, uid_t trusted,
   HandOverChannel channel;
   EXPECT_GE(channel.childEnd(), 0);
   setenv(platform::host::handOverVariable, std::to_string(channel.childEnd()).c_str(), 1);
-  auto send = [&] { return platform::host::handOver("C:\\MENUDIR\\MTMP.BAT", file, true); };
+  auto send = [&] {
+    const int fd = platform::host::openForHandOver(file);
+    const bool sent = fd >= 0 && platform::host::handOver("C:\\MENUDIR\\MTMP.BAT", fd, true);
+    if (fd >= 0) close(fd);
+    return sent;
+  };
   bool sent = sender == 0 ? platformtest::asAccount(0, 0, send) : platformtest::asAccount(sender, sender, send);
   unsetenv(platform::host::handOverVariable);
   channel.childStarted();
@@ -67,12 +72,45 @@ TEST(HandOver, OnlyTheMachinesOwnAccountIsBelieved) {
 }
 
 TEST(HandOver, WithoutAChannelNothingIsSent) {
+  platformtest::TempRoot root{"zarvek-handover"};
+  const std::string file = root.string() + "/MTMP.BAT";
+  std::ofstream(file) << "ECHO the item\r\n";
+  const int fd = platform::host::openForHandOver(file);
+  ASSERT_GE(fd, 0);
   unsetenv(platform::host::handOverVariable);
-  EXPECT_FALSE(platform::host::handOver("C:\\MENUDIR\\MTMP.BAT", "/dev/null", false));
+  EXPECT_FALSE(platform::host::haveHandOverChannel());
+  EXPECT_FALSE(platform::host::handOver("C:\\MENUDIR\\MTMP.BAT", fd, false));
   // A descriptor that is no socket is no channel either.
   setenv(platform::host::handOverVariable, "0", 1);
-  EXPECT_FALSE(platform::host::handOver("C:\\MENUDIR\\MTMP.BAT", "/dev/null", false));
+  EXPECT_FALSE(platform::host::haveHandOverChannel());
+  EXPECT_FALSE(platform::host::handOver("C:\\MENUDIR\\MTMP.BAT", fd, false));
   unsetenv(platform::host::handOverVariable);
+  close(fd);
+}
+
+// Only a regular file is handed over: a link or a device put in its place is
+// refused when the menu asks, so that it can say so while the operator is there.
+TEST(HandOver, OnlyARegularFileIsOpenedForIt) {
+  platformtest::TempRoot root{"zarvek-handover"};
+  const std::string file = root.string() + "/MTMP.BAT", link = root.string() + "/LINK.BAT";
+  std::ofstream(file) << "ECHO the item\r\n";
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    bool opened;
+  } cases[] = {
+      {"a file", file, true},
+      {"a link", link, false},
+      {"a device", "/dev/null", false},
+      {"a folder", root.string(), false},
+      {"nothing", root.string() + "/NONE.BAT", false},
+  };
+  for (const Case& c : cases) {
+    const int fd = platform::host::openForHandOver(c.path);
+    EXPECT_EQ(fd >= 0, c.opened) << c.what;
+    if (fd >= 0) close(fd);
+  }
 }
 
 }  // namespace

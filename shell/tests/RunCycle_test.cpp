@@ -466,6 +466,28 @@ TEST_F(RunCycleTest, AFailedWriteKeepsThePreviousFiles) {
   EXPECT_EQ(sessionLog(), log);
 }
 
+// An MTMP.BAT written but not handed over would run nothing (a shared
+// machine's command processor cannot open it): the operator is told, stays at
+// the menu, and nothing says the item ran.
+TEST_F(RunCycleTest, AnMtmpThatCannotBeHandedOverKeepsTheOperatorAtTheMenu) {
+  runItem({"FIRST"});
+  const std::string log = *sessionLog();
+  const size_t events = hm.auditEvents().size();
+  hm.setHandOverRefused(true);
+  std::string told;
+  hm.call([&](platform::HeadlessMachine& m) { told = m.dump(); });
+  EXPECT_EQ(runItem({"SECOND"}, "\r"), RunOutcome::menuChanged);
+  EXPECT_NE(told.find("MTMP.BAT CANNOT BE WRITTEN...PRESS ANY KEY"), std::string::npos) << told;
+  EXPECT_EQ(sessionLog(), log);
+  for (size_t i = events; i < hm.auditEvents().size(); ++i)
+    EXPECT_NE(hm.auditEvents()[i].what, "item started");
+  // F8's way to DOS alike.
+  hm.type("\r");
+  bool ended = true;
+  EXPECT_FALSE(hm.run([&] { ended = shell::exitToDos(s); }).has_value());
+  EXPECT_FALSE(ended);
+}
+
 TEST_F(RunCycleTest, AMissingDataDriveKeepsTheShellAtTheMenu) {
   s.settings.dataDrive = 'Q';
   EXPECT_EQ(runItem({"WP"}, "\r"), RunOutcome::menuChanged);
