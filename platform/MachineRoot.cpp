@@ -629,7 +629,9 @@ std::optional<std::string> ensureMachineAccount(std::optional<AccountIds> ids) {
 std::optional<AccountIds> sharedMachineIds(const std::string& root) {
   struct stat top, menu;
   const std::string zarvek = join(join(driveC(root), kDataDirectory), "ZARVEK.EXE");
-  if (stat(root.c_str(), &top) != 0 || !S_ISDIR(top.st_mode) || top.st_uid == 0) return std::nullopt;
+  // A machine of root's or of the caller's own is never one kept by a system account.
+  if (stat(root.c_str(), &top) != 0 || !S_ISDIR(top.st_mode) || top.st_uid == 0 || top.st_uid == geteuid())
+    return std::nullopt;
   if (lstat(zarvek.c_str(), &menu) != 0) return std::nullopt;
   const bool marked = S_ISLNK(menu.st_mode) || (S_ISREG(menu.st_mode) && (menu.st_mode & S_ISUID));
   if (!marked) return std::nullopt;
