@@ -46,7 +46,7 @@ std::string encodeGroupFile(std::string_view mask) {
   std::string out(mask.substr(0, groupMaskWidth));
   out.resize(groupMaskWidth, ' ');
   for (char& c : out)
-    if (c == '\0' || c == '\n' || c == '\r' || c == '\x1a') c = ' ';
+    if (c == '\0' || c == '\n' || c == '\r' || c == platform::endOfFileMark) c = ' ';
   return out;
 }
 

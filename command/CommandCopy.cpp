@@ -1,16 +1,15 @@
 // COPY of the command processor: files to files, directories, drives and the
 // DOS devices, as DOS's copies them.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
 #include "command/CommandProcessor.h"
 #include "platform/Dos.h"
+#include "platform/FileFacts.h"
+#include "platform/FileSystem.h"
 #include "platform/HostIo.h"
 #include "platform/Printer.h"
+#include "platform/Streams.h"
 
 namespace command {
 
@@ -20,10 +19,9 @@ namespace {
 
 constexpr size_t copyChunk = 65536;
 
-bool sameHostFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+bool sameHostFile(host::FileSystem& fs, const std::string& a, const std::string& b) {
+  std::optional<host::FileFacts> fa = host::look(fs, a), fb = fa ? host::look(fs, b) : std::nullopt;
+  return fa && fb && fa->sameFileAs(*fb);
 }
 
 // The last component of a DOS path.
@@ -43,9 +41,9 @@ struct CommandProcessor::CopySource {
 
 bool CommandProcessor::namesDirectory(const std::string& dosPath) {
   if (hasWildcards(dosPath)) return false;
-  std::optional<std::string> host = dos_.hostPath(dosPath);
-  struct stat st;
-  return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::optional<std::string> hostFile = dos_.hostPath(dosPath);
+  std::optional<host::FileFacts> file = hostFile ? host::look(dos_.fileSystem(), *hostFile) : std::nullopt;
+  return file && file->isFolder();
 }
 
 CommandProcessor::CopyResult CommandProcessor::readCopySource(
@@ -56,7 +54,7 @@ CommandProcessor::CopyResult CommandProcessor::readCopySource(
   if (source.device == DeviceName::console) {
     // The keyboard's text ends with Ctrl-Z or the end of the input.
     for (;;) {
-      ssize_t n = ::read(io.in, buffer.data(), buffer.size());
+      long n = host::readSome(io.in, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return CopyResult::copied;
       std::string_view piece(buffer.data(), static_cast<size_t>(n));
@@ -81,16 +79,17 @@ CommandProcessor::CopyResult CommandProcessor::readCopySource(
 
 bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const std::string& target,
                                     bool ascii, bool showNames, const Streams& io) {
-  std::optional<std::string> host = dos_.hostPath(target);
-  if (!host) {
+  host::FileSystem& files = dos_.fileSystem();
+  std::optional<std::string> hostFile = dos_.hostPath(target);
+  if (!hostFile) {
     complain(io, "File creation error");
     return false;
   }
   // Only a regular file is replaced: a link there is not written through,
   // and not replaced either (it is its maker's), as Dos::replaceFile does.
-  struct stat old;
-  bool hadOld = lstat(host->c_str(), &old) == 0;
-  if (hadOld && !S_ISREG(old.st_mode)) {
+  std::optional<host::FileFacts> old = host::lookAtEntry(files, *hostFile);
+  bool hadOld = old.has_value();
+  if (hadOld && !old->isRegular()) {
     complain(io, "File creation error");
     return false;
   }
@@ -105,9 +104,8 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   }
   // A per-session file (MTMP.BAT) has its folder made with its first write.
   bool madeEmpty = false;
-  std::string folder = host->substr(0, host->rfind('/'));
-  struct stat folderStat;
-  if (stat(folder.c_str(), &folderStat) != 0) {
+  std::string folder = hostFile->substr(0, hostFile->rfind('/'));
+  if (!host::look(files, folder)) {
     if (!dos_.appendFile(target, "")) {
       complain(io, "File creation error");
       return false;
@@ -125,21 +123,20 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     complain(io, "File creation error");
     return false;
   }
-  mode_t mode = hadOld ? (old.st_mode & 07777) : static_cast<mode_t>(*rule);
+  uint32_t mode = hadOld ? old->mode : *rule;
   bool first = true;
   for (const CopySource& p : parts) {
-    struct stat st;
-    if (p.leftOut || p.hostPath.empty() || stat(p.hostPath.c_str(), &st) != 0) continue;
+    std::optional<host::FileFacts> source = p.leftOut || p.hostPath.empty() ? std::nullopt : host::look(files, p.hostPath);
+    if (!source) continue;
     // A program copied alone stays one, for whoever may read the copy.
-    if (first && !hadOld && parts.size() == 1 && (st.st_mode & S_IXUSR)) mode |= (mode & 0440) >> 2;
+    if (first && !hadOld && parts.size() == 1 && (source->mode & 0100)) mode |= (mode & 0440) >> 2;
     first = false;
-    if (!(st.st_mode & S_IRGRP)) mode &= ~static_cast<mode_t>(S_IRWXG);
-    if (!(st.st_mode & S_IROTH)) mode &= ~static_cast<mode_t>(S_IRWXO);
+    if (!(source->mode & 040)) mode &= ~070u;  // group and others keep only what they may read
+    if (!(source->mode & 04)) mode &= ~07u;
   }
 
   // What a killed copy left in the folder goes first, as every writer of it does.
-  host::sweepTemporaries(dos_.fileSystem(), folder);
-  host::FileSystem& files = dos_.fileSystem();
+  host::sweepTemporaries(files, folder);
   std::string temp;
   int fd = host::createTemporary(files, folder, mode, temp);
   auto giveUp = [&](std::string_view message) {
@@ -151,7 +148,7 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
     return false;
   };
   if (fd < 0) return giveUp("File creation error");
-  if (hadOld && files.fchown(fd, old.st_uid, old.st_gid) != 0) {
+  if (hadOld && files.fchown(fd, old->owner, old->group) != 0) {
     // Only root may give a file away; the copy is then ours.
   }
   files.fchmod(fd, mode);
@@ -175,16 +172,13 @@ bool CommandProcessor::copyIntoFile(const std::vector<CopySource>& parts, const 
   }
   // A file copied as it is keeps its date and time, as on DOS.
   if (parts.size() == 1 && !ascii && !parts[0].hostPath.empty()) {
-    struct stat st;
-    if (stat(parts[0].hostPath.c_str(), &st) == 0) {
-      struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
-      files.futimens(fd, times);
-    }
+    if (std::optional<host::FileFacts> source = host::look(files, parts[0].hostPath))
+      host::setModified(files, fd, source->modified);
   }
   if (files.fsync(fd) != 0) return giveUp(isDiskFull(errno) ? "Insufficient disk space" : "File creation error");
   int closed = files.close(fd);
   fd = -1;
-  if (closed != 0 || files.rename(temp, *host) != 0) {
+  if (closed != 0 || files.rename(temp, *hostFile) != 0) {
     int e = errno;
     files.unlink(temp);
     return giveUp(isDiskFull(e) ? "Insufficient disk space" : "File creation error");
@@ -325,7 +319,7 @@ void CommandProcessor::copyCommand(std::string_view tail, const Streams& io) {
   };
   auto isTarget = [&](const CopySource& s, const std::string& to) {
     std::string h = hostOf(to);
-    return !s.hostPath.empty() && !h.empty() && sameHostFile(s.hostPath, h);
+    return !s.hostPath.empty() && !h.empty() && sameHostFile(dos_.fileSystem(), s.hostPath, h);
   };
 
   if (joined) {

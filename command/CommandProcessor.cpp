@@ -1,31 +1,27 @@
 #include "command/CommandProcessor.h"
 
-#include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
+#include "platform/ChildWatch.h"
 #include "platform/Cp437.h"
 #include "platform/Dos.h"
 #include "platform/DosText.h"
+#include "platform/FileFacts.h"
+#include "platform/FileSystem.h"
 #include "platform/HandOver.h"
+#include "platform/HostClock.h"
 #include "platform/HostIo.h"
 #include "platform/HostProcesses.h"
-#include "platform/ProcessTree.h"
+#include "platform/OwnProcess.h"
+#include "platform/Pipeline.h"
 #include "platform/ProcessorSignals.h"
+#include "platform/Rights.h"
+#include "platform/Streams.h"
+#include "platform/TerminalModes.h"
 #include "platform/TerminalType.h"
 
 namespace command {
@@ -59,14 +55,14 @@ bool isMachineVariable(std::string_view key) {
          key.rfind("ZARVEK_DRIVE_", 0) == 0;
 }
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+bool isExecutableFile(host::FileSystem& fs, const std::string& path) {
+  std::optional<host::FileFacts> file = host::look(fs, path);
+  return file && file->isRegular() && host::mayExecute(path);
 }
 
-bool isRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+bool isRegularFile(host::FileSystem& fs, const std::string& path) {
+  std::optional<host::FileFacts> file = host::look(fs, path);
+  return file && file->isRegular();
 }
 
 // The extension of the last component of a DOS name, in capitals, without the dot.
@@ -119,15 +115,6 @@ std::string terminalText(std::string_view text, bool utf8) {
   return out;
 }
 
-bool localeIsUtf8() {
-  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (loc == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, loc);
-  bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
-  freelocale(loc);
-  return utf8;
-}
-
 // The next word of the text and the text after it. Double quotes group
 // blanks into the word and stay in it: IF compares "%1"=="" as DOS does.
 std::string firstWord(std::string_view& text) {
@@ -167,36 +154,23 @@ std::string twoDigits(int n) {
 
 }  // namespace
 
-struct CommandProcessor::SavedTerminal {
-  struct termios modes;
-};
-
 CommandProcessor::CommandProcessor(Dos& dos, Options options) : dos_(dos), options_(std::move(options)) {
   // The menu's hand-over is believed from the machine's own account: the
   // owner of the machine root (this account on a personal machine).
-  struct stat root;
-  machineOwner_ = stat(dos_.options().root.c_str(), &root) == 0 ? root.st_uid : geteuid();
-  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
-  if (options_.terminal && isatty(options_.inputFd)) {
-    savedTerminal_ = new SavedTerminal;
-    if (tcgetattr(options_.inputFd, &savedTerminal_->modes) != 0) {
-      delete savedTerminal_;
-      savedTerminal_ = nullptr;
-    }
-  }
+  std::optional<host::FileFacts> root = host::look(dos_.fileSystem(), dos_.options().root);
+  machineOwner_ = root ? root->owner : rights::effectiveUid();
+  lastChildStart_ = host::fileClockNow();
+  if (options_.terminal) savedTerminal_ = terminalModes::Saved::of(options_.inputFd);
   // A menu shell that Ctrl-C could leave at a prompt would be no protection:
   // the command processor itself never ends or stops on the keys; a hang-up
   // (or SIGTERM, or SIGINT from outside) ends everything, whatever started
   // the processor: noted, and acted on between lines and while a program runs.
   if (options_.signals) processorSignals::install();
-  consoleIsTerminal_ = options_.terminal && isatty(options_.outputFd) == 1;
-  if (consoleIsTerminal_) utf8Terminal_ = localeIsUtf8();
+  consoleIsTerminal_ = options_.terminal && terminalModes::isTerminal(options_.outputFd);
+  if (consoleIsTerminal_) utf8Terminal_ = terminalModes::takesUtf8();
 }
 
-CommandProcessor::~CommandProcessor() {
-  dos_.tidySessionFiles();
-  delete savedTerminal_;
-}
+CommandProcessor::~CommandProcessor() { dos_.tidySessionFiles(); }
 
 // --------------------------------------------------------------- environment
 
@@ -274,9 +248,7 @@ std::string CommandProcessor::currentDirectoryText(char drive) const {
 std::string CommandProcessor::promptText() const {
   std::string format = variable("PROMPT").value_or("$P$G");
   std::string out;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const DateTime now = HostClock().now();
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '$' || i + 1 >= format.size()) {
       out += format[i];
@@ -297,11 +269,10 @@ std::string CommandProcessor::promptText() const {
         out += versionText();
         break;
       case 'D':
-        out += twoDigits(tm.tm_mon + 1) + "-" + twoDigits(tm.tm_mday) + "-" +
-               std::to_string(tm.tm_year + 1900);
+        out += twoDigits(now.month) + "-" + twoDigits(now.day) + "-" + std::to_string(now.year);
         break;
       case 'T':
-        out += twoDigits(tm.tm_hour) + ":" + twoDigits(tm.tm_min) + ":" + twoDigits(tm.tm_sec);
+        out += twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);
         break;
       default: break;
     }
@@ -343,10 +314,9 @@ void CommandProcessor::startBatch(const std::string& dosPath, std::vector<std::s
   } else if (fileNameOf(b.dosPath) == mtmpName) {
     // Not handed over: one left by an earlier run (a hang-up during its item,
     // a menu killed before it wrote a new one) never runs again.
-    std::optional<std::string> host = dos_.hostPath(b.dosPath);
-    struct stat st;
-    b.stale = !host || stat(host->c_str(), &st) != 0 || st.st_ctim.tv_sec < lastChildStart_.tv_sec ||
-              (st.st_ctim.tv_sec == lastChildStart_.tv_sec && st.st_ctim.tv_nsec < lastChildStart_.tv_nsec);
+    std::optional<std::string> hostFile = dos_.hostPath(b.dosPath);
+    std::optional<host::FileFacts> file = hostFile ? host::look(dos_.fileSystem(), *hostFile) : std::nullopt;
+    b.stale = !file || file->changed < lastChildStart_;
   }
   if (fileNameOf(b.dosPath) == mtmpName) {
     menuDirectory_ = directoryPartOf(b.dosPath);
@@ -368,16 +338,15 @@ std::optional<std::string> CommandProcessor::readBatchLine(Batch& batch) {
   // unchanged file is not read again.
   if (batch.stale) return std::nullopt;
   std::string stamp;
-  struct stat st;
-  bool stamped = false;
+  std::optional<host::FileFacts> file;
   if (batch.handedFd) {
-    stamped = fstat(*batch.handedFd, &st) == 0;
-  } else if (std::optional<std::string> host = dos_.hostPath(batch.dosPath)) {
-    stamped = stat(host->c_str(), &st) == 0;
+    file = host::lookAt(dos_.fileSystem(), *batch.handedFd);
+  } else if (std::optional<std::string> hostFile = dos_.hostPath(batch.dosPath)) {
+    file = host::look(dos_.fileSystem(), *hostFile);
   }
-  if (stamped)
-    stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
-            ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  if (file)
+    stamp = std::to_string(file->device) + ":" + std::to_string(file->inode) + ":" + std::to_string(file->size) +
+            ":" + std::to_string(file->modified.seconds) + "." + std::to_string(file->modified.nanoseconds);
   if (stamp.empty() || stamp != batch.stamp) {
     std::optional<std::string> bytes =
         batch.handedFd ? host::readWholeDescriptor(*batch.handedFd, maxBatchFile) : dos_.readFile(batch.dosPath, maxBatchFile);
@@ -494,98 +463,27 @@ void CommandProcessor::executeCommand(std::string_view command, const Streams& i
 }
 
 void CommandProcessor::runPipeline(const std::vector<PipelineStage>& stages) {
-  std::vector<int> pids;
-  int previousRead = -1;
-  int last = 0;
-  for (size_t i = 0; i < stages.size(); ++i) {
-    int p[2] = {-1, -1};
-    bool more = i + 1 < stages.size();
-    if (more && pipe2(p, O_CLOEXEC) != 0) break;
-    Streams io{previousRead >= 0 ? previousRead : options_.inputFd, more ? p[1] : options_.outputFd,
-               options_.errorFd};
-    pid_t pid = fork();
-    if (pid == 0) {
-      // A copy of the command processor runs this stage, so that internal
-      // commands and batch files can feed a pipe too.
-      if (more) close(p[0]);
+  std::vector<host::PipelineStep> steps;
+  for (const PipelineStage& stage : stages) {
+    // A copy of the command processor runs each stage, so that internal
+    // commands and batch files can feed a pipe too.
+    steps.push_back([this, &stage](int in, int out) {
       batches_.clear();
-      executeStage(stages[i], io, true);
+      executeStage(stage, Streams{in, out, options_.errorFd}, true);
       runBatches(0);
-      if (io.out != options_.outputFd) close(io.out);
-      _exit(errorLevel_ & 0xFF);
-    }
-    if (pid > 0) pids.push_back(pid);
-    if (previousRead >= 0) close(previousRead);
-    if (more) close(p[1]);
-    previousRead = more ? p[0] : -1;
+      return errorLevel_;
+    });
   }
-  if (previousRead >= 0) close(previousRead);
-  for (size_t i = 0; i < pids.size(); ++i) last = waitChild(pids[i]);
+  errorLevel_ = host::runPipeline(steps, options_.inputFd, options_.outputFd, [this](pid_t pid) { return waitChild(pid); });
   restoreTerminal();
-  errorLevel_ = last;
 }
 
 int CommandProcessor::waitChild(int pid) {
-  int status = 0;
   // On the operator's terminal the wait also watches for a hang-up, which
   // ends the program (it may not notice a terminal that has gone).
   const bool watch = options_.terminal && options_.signals;
-  for (;;) {
-    if (hungUp() || (watch && terminalGone())) return stopChild(pid);
-    pid_t r = waitpid(pid, &status, WUNTRACED | (watch ? WNOHANG : 0));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) {
-      // A hang-up, the child's end or a second, whichever comes first.
-      const int wake = processorSignals::childWakeFd();
-      struct pollfd p[2] = {{options_.inputFd, 0, 0}, {wake, POLLIN, 0}};
-      if (poll(p, wake >= 0 ? 2 : 1, 1000) > 0 && (p[1].revents & POLLIN))
-        processorSignals::drainChildWake();
-      continue;
-    }
-    if (WIFSTOPPED(status)) {
-      // Ctrl-Z stopped the program: there is no job control to come back to, so
-      // it goes on at once, with whatever it started.
-      kill(pid, SIGCONT);
-      kill(0, SIGCONT);
-      continue;
-    }
-    break;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-int CommandProcessor::stopChild(int pid) {
-  // What the program started goes with it (a hang-up of the terminal would
-  // reach them all): nothing of the session runs on with nobody to see it.
-  const std::vector<host::ProcessId> started = host::descendantsOf(getpid());
-  kill(pid, SIGHUP);
-  kill(pid, SIGCONT);
-  host::signalEach(started, SIGHUP);
-  host::signalEach(started, SIGCONT);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 20; ++i) {
-    if (!ended) {
-      const pid_t r = waitpid(pid, &status, WNOHANG);
-      ended = r == pid || (r < 0 && errno != EINTR);
-    }
-    bool others = false;
-    for (const host::ProcessId& p : started) others = others || (p.pid != pid && host::running(p));
-    if (ended && !others) return 128 + SIGHUP;
-    struct timespec t {0, 100 * 1000 * 1000};
-    nanosleep(&t, nullptr);
-  }
-  // What did not end, and what was started meanwhile, is killed.
-  std::vector<host::ProcessId> left = host::descendantsOf(getpid());
-  left.insert(left.end(), started.begin(), started.end());
-  if (!ended) kill(pid, SIGKILL);
-  host::signalEach(left, SIGKILL);
-  while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return 128 + SIGKILL;
+  return host::waitWatching(pid, [this, watch] { return hungUp() || (watch && terminalGone()); },
+                            watch ? options_.inputFd : -1);
 }
 
 bool CommandProcessor::hungUp() const { return processorSignals::hungUp(); }
@@ -593,8 +491,7 @@ bool CommandProcessor::hungUp() const { return processorSignals::hungUp(); }
 bool CommandProcessor::terminalGone() {
   if (hungUp()) return true;
   if (!options_.terminal) return false;
-  struct pollfd p {options_.inputFd, 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) processorSignals::noteHangUp();
+  if (terminalModes::reportsHangUp(options_.inputFd)) processorSignals::noteHangUp();
   return hungUp();
 }
 
@@ -636,8 +533,7 @@ void CommandProcessor::noteFailure(std::string line, bool passing) {
 bool CommandProcessor::pauseUnlessHungUp(int seconds) {
   for (int tenths = 0; tenths < seconds * 10; ++tenths) {
     if (terminalGone()) return false;
-    struct timespec t {0, 100 * 1000 * 1000};
-    nanosleep(&t, nullptr);
+    host::pauseFor(100);
   }
   return !terminalGone();
 }
@@ -695,7 +591,7 @@ int CommandProcessor::runBoot(const std::string& autoexecPath) {
 }
 
 void CommandProcessor::restoreTerminal() {
-  if (savedTerminal_) tcsetattr(options_.inputFd, TCSADRAIN, &savedTerminal_->modes);
+  if (savedTerminal_) savedTerminal_->restore();
 }
 
 std::vector<std::string> CommandProcessor::hostArguments(const std::vector<std::string>& words) {
@@ -714,7 +610,7 @@ std::vector<std::string> CommandProcessor::hostArguments(const std::vector<std::
 
 int CommandProcessor::runProgram(const Program& program, std::string_view typedName,
                                  std::string_view tail, const Streams& io) {
-  if (terminalGone()) return 128 + SIGHUP;
+  if (terminalGone()) return host::hungUpStatus;
   std::vector<std::string> argv;
   if (program.kind == Program::Kind::system) {
     argv.push_back(program.dosPath.empty() ? program.hostFile : program.dosPath);
@@ -754,7 +650,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
       spawn.keepFd = channel->childEnd();
     }
   }
-  clock_gettime(CLOCK_REALTIME_COARSE, &lastChildStart_);
+  lastChildStart_ = host::fileClockNow();
   char drive = dos_.currentDrive();
   if (std::optional<std::string> dir = dos_.hostPath(currentDirectoryText(drive)))
     spawn.workingDirectory = *dir;
@@ -785,7 +681,7 @@ int CommandProcessor::runProgram(const Program& program, std::string_view typedN
     if (std::optional<host::HandedBatch> handed = channel->take(machineOwner_)) {
       handedPath_ = handed->dosPath;
       handedFd_ = std::shared_ptr<const int>(new int(handed->fd), [](const int* fd) {
-        close(*fd);
+        host::closeDescriptor(*fd);
         delete fd;
       });
       promptHanded_ = handed->prompt;
@@ -806,7 +702,7 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
   }
   auto hostFileOf = [this](const std::string& name) -> std::optional<std::string> {
     std::optional<std::string> host = dos_.hostPath(name);
-    if (!host || !isRegularFile(*host)) return std::nullopt;
+    if (!host || !isRegularFile(dos_.fileSystem(), *host)) return std::nullopt;
     return host;
   };
   std::string ext = extensionOf(dosName);
@@ -837,7 +733,7 @@ std::optional<CommandProcessor::Program> CommandProcessor::tryProgramName(const 
   if (!host) return std::nullopt;
   if (ext == "BAT") return Program{Program::Kind::batch, dos_.fullDosPath(dosName), *host};
   if (ext == "COM" || ext == "EXE") return Program{Program::Kind::system, dos_.fullDosPath(dosName), *host};
-  if (isExecutableFile(*host)) return Program{Program::Kind::host, dos_.fullDosPath(dosName), *host};
+  if (isExecutableFile(dos_.fileSystem(), *host)) return Program{Program::Kind::host, dos_.fullDosPath(dosName), *host};
   return std::nullopt;
 }
 
@@ -871,8 +767,8 @@ std::optional<CommandProcessor::Program> CommandProcessor::findProgram(std::stri
     std::string dir = hostSearchPath_.substr(i, j - i);
     i = j + 1;
     if (dir.empty() || dir[0] != '/') continue;  // never the working directory by accident
-    if (isExecutableFile(dir + "/" + n)) return Program{Program::Kind::host, {}, dir + "/" + n};
-    if (lower != n && isExecutableFile(dir + "/" + lower)) return Program{Program::Kind::host, {}, dir + "/" + lower};
+    if (isExecutableFile(dos_.fileSystem(), dir + "/" + n)) return Program{Program::Kind::host, {}, dir + "/" + n};
+    if (lower != n && isExecutableFile(dos_.fileSystem(), dir + "/" + lower)) return Program{Program::Kind::host, {}, dir + "/" + lower};
   }
   return std::nullopt;
 }
@@ -886,7 +782,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
   if (upper == "ECHO") {
     echoCommand(tail, io);
   } else if (upper == "CLS") {
-    if (isatty(io.out)) host::writeAll(io.out, "\x1b[H\x1b[2J");
+    if (terminalModes::isTerminal(io.out)) host::writeAll(io.out, "\x1b[H\x1b[2J");
   } else if (upper == "PAUSE") {
     pauseCommand(io);
   } else if (upper == "CD" || upper == "CHDIR") {
@@ -1009,22 +905,7 @@ void CommandProcessor::pathCommand(std::string_view argument, const Streams& io)
 
 void CommandProcessor::pauseCommand(const Streams& io) {
   write(io.out, "Press any key to continue . . .");
-  struct termios saved;
-  bool raw = options_.terminal && isatty(io.in) && tcgetattr(io.in, &saved) == 0;
-  if (raw) {
-    struct termios t = saved;
-    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(io.in, TCSANOW, &t);
-  }
-  char c;
-  for (;;) {
-    ssize_t n = ::read(io.in, &c, 1);
-    if (n < 0 && errno == EINTR && !hungUp()) continue;
-    break;
-  }
-  if (raw) tcsetattr(io.in, TCSANOW, &saved);
+  terminalModes::waitForKey(io.in, options_.terminal, [this] { return hungUp(); });
   say(io, "");
 }
 
@@ -1180,7 +1061,7 @@ void CommandProcessor::deleteCommand(std::string_view argument, const Streams& i
     write(io.out, "All files in directory will be deleted!\nAre you sure (Y/N)?");
     std::string answer;
     char c;
-    while (::read(io.in, &c, 1) == 1 && c != '\n') answer += c;
+    while (host::readSome(io.in, &c, 1) == 1 && c != '\n') answer += c;
     if (upperCase(trimBlanks(answer)) != "Y") return;
   }
   FindState state;
@@ -1279,7 +1160,7 @@ std::optional<std::string> CommandProcessor::readInputLine(bool& interrupted) {
   bool gotAny = false;
   for (;;) {
     char c;
-    ssize_t n = ::read(options_.inputFd, &c, 1);
+    long n = host::readSome(options_.inputFd, &c, 1);
     if (n < 0 && errno == EINTR) {
       if (hungUp()) return std::nullopt;  // nothing half typed is run
       if (options_.signals && processorSignals::takeInterrupt()) {
@@ -1328,8 +1209,6 @@ int CommandProcessor::runPrompt() {
 
 // ------------------------------------------------------------------- main
 
-extern "C" char** environ;
-
 namespace command {
 
 int commandProcessorMain(int argc, char** argv) {
@@ -1343,7 +1222,7 @@ int commandProcessorMain(int argc, char** argv) {
   // Started as a login shell (argument zero "-COMMAND.COM"), it boots.
   const bool loginShell = argc > 0 && argv[0] && argv[0][0] == '-';
   const bool boot = loginShell || (!args.empty() && args[0] == "--boot");
-  if (boot && (isatty(0) != 1 || isatty(1) != 1)) {
+  if (boot && (!terminalModes::isTerminal(0) || !terminalModes::isTerminal(1))) {
     host::writeAll(2, "COMMAND.COM needs a terminal to start the menu.\n");
     return 1;
   }
@@ -1354,13 +1233,11 @@ int commandProcessorMain(int argc, char** argv) {
   HostProcesses processes(dos);
 
   CommandProcessor::Options options;
-  options.terminal = isatty(0) == 1;
+  options.terminal = terminalModes::isTerminal(0);
   options.signals = true;
   options.selfFile = host::ownExecutable();
   CommandProcessor processor(dos, options);
-  std::vector<std::string> environment;
-  for (char** e = environ; e && *e; ++e) environment.emplace_back(*e);
-  processor.loadEnvironment(environment);
+  processor.loadEnvironment(host::ownEnvironment());
 
   auto joined = [&](size_t from) {
     std::string line;
@@ -1383,10 +1260,7 @@ int commandProcessorMain(int argc, char** argv) {
     }
     // This boot of the terminal, for the menu's session log: a log left by
     // another boot (a terminal number given to someone else) is never resumed.
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    processor.setVariable("ZARVEK_BOOT", std::to_string(getpid()) + "-" + std::to_string(now.tv_sec) + "." +
-                                             std::to_string(now.tv_nsec));
+    processor.setVariable("ZARVEK_BOOT", host::runIdentity());
     status = processor.runBoot(std::string(1, bootDrive) + ":\\AUTOEXEC.BAT");
   } else if (args.empty()) {
     status = processor.runPrompt();

@@ -9,6 +9,8 @@
 
 #include "command/BatchFile.h"
 #include "platform/Dos.h"
+#include "platform/FileFacts.h"
+#include "platform/TerminalModes.h"
 
 namespace platform {
 namespace host {
@@ -154,6 +156,9 @@ class CommandProcessor {
   // regular ones, new ones made by the data directory's rules) and devices.
   bool openRedirections(const std::vector<Redirection>& redirections, Streams& io,
                         OpenedRedirections& opened);
+  // An unnamed file that holds a command's output for a device until the
+  // command ends; -1 when none can be made.
+  int openSpool();
   void printSpool(int spoolFd, const Streams& io);
   std::string printerTarget() const;
 
@@ -212,7 +217,6 @@ class CommandProcessor {
   std::optional<std::string> readInputLine(bool& interrupted);
   void restoreTerminal();
   int waitChild(int pid);
-  int stopChild(int pid);
   bool terminalGone();
   // A batch file has run to its end or was replaced: an MTMP.BAT is removed,
   // so that it never runs a second time unasked.
@@ -245,7 +249,7 @@ class CommandProcessor {
   bool promptHanded_ = false;
   // When the last child started (the coarse clock file times come from): an
   // MTMP.BAT not handed over runs only when it changed since.
-  struct timespec lastChildStart_ {};
+  platform::host::FileTime lastChildStart_;
   unsigned machineOwner_ = 0;  // the account whose hand-over is believed
   std::string menuDirectory_;  // where the last MTMP.BAT ran from ("C:\MENUDIR\")
   size_t menuRuns_ = 0;        // MTMP.BAT files started
@@ -254,8 +258,7 @@ class CommandProcessor {
   ChainFailures chainFailures_;  // of the boot chain now running
   bool consoleIsTerminal_ = false;  // output and error go to the terminal: text is translated
   bool utf8Terminal_ = false;
-  struct SavedTerminal;
-  SavedTerminal* savedTerminal_ = nullptr;
+  std::optional<platform::terminalModes::Saved> savedTerminal_;  // the modes it found
 };
 
 // The program COMMAND.COM: no arguments gives the DOS prompt; "--boot" first

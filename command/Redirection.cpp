@@ -1,15 +1,13 @@
 // "<", ">" and ">>" of the command processor: the files and devices a
 // command's input and output are redirected to.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 
 #include "command/CommandProcessor.h"
 #include "platform/Dos.h"
+#include "platform/FileFacts.h"
+#include "platform/FileSystem.h"
 #include "platform/Printer.h"
+#include "platform/Streams.h"
 
 namespace command {
 
@@ -19,22 +17,14 @@ namespace {
 
 constexpr std::string_view printerFault = "Write fault error writing device PRN";
 
-// An unnamed file that holds a command's output for a device until the
-// command ends; -1 when none can be made.
-int openSpool() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = dir && *dir == '/' ? dir : "/tmp";
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = folder + "/zarvek-prn-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
-  return fd;
-}
-
-int openNothing() { return ::open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY); }
-
 }  // namespace
+
+int CommandProcessor::openSpool() {
+  // In this session's own folder, where the sweep of the host layer's
+  // temporaries reaches; where that cannot be used, in the host's.
+  std::optional<std::string> folder = dos_.privateFolder();
+  return host::openHeldFile(dos_.fileSystem(), folder ? *folder : host::hostTemporaryFolder());
+}
 
 bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirections, Streams& io,
                                         OpenedRedirections& opened) {
@@ -77,7 +67,7 @@ bool CommandProcessor::openRedirections(const std::vector<Redirection>& redirect
       continue;
     }
     if (device != DeviceName::none) {
-      fd = openNothing();  // NUL, and a device with nothing to read
+      fd = host::openNullDevice();  // NUL, and a device with nothing to read
     } else if (input) {
       // A regular file only: a FIFO or a device planted under the name would
       // hang the command or feed it what another account chose.
@@ -121,11 +111,11 @@ void CommandProcessor::executeStage(const PipelineStage& stage, const Streams& b
     for (Replacement& file : opened.replaced)
       if (!file.commit()) complain(base, errno == ENOSPC || errno == EDQUOT ? "Insufficient disk space" : "File creation error");
     if (opened.printerSpool >= 0) printSpool(opened.printerSpool, base);
-    struct stat st;
-    if (opened.absentSpool >= 0 && fstat(opened.absentSpool, &st) == 0 && st.st_size > 0)
-      complain(base, "Write fault error writing device " + opened.absentDevice);
+    std::optional<host::FileFacts> absent =
+        opened.absentSpool >= 0 ? host::lookAt(dos_.fileSystem(), opened.absentSpool) : std::nullopt;
+    if (absent && absent->size > 0) complain(base, "Write fault error writing device " + opened.absentDevice);
   }
-  for (int fd : opened.descriptors) close(fd);
+  for (int fd : opened.descriptors) host::closeDescriptor(fd);
 }
 
 std::string CommandProcessor::printerTarget() const {
@@ -136,16 +126,18 @@ std::string CommandProcessor::printerTarget() const {
 
 void CommandProcessor::printSpool(int spoolFd, const Streams& io) {
   HostPrinter printer(printerTarget(), dos_.criticalErrors());
-  bool ok = lseek(spoolFd, 0, SEEK_SET) == 0;
+  host::FileSystem& files = dos_.fileSystem();
+  bool ok = true;
   bool afterCr = false;
   std::string buffer(65536, '\0');
-  while (ok) {
-    ssize_t n = ::read(spoolFd, buffer.data(), buffer.size());
+  for (long offset = 0; ok;) {
+    long n = files.pread(spoolFd, buffer.data(), buffer.size(), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
       break;
     }
+    offset += n;
     ok = printer.write(printerLines(std::string_view(buffer.data(), static_cast<size_t>(n)), afterCr));
   }
   // A failed write already ended the job; endJob reports it all the same.

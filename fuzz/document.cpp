@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "installer/Document.h"
-#include "screen/PrintedPage.h"
+#include "platform/TextFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pieces.finish();
   if (pieces.lines() != whole) abort();
 
-  for (const std::string& chunk : installer::printedDocument(whole)) screen::textModeBytes(chunk);
+  for (const std::string& chunk : installer::printedDocument(whole)) platform::TextWriter::text(chunk);
   return 0;
 }

@@ -1,11 +1,12 @@
 #include "installer/Document.h"
 
+#include "platform/TextFile.h"
 #include "screen/PrintedPage.h"
 
 namespace installer {
 
 namespace {
-constexpr char formFeed = screen::formFeed, ctrlZ = 0x1A;
+constexpr char formFeed = screen::formFeed, ctrlZ = platform::endOfFileMark;
 }  // namespace
 
 void DocumentReader::endLine() {

@@ -7,8 +7,6 @@ namespace installer {
 
 namespace {
 
-constexpr char ctrlZ = 0x1A;
-
 // Index of the first "MENU" in the line, without regard to case; npos when none.
 size_t findMenuNoCase(std::string_view line) {
   static constexpr std::string_view word = "MENU";
@@ -91,9 +89,9 @@ bool isMenuStartLine(std::string_view line) {
 AutoexecEdit editAutoexec(std::optional<std::string_view> oldBytes, char targetDrive) {
   AutoexecEdit edit;
   if (oldBytes) {
-    size_t z = oldBytes->find(ctrlZ);
+    size_t z = oldBytes->find(platform::endOfFileMark);
     if (z != std::string_view::npos &&
-        oldBytes->find_first_not_of(ctrlZ, z) != std::string_view::npos) {
+        oldBytes->find_first_not_of(platform::endOfFileMark, z) != std::string_view::npos) {
       edit.outcome = AutoexecEdit::Outcome::trailingData;
       return edit;
     }

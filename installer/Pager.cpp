@@ -5,10 +5,10 @@
 
 #include "installer/Document.h"
 #include "platform/KeyPress.h"
+#include "platform/TextFile.h"
 #include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
-#include "screen/PrintedPage.h"
 #include "screen/TextEditor.h"
 
 namespace installer {
@@ -146,7 +146,7 @@ bool printDocument(Installer& in, const std::vector<std::string>& lines) {
     promptLine(in, "PRINTING", 12);
     // A failing write meets the critical-error handler and printing goes on;
     // the printout is one job, printed only when the printer took all of it.
-    for (const std::string& piece : printedDocument(lines)) printer.write(screen::textModeBytes(piece));
+    for (const std::string& piece : printedDocument(lines)) printer.write(platform::TextWriter::text(piece));
     if (printer.endJob()) return true;
     refused = true;
   }

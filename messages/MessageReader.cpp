@@ -8,6 +8,7 @@
 #include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
+#include "screen/PrintedPage.h"
 #include "screen/Prompt.h"
 #include "screen/TextEditor.h"
 
@@ -20,7 +21,7 @@ constexpr const char* keyLine =
 constexpr const char* deleteQuestion = "Delete message..Are you sure (Y/N [Enter]=Y)";
 constexpr const char* deleteAllQuestion = "Delete all printed messages (Y/N [Enter]=Y)";
 constexpr const char* noSenderText = "REPLY NOT POSSIBLE..MESSAGE NAMES NO SENDER..PRESS ENTER";
-constexpr int enter = platform::character::enter, esc = platform::character::esc, formFeed = 12;
+constexpr int enter = platform::character::enter, esc = platform::character::esc;
 using screen::colour::white;
 constexpr int ruleLength = 76;
 constexpr screen::EditorFrame replyWindow{4, 77, 16, 23};
@@ -112,7 +113,7 @@ class Reader {
     platform::Printer& printer = s_.machine().printer;
     bool ok = printer.write(printedMessage(m, shownOperatorName(s_, m.sender), shownOperatorName(s_, me_)));
     if (!printAll_) {
-      if (ok) ok = printer.write(std::string(1, static_cast<char>(formFeed)));
+      if (ok) ok = printer.write(std::string(1, screen::formFeed));
       // A job that failed is ended all the same, so the next one starts afresh.
       ok = printer.endJob() && ok;
     }
@@ -154,7 +155,7 @@ class Reader {
   void finish() {
     if (!printAll_) return;
     platform::Printer& printer = s_.machine().printer;
-    printer.write(std::string(1, static_cast<char>(formFeed)));
+    printer.write(std::string(1, screen::formFeed));
     // A job the printer refused printed nothing: every message is kept, and
     // none is offered for deletion as printed.
     if (!printer.endJob()) return;

@@ -333,10 +333,10 @@ class Dos {
   // DOS directory cannot be used ("Session folder /srv/C/MENUDIR/.session/x
   // belongs to another account"), or nothing when it can (or is not made yet).
   std::optional<std::string> sessionFolderProblem(std::string_view dosDirectory);
-  // What the last refused session folder was refused for; empty when the last
-  // check passed. A refused folder is never written to and what it holds is
-  // never read as this session's.
-  const std::string& sessionProblem() const { return sessionProblem_; }
+  // What the last refused session folder was refused for; nothing when the
+  // last check passed. A refused folder is never written to and what it holds
+  // is never read as this session's.
+  const std::optional<std::string>& sessionProblem() const { return sessionProblem_; }
   // This session's own folder under the machine root, made and checked (for
   // files of one run, such as a child's state file); nothing when it fails.
   std::optional<std::string> privateFolder();
@@ -396,7 +396,7 @@ class Dos {
   std::string sessionFolder_;
   std::vector<std::string> sessionCopiesIn(const std::string& hostDir);
   char driveOf(const std::string& hostDir) const;
-  std::string sessionProblem_;
+  std::optional<std::string> sessionProblem_;
   Options options_;
   CriticalErrorHook& hook_;
   host::FileSystem& fs_;

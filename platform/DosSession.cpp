@@ -213,7 +213,7 @@ std::optional<std::string> Dos::checkSessionFolder(const std::string& hostDir, b
   if (!S_ISDIR(st.st_mode)) return problem(mine, "is not a folder");
   if (st.st_uid != me) return problem(mine, "belongs to another account");
   if (st.st_mode & 077) return problem(mine, "is open to other accounts");
-  sessionProblem_.clear();
+  sessionProblem_.reset();
   return std::nullopt;
 }
 

@@ -245,7 +245,7 @@ std::optional<KeyPress> modifiedCharacter(long code, int modifiers) {
     else
       return std::nullopt;  // Ctrl with this key types nothing on a PC
     if (control == 0) return KeyPress{scan::key2, 0};
-    if (ch == 'i' || ch == 'I') return KeyPress{scan::ctrlI, 9};
+    if (ch == 'i' || ch == 'I') return KeyPress{scan::ctrlI, character::tab};
     if (ch == 'm' || ch == 'M') return KeyPress{scan::keyM, character::enter};
     if (ch == 'h' || ch == 'H') return KeyPress{scan::keyH, character::backspace};
     if (ch == '[') return KeyPress{scan::keyLeftBracket, character::esc};

@@ -275,3 +275,19 @@ std::optional<std::string> untrustedFile(const std::string& path) {
 }
 
 }  // namespace platform::rights
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARVEK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARVEK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef ZARVEK_ADDRESS_SANITIZER
+// Sanitizer builds only. The leak check at exit traces the process, which the
+// kernel forbids for one started set-id (and such a start cannot read its
+// own environment for ASAN_OPTIONS): it is left out there, and only there,
+// so that a set-id run ends with its own status.
+extern "C" const char* __asan_default_options() { return getauxval(AT_SECURE) ? "detect_leaks=0" : ""; }
+#endif

@@ -530,7 +530,7 @@ KeyPress TerminalConsole::readKey() {
   present();
   fruitlessPolls_ = 0;
   while (keys_.empty()) {
-    if (restored_) return KeyPress{scan::esc, 27};  // nothing can be typed any more
+    if (restored_) return KeyPress{scan::esc, character::esc};  // nothing can be typed any more
     pump(-1);
     present();
   }

@@ -2,11 +2,7 @@
 
 namespace platform {
 
-namespace {
-constexpr char kCtrlZ = 0x1A;
-}
-
-bool TextReader::atEnd() const { return pos_ >= bytes_.size() || bytes_[pos_] == kCtrlZ; }
+bool TextReader::atEnd() const { return pos_ >= bytes_.size() || bytes_[pos_] == endOfFileMark; }
 
 int TextReader::getChar() {
   if (atEnd()) return -1;

@@ -4,6 +4,9 @@
 
 namespace platform {
 
+// The mark that ends a DOS text file (Ctrl-Z): what follows it is not read.
+inline constexpr char endOfFileMark = 0x1A;
+
 // Reads the lines of a DOS text file from its bytes as the C library's fgets
 // does in text mode: CR LF becomes LF, a Ctrl-Z (0x1A) ends the file, and one
 // call returns at most size - 1 characters, stopping after a LF (which it keeps).
@@ -32,6 +35,12 @@ class TextWriter {
   static std::string line(std::string_view text) {
     TextWriter file;
     file.putLine(text);
+    return file.bytes();
+  }
+  // A file of the text (a printout, say), its line ends as written.
+  static std::string text(std::string_view text) {
+    TextWriter file;
+    file.put(text);
     return file.bytes();
   }
   const std::string& bytes() const { return bytes_; }

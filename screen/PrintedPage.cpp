@@ -11,14 +11,4 @@ std::string pageEnd(int linesOnPage, int page) {
   return end;
 }
 
-std::string textModeBytes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace screen

@@ -13,7 +13,4 @@ inline constexpr char formFeed = 12;
 // printedPageLines, then the footer "PAGE k" with 35 blanks before the word.
 std::string pageEnd(int linesOnPage, int page);
 
-// The DOS text-mode translation of text sent to PRN: LF goes out as CR LF.
-std::string textModeBytes(std::string_view text);
-
 }  // namespace screen

@@ -181,7 +181,8 @@ void enterPassword(Shell& s, int row) {
 
 std::string loginNotice(const Shell& s) {
   const OperatorTable& t = s.operators;
-  if (const std::string& problem = s.session.sessionFolderProblem; !problem.empty()) {
+  if (const std::optional<std::string>& refused = s.session.sessionFolderProblem) {
+    const std::string& problem = *refused;
     // "Session folder <path> <what is wrong>": the path gives way from its
     // start, so that what is wrong always shows.
     if (problem.size() <= noticeWidth) return problem;

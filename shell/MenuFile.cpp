@@ -31,7 +31,7 @@ bool readField(platform::TextReader& in, size_t readLimit, size_t keep, std::str
 std::string fieldForFile(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
   for (char& c : out)
-    if (c == '\n' || c == '\r' || c == '\0' || c == '\x1a') c = ' ';  // 1A ends a text file
+    if (c == '\n' || c == '\r' || c == '\0' || c == platform::endOfFileMark) c = ' ';
   return out;
 }
 
@@ -150,15 +150,15 @@ MenuPage parseMenuPage(std::string_view bytes) {
 }
 
 std::optional<std::string> menuFileDamage(std::string_view bytes) {
-  if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  if (size_t eof = bytes.find(platform::endOfFileMark); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
   if (bytes.find('\0') != std::string_view::npos) return "it holds zero bytes";
   int line = 0;
-  while (!bytes.empty()) {
-    const size_t lf = bytes.find('\n');
-    std::string_view text = bytes.substr(0, lf);
-    bytes = lf == std::string_view::npos ? std::string_view() : bytes.substr(lf + 1);
+  platform::TextReader in(bytes);
+  std::string read;
+  while (in.getLine(read, std::string::npos)) {
     // Only CR LF ends a line: a CR at the very end of the file stays in its field.
-    if (lf != std::string_view::npos && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+    std::string_view text = read;
+    if (text.back() == '\n') text.remove_suffix(1);
     ++line;
     // The writer turns a line end within a field into a blank.
     if (text.find('\r') != std::string_view::npos)

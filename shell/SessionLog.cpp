@@ -28,18 +28,14 @@ std::string_view fieldText(std::string_view text) {
   return end == std::string_view::npos ? text : text.substr(0, end);
 }
 
-// The lines of a DOS text file: LF ends a line, a CR before it is dropped, a
-// Ctrl-Z ends the file.
-std::vector<std::string_view> textLines(std::string_view bytes, size_t wanted) {
-  if (size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::vector<std::string_view> lines;
-  while (!bytes.empty() && lines.size() < wanted) {
-    size_t lf = bytes.find('\n');
-    std::string_view line = bytes.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+// The first lines of a DOS text file, as read in text mode, without their line ends.
+std::vector<std::string> textLines(std::string_view bytes, size_t wanted) {
+  platform::TextReader file(bytes);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < wanted && file.getLine(line, std::string::npos)) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
     lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    bytes.remove_prefix(lf + 1);
   }
   return lines;
 }
@@ -81,7 +77,8 @@ constexpr std::string_view unrecordedUsageName = "USAGE.ERR";
 constexpr std::string_view unrecordedUsageHereName = "MENU.ERR";  // this terminal's, when the shared one cannot be made
 
 std::string firstLineOf(std::string_view bytes) {
-  return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
+  std::vector<std::string> lines = textLines(bytes, 1);
+  return lines.empty() ? std::string() : std::move(lines[0]);
 }
 
 void removeIfThere(Shell& s, std::string_view name) {
@@ -145,7 +142,7 @@ std::string encodeSessionLog(const SessionLogEntry& e) {
 }
 
 SessionLogContents parseSessionLog(std::string_view bytes) {
-  std::vector<std::string_view> lines = textLines(bytes, 7);
+  std::vector<std::string> lines = textLines(bytes, 7);
   lines.resize(7);
   SessionLogContents c;
   c.menuName = lineText(lines[0], 8);

@@ -22,12 +22,12 @@ namespace shell {
 
 namespace {
 
-std::string sessionFolderProblem(Shell& s) {
+std::optional<std::string> sessionFolderProblem(Shell& s) {
   std::string folder;
   folder += s.settings.dataDrive;
   folder += ':';
   folder += s.settings.dataDirectory;
-  return s.dos().sessionFolderProblem(folder).value_or("");
+  return s.dos().sessionFolderProblem(folder);
 }
 
 using platform::KeyPress;
@@ -90,9 +90,9 @@ void auditRefusalOfEveryone(Shell& s) {
   using State = OperatorFileState;
   std::string what;
   AuditFields fields;
-  if (!s.session.sessionFolderProblem.empty()) {
+  if (s.session.sessionFolderProblem) {
     what = "session folder refused";
-    fields = {{"problem", s.session.sessionFolderProblem}};
+    fields = {{"problem", *s.session.sessionFolderProblem}};
   } else if (s.operators.state == State::noDataDirectory) {
     what = "data directory missing";
   } else if (s.operators.state == State::unreadable || s.operators.state == State::notCreated) {
@@ -222,7 +222,7 @@ bool runMenuCycle(Shell& s, const SessionScreens& screens) {
         if (tick.due(now)) drawMenuClock(s);
         screen::writeAt(s.ui, screen::keyboardStatusText(s.ui), 25, 65, c.keyboardStatus);
         // The poll starts from Esc, so that the log-off minute logs off.
-        k = KeyPress{0, 27};
+        k = KeyPress{0, platform::character::esc};
         screen::mouseAsKey(s.ui, k);
         if (k.scan != 0 || k.ch == platform::character::enter) break;
         if (console.keyWaiting()) break;
@@ -356,13 +356,13 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
     // A session folder that fails its check is never written into, so nobody
     // logs in on this terminal until it is mended; the log-in screen says why.
     ss.sessionFolderProblem = sessionFolderProblem(s);
-    if (!ss.sessionFolderProblem.empty())
+    if (ss.sessionFolderProblem)
       ss.entryMode = EntryMode::typedPassword;
     else if (resumeFromSessionLog(s))
       ss.entryMode = EntryMode::resumed;
     // The count of a restart on this terminal (a refused session folder
     // gives none: this run's own count stands).
-    if (ss.sessionFolderProblem.empty()) ss.refusals = readRefusalCount(s.files());
+    if (!ss.sessionFolderProblem) ss.refusals = readRefusalCount(s.files());
     auditRefusalOfEveryone(s);
 
     for (;;) {
@@ -373,7 +373,7 @@ void runSessionLoop(Shell& s, const SessionScreens& screens) {
         ss.currentItem = 1;
       }
       screen::showCursor(s.ui, false);
-      if (ss.sessionFolderProblem.empty()) {
+      if (!ss.sessionFolderProblem) {
         if (s.operators.firstUse()) break;  // no check
         int op = findOperatorByPassword(s, ss.enteredPassword);
         if (op >= 0) {

@@ -66,8 +66,8 @@ struct SessionState {
   std::string logoffMessage;  // up to 50 characters
   int logoffMinute = 0;
   // What is wrong with this terminal's session folder of the data directory
-  // (another account's, open to others, a link); empty when it may be used.
-  std::string sessionFolderProblem;
+  // (another account's, open to others, a link); nothing when it may be used.
+  std::optional<std::string> sessionFolderProblem;
   RefusalCount refusals;       // as this terminal's session file holds them
   bool loggedIn = false;       // an operator is logged in (for the log-off's audit line)
   std::string refusalAudited;  // the refusal of everyone last put on the audit trail

@@ -58,7 +58,6 @@ bool parseOperatorLine(std::string_view line, UsageRecordView& r) {
   return true;
 }
 
-constexpr char ctrlZ = 0x1A;
 constexpr int operatorCount = 64;
 
 }  // namespace
@@ -172,7 +171,7 @@ void UsageRecordReader::take() {
 
 void UsageRecordReader::feed(std::string_view bytes) {
   if (ended_) return;
-  if (const void* z = std::memchr(bytes.data(), ctrlZ, bytes.size())) {
+  if (const void* z = std::memchr(bytes.data(), platform::endOfFileMark, bytes.size())) {
     bytes = bytes.substr(0, static_cast<size_t>(static_cast<const char*>(z) - bytes.data()));
     ended_ = true;
   }

@@ -5,10 +5,10 @@
 
 #include "platform/DosText.h"
 #include "platform/KeyPress.h"
+#include "platform/TextFile.h"
 #include "screen/Colours.h"
 #include "screen/Draw.h"
 #include "screen/Keyboard.h"
-#include "screen/PrintedPage.h"
 #include "screen/Prompt.h"
 #include "shell/UsageReport.h"
 
@@ -255,7 +255,7 @@ class Viewer {
       if (screen::showMessageBox(t_, notReadyText) != 'R') return;
     }
     promptLine("Printing...");
-    const bool written = printer.write(screen::textModeBytes(printedUsageReport(printout)));
+    const bool written = printer.write(platform::TextWriter::text(printedUsageReport(printout)));
     // A job that failed is ended all the same, so that the next one starts afresh.
     if (printer.endJob() && written) return;
     screen::beep(t_);

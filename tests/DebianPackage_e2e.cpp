@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/Product.h"
 #include "tests/support/Machine.h"
 #include "tests/support/Tmux.h"
 
@@ -93,7 +94,7 @@ TEST_F(DebianPackage, TheExtractedCommandRunsAndFindsItsPackageFolder) {
   const std::string zarvek = scratch + "/usr/bin/zarvek";
   Ran version = harness::run({zarvek, "--version"}, {}, Stderr::Merged);
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "zarvek 1.03\n");
+  EXPECT_EQ(version.out, "zarvek " + std::string(platform::product::version) + "\n");
 
   // With no ZARVEK_DIST_DIR it takes share/zarvek/dist beside its bin/.
   Ran made = harness::run({"env", "-u", "ZARVEK_DIST_DIR", zarvek, "--make", "--root", temp.path() + "/machine"}, {},

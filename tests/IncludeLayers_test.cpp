@@ -52,10 +52,7 @@ struct Part {
 std::vector<Part> parts() {
   std::vector<Part> out;
   for (const auto& [name, uses] : libraries) {
-    // command/ still makes its own host calls (processes, terminal modes) until
-    // they move behind platform/; its layers are checked all the same.
-    const bool host = name == "platform" || name == "command";
-    out.push_back({name, uses, host});
+    out.push_back({name, uses, name == "platform"});
     // A folder's tests may use the test helpers of the folders below it too.
     std::set<std::string> tests = with(uses, {"tests/support"});
     for (const std::string& u : uses) tests.insert(u + "/tests");
@@ -197,6 +194,8 @@ TEST(IncludeLayers, TheTableCatchesAnUpwardIncludeAHostHeaderAndAnUnknownFolder)
       {"installer/Pager.cpp", "shell/MenuFile.h", false, true},
       {"installer/Pager.cpp", "admin/BarList.h", false, false},
       {"command/BatchFile.cpp", "screen/Draw.h", false, false},
+      {"command/CommandProcessor.cpp", "termios.h", true, false},
+      {"command/tests/BootChain_test.cpp", "termios.h", true, true},
       {"platform/Dos.cpp", "screen/Draw.h", false, false},
       {"shell/tests/RunCycle_test.cpp", "command/tests/ProcessorFixture.h", false, true},
       {"admin/tests/BarList_test.cpp", "command/CommandProcessor.h", false, false},

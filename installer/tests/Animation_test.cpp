@@ -4,6 +4,7 @@
 #include "installer/MainMenu.h"
 #include "installer/TitleScreen.h"
 #include "installer/tests/InstallerFixture.h"
+#include "platform/Product.h"
 #include "screen/Draw.h"
 
 namespace installer {
@@ -141,7 +142,7 @@ TEST_F(MainMenu, ScreenAndSelectionFrame) {
   EXPECT_EQ(m.attrAt(17, 27), 0x0F);
   EXPECT_EQ(m.charAt(1, 1), 201);
   EXPECT_EQ(m.attrAt(2, 1), 0x0D);  // the frame in menuFrame on black
-  EXPECT_NE(m.row(25).find("1.03"), std::string::npos);
+  EXPECT_NE(m.row(25).find(platform::product::version), std::string::npos);
   // The logo under the frame's left edge.
   EXPECT_EQ(m.textAt(2, 2, 78), platform::cp437ToUtf8(brandLogo()[0].substr(1)));
   // The selection frame around the first entry, coloured by the passes.

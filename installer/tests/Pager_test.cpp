@@ -3,7 +3,6 @@
 #include <random>
 
 #include "installer/Document.h"
-#include "screen/PrintedPage.h"
 #include "installer/tests/InstallerFixture.h"
 
 namespace installer {
@@ -82,7 +81,6 @@ TEST(PrintedDocument, TextBeforeTheFirstFormFeedHasNoFooter) {
   std::string printed;
   for (const std::string& piece : printedDocument({"intro", "\fone", "x"})) printed += piece;
   EXPECT_EQ(printed, "intro\n\fone\nx\n\f");
-  EXPECT_EQ(screen::textModeBytes("a\nb\n\f"), "a\r\nb\r\n\f");
 }
 
 class Pager : public InstallerTest {

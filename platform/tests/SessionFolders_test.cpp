@@ -98,7 +98,7 @@ TEST_F(SessionFolders, AFolderThatFailsTheCheckIsNeitherReadNorWrittenAndSaysWhy
   }
   // Once mended, the folder is used again and the notice goes.
   EXPECT_TRUE(dos_->replaceFile("C:\\MENUDIR\\MENU.LOG", "mine"));
-  EXPECT_EQ(dos_->sessionProblem(), "");
+  EXPECT_FALSE(dos_->sessionProblem());
   EXPECT_EQ(readHost(mine_ / "MENU.LOG"), "mine");
 }
 

@@ -74,6 +74,9 @@ TEST(TextWriter, WritesLineEndsAsCrLf) {
   std::string line;
   ASSERT_TRUE(r.getLine(line, 80));
   EXPECT_EQ(line, "MAIN\n");
+  // A printout whole: every line end, and nothing else (a form feed stays).
+  EXPECT_EQ(TextWriter::text("a\nb\n\f"), "a\r\nb\r\n\f");
+  EXPECT_EQ(TextWriter::text("\n\n"), "\r\n\r\n");
 }
 
 }  // namespace

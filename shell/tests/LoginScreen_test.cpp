@@ -1,6 +1,7 @@
 #include "shell/LoginScreen.h"
 
 #include "ShellFixture.h"
+#include "platform/Product.h"
 #include "screen/Draw.h"
 
 namespace shelltest {
@@ -31,7 +32,7 @@ TEST_F(LoginScreen, IsDrawnWholeWithBoxesTitleAndTheFieldCursor) {
   EXPECT_EQ(a.attr(1, 1), attrOf(c.screenFrame));
   EXPECT_EQ(a.textAt(1, 30, 21), " ░▒▓ VANDRELLOCK ▓▒░ ");
   EXPECT_EQ(a.attr(1, 31), attrOf(c.loginTitle));
-  EXPECT_NE(a.row(25).find("1.03"), std::string::npos);
+  EXPECT_NE(a.row(25).find(platform::product::version), std::string::npos);
   EXPECT_EQ(a.textAt(10, 20, 41), "┌───────────────────────────────────────┐");
   EXPECT_EQ(a.textAt(11, 21, 39), " Please enter your password for access ");
   EXPECT_EQ(a.textAt(12, 22, 37), std::string(37, '.'));

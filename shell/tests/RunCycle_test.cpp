@@ -416,6 +416,15 @@ TEST(SessionLogParse, DamagedLogsReadAsFarAsTheyGo) {
 
   c = shell::parseSessionLog("A\0junk\nB\n"s);  // LF alone, text up to the zero byte
   EXPECT_EQ(c.menuName, "A");
+
+  // A Ctrl-Z ends the file: the lines after it are not read.
+  c = shell::parseSessionLog("MAIN\0\r\n\x1a" "2\0\r\n"s);
+  EXPECT_EQ(c.menuName, "MAIN");
+  EXPECT_EQ(c.currentItem, 0);
+  // CR LF ends a line, a CR alone does not.
+  c = shell::parseSessionLog("MAIN\0\r\n3\0\rPW\0\r\nSECRET\0\r\n"s);
+  EXPECT_EQ(c.currentItem, 3);
+  EXPECT_EQ(c.scrambledPassword, "SECRET");
 }
 
 TEST_F(RunCycleTest, AnyLogContentResumesWithoutCrashing) {
