@@ -21,8 +21,10 @@
 #include "platform/ProcessorSignals.h"
 #include "platform/Rights.h"
 #include "platform/Streams.h"
+#include "platform/TerminalCodes.h"
 #include "platform/TerminalModes.h"
 #include "platform/TerminalType.h"
+#include "platform/TerminfoDescription.h"
 
 namespace command {
 
@@ -782,7 +784,7 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
   if (upper == "ECHO") {
     echoCommand(tail, io);
   } else if (upper == "CLS") {
-    if (terminalModes::isTerminal(io.out)) host::writeAll(io.out, "\x1b[H\x1b[2J");
+    clearScreen(io);
   } else if (upper == "PAUSE") {
     pauseCommand(io);
   } else if (upper == "CD" || upper == "CHDIR") {
@@ -842,6 +844,19 @@ bool CommandProcessor::internalCommand(const std::string& upper, std::string_vie
     return false;
   }
   return true;
+}
+
+void CommandProcessor::clearScreen(const Streams& io) {
+  // A file or a pipe gets nothing: only a terminal has a screen to clear.
+  if (!terminalModes::isTerminal(io.out)) return;
+  const std::string type = variable("TERM").value_or("");
+  if (!clearing_ || clearing_->first != type) {
+    TerminfoDescription d = terminalType::describedAs(type, io.out);
+    // Line feeds, where it comes to them, as many as the terminal has rows.
+    if (std::optional<int> rows = terminalModes::rows(io.out); rows && d.number("lines") < 0) d.numbers["lines"] = *rows;
+    clearing_.emplace(type, screenClearing(d));
+  }
+  host::writeAll(io.out, clearing_->second);
 }
 
 void CommandProcessor::echoCommand(std::string_view tail, const Streams& io) {

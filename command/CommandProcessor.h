@@ -171,6 +171,8 @@ class CommandProcessor {
 
   // Internal commands.
   void echoCommand(std::string_view tail, const Streams& io);
+  // CLS: the clear code of the terminal's description (TERM), else line feeds.
+  void clearScreen(const Streams& io);
   void changeDirectoryCommand(std::string_view argument, const Streams& io);
   void setCommand(std::string_view argument, const Streams& io);
   void pathCommand(std::string_view argument, const Streams& io);
@@ -258,6 +260,8 @@ class CommandProcessor {
   ChainFailures chainFailures_;  // of the boot chain now running
   bool consoleIsTerminal_ = false;  // output and error go to the terminal: text is translated
   bool utf8Terminal_ = false;
+  // What CLS writes, for the terminal type it was found for.
+  std::optional<std::pair<std::string, std::string>> clearing_;
   std::optional<platform::terminalModes::Saved> savedTerminal_;  // the modes it found
 };
 

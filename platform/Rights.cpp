@@ -58,9 +58,15 @@ bool printable(std::string_view v, size_t longest) {
   return true;
 }
 
-bool absoluteTrustedFolder(std::string_view v) {
-  return !v.empty() && v.front() == '/' && printable(v, PATH_MAX) &&
-         !untrustedFolder(std::string(v));
+// A folder the caller named, as the path a set-id program goes on with: its
+// real path, and only when that and every folder above it are trusted. A link
+// of the caller's own on the way is resolved now, so that it cannot be turned
+// elsewhere once the folder has been checked.
+std::optional<std::string> trustedFolderPath(std::string_view v) {
+  if (v.empty() || v.front() != '/' || !printable(v, PATH_MAX)) return std::nullopt;
+  char real[PATH_MAX];
+  if (!realpath(std::string(v).c_str(), real) || untrustedFolder(real)) return std::nullopt;
+  return std::string(real);
 }
 
 // The hand-over channel a parent program passed: a socket, nothing else.
@@ -74,16 +80,13 @@ int channelDescriptor() {
   return static_cast<int>(fd);
 }
 
-// What a set-id start keeps of its environment, each value checked: the
-// terminal and locale, the machine's settings that steer nothing outside it.
+// The variables other than folders that a set-id start keeps, each value checked.
 bool keptVariable(std::string_view name, std::string_view value) {
   if (name == "TERM") return allOf(value, "._+-", 64);
   if (name == "LANG" || name == "LANGUAGE" || name.substr(0, 3) == "LC_") return allOf(value, "._@-:", 64);
   if (name == "TZ") return printable(value, 64) && value.find("..") == std::string_view::npos;
   if (name == "NO_COLOR") return true;
   if (name == "COLUMNS" || name == "LINES") return allOf(value, "", 5);
-  if (name == "ZARVEK_ROOT") return absoluteTrustedFolder(value);
-  if (name.size() == 14 && name.substr(0, 13) == "ZARVEK_DRIVE_") return absoluteTrustedFolder(value);
   if (name == "ZARVEK_CUR_DRIVE") return allOf(value, "", 1);
   if (name.size() == 12 && name.substr(0, 11) == "ZARVEK_CWD_") return printable(value, 260);
   if (name == "ZARVEK_BOOT") return allOf(value, ".-", 64);
@@ -94,6 +97,15 @@ bool keptVariable(std::string_view name, std::string_view value) {
   // Run only with the caller's rights (a child that drops them).
   if (name == "COMSPEC") return printable(value, PATH_MAX);
   return false;
+}
+
+// What a set-id start keeps of its environment: the terminal and locale, the
+// machine's settings that steer nothing outside it; a folder as its real path.
+std::optional<std::string> keptValue(std::string_view name, std::string_view value) {
+  if (name == "ZARVEK_ROOT" || (name.size() == 14 && name.substr(0, 13) == "ZARVEK_DRIVE_"))
+    return trustedFolderPath(value);
+  if (keptVariable(name, value)) return std::string(value);
+  return std::nullopt;
 }
 
 void closeInheritedDescriptors(int keep) {
@@ -132,7 +144,8 @@ void cutEnvironment(int channel) {
     size_t eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view name = entry.substr(0, eq), value = entry.substr(eq + 1);
-    if (keptVariable(name, value)) kept.emplace_back(name, value);
+    if (std::optional<std::string> keep = keptValue(name, value))
+      kept.emplace_back(name, std::move(*keep));
   }
   clearenv();
   for (const auto& [name, value] : kept) setenv(name.c_str(), value.c_str(), 1);

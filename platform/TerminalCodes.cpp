@@ -183,4 +183,14 @@ TerminalCodes codesFor(const TerminfoDescription& d, const TerminalSetting& sett
   return k;
 }
 
+std::string screenClearing(const TerminfoDescription& d) {
+  if (std::string clear = d.text("clear"); !clear.empty()) return clear;
+  std::string home = d.text("home");
+  if (home.empty()) home = terminfo::fill(d.text("cup"), 0, 0);
+  if (const std::string toEnd = d.text("ed"); !home.empty() && !toEnd.empty()) return home + toEnd;
+  constexpr int pageRows = 25;
+  const int lines = d.number("lines");
+  return std::string(static_cast<size_t>(lines > 0 ? lines : pageRows), '\n');
+}
+
 }  // namespace platform

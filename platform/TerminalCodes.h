@@ -53,4 +53,10 @@ struct TerminalSetting {
 // arguments.
 TerminalCodes codesFor(const TerminfoDescription& d, const TerminalSetting& setting);
 
+// What clears the screen of a terminal of description `d` for a program that
+// writes lines, not pages (the command processor's CLS): the description's
+// clear, else its cursor home and clear to the end, else enough line feeds
+// to scroll the page away (its lines, else a page's 25). A pure function.
+std::string screenClearing(const TerminfoDescription& d);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,12 @@ bool takesUtf8() {
   const bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
   freelocale(loc);
   return utf8;
+}
+
+std::optional<int> rows(int fd) {
+  struct winsize size {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return std::nullopt;
+  return size.ws_row;
 }
 
 bool reportsHangUp(int fd) {

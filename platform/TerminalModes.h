@@ -18,6 +18,9 @@ bool isTerminal(int fd);
 // (LC_ALL, LC_CTYPE, LANG) says.
 bool takesUtf8();
 
+// How many rows the terminal on fd has, where it says.
+std::optional<int> rows(int fd);
+
 // The terminal reports now, without a wait, that it has gone (a hang-up, an
 // error on it, or a descriptor no longer open).
 bool reportsHangUp(int fd);

@@ -60,6 +60,16 @@ std::string drawnWith(std::string_view name, int fd) {
   return j.description;
 }
 
+TerminfoDescription describedAs(std::string_view name, int fd) {
+  if (name.empty()) return {};
+  const bool loaded =
+      terminfo::load(std::string(name), fd) || (xtermFamily(name) && terminfo::load(std::string(familyDescription), fd));
+  if (!loaded) return {};
+  TerminfoDescription d = terminfo::description();
+  terminfo::unload();
+  return d;
+}
+
 std::string shown(std::string_view name) {
   std::string out;
   for (char c : name) {

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TerminfoDescription.h"
+
 namespace platform::terminalType {
 
 // Whether the terminal type in TERM can be drawn on, judged the same way by
@@ -30,6 +32,12 @@ Judgement judge(std::string_view name, int fd);
 // The description `name` is drawn with, "" when it cannot be drawn on;
 // nothing stays loaded.
 std::string drawnWith(std::string_view name, int fd);
+
+// The host's description of `name` for the terminal on `fd` (the one its
+// sizes are taken from) as a plain value: xterm-256color's for a member of
+// the xterm family this host does not describe, an empty one where there is
+// none. Nothing stays loaded.
+TerminfoDescription describedAs(std::string_view name, int fd);
 
 // The types that report the mouse and take window operations as xterm does,
 // by their names.

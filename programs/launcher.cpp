@@ -144,9 +144,21 @@ int runSubcommand(const std::vector<std::string>& words, const std::string& root
   return admin::runHostSubcommand(words, options);
 }
 
+// The machine a refused start was pointed at: a --root of its own options
+// (a ForceCommand naming the machine), never one inside the command handed
+// to run (the word after -c), else the one the environment names.
+std::string refusedStartsRoot(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size() && args[i] != "-c"; ++i) {
+    if (args[i] == "--root" && i + 1 < args.size()) return machine::machineRoot(args[i + 1]);
+    if (args[i].rfind("--root=", 0) == 0 && args[i].size() > 7)
+      return machine::machineRoot(args[i].substr(7));
+  }
+  return machine::machineRoot("");
+}
+
 // A refusal of what the account was handed to run, on the audit trail (never the command itself).
-void auditRefusal(std::string_view what) {
-  const std::string root = machine::machineRoot("");
+void auditRefusal(std::string_view what, const std::vector<std::string>& args) {
+  const std::string root = refusedStartsRoot(args);
   platform::SystemAuditLog(root, platform::Dos::sessionFromEnvironment())
       .record(platform::AuditEvent{platform::AuditFacility::user, std::string(what), {}});
 }
@@ -170,7 +182,7 @@ int main(int argc, char** argv) {
   // "ssh host CMD", scp and sftp under a ForceCommand, and runs them through
   // the login shell with -c otherwise.
   if (set("SSH_ORIGINAL_COMMAND")) {
-    auditRefusal("command over SSH refused");
+    auditRefusal("command over SSH refused", args);
     return fail(kRefused, "this account gives only the menu: commands, scp and sftp are not run");
   }
   for (size_t i = 0; i < args.size(); ++i) {
@@ -179,7 +191,7 @@ int main(int argc, char** argv) {
       args.clear();
       break;
     }
-    auditRefusal("command refused");
+    auditRefusal("command refused", args);
     return fail(kRefused, "this account gives only the menu: commands (-c) are not run");
   }
 

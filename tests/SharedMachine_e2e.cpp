@@ -166,7 +166,8 @@ TEST_F(SharedMachine, NoItemReachesTheStoredFilesOrTheBootFiles) {
   EXPECT_FALSE(fs::exists(work + "/MINE.TXT"));
 
   std::string typed = runItem("A", {"C:\\MENUDIR\\MENU.DAT"});
-  EXPECT_EQ(typed.find(tableBefore.substr(1, 4)), std::string::npos) << typed;
+  // The key password as scrambled, in the characters the screen shows for it.
+  EXPECT_EQ(typed.find(tableBefore.substr(1, 3)), std::string::npos) << typed;
   runItem("B", {"C:\\MENUDIR\\MENU.DAT"});
   runItem("B", {"C:\\MENU.BAT"});
   runItem("C", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"});
@@ -343,6 +344,59 @@ TEST_F(SharedMachine, ItsProgramWithoutItsRightsRefusesInOneLine) {
     EXPECT_EQ(ran.out.find("Operator one"), std::string::npos) << c.what << "\n" << ran.out;
   }
   EXPECT_EQ(bytesOf(data + "/MENU.DAT"), tableBefore);
+}
+
+// A machine named through a link the caller owns: the menu holds on to the
+// folder the link led to when it started, so a link turned afterwards to a
+// machine of the caller's own (whose MENU.GLO is a link to the real operator
+// table) shows nothing of the machine and lets nobody in with his password.
+TEST_F(SharedMachine, ARootNamedThroughTheCallersLinkIsTheFolderItLedToAtTheStart) {
+  operatorsAndMenu();
+  if (HasFatalFailure()) return;
+  const std::string mine = temp.path() + "/mine", link = mine + "/root", fake = mine + "/fake";
+  fs::create_directories(mine);
+  ASSERT_EQ(chown(mine.c_str(), kOperator, kOperator), 0);
+  const std::string asOperator = "setpriv --reuid=" + std::to_string(kOperator) +
+                                 " --regid=" + std::to_string(kOperator) + " --clear-groups ";
+  harness::Ran made = harness::run(
+      {"sh", "-c",
+       asOperator + "env HOME=" + harness::shellWord(mine) + " " +
+           harness::shellWord(harness::hostCommand) + " --make --root " + harness::shellWord(fake)},
+      {}, harness::Stderr::Merged);
+  ASSERT_EQ(made.status, 0) << made.out;
+  harness::writeOperators(fake + "/C/MENUDIR", {{0, "MINE", "Mine"}});
+  fs::create_symlink(data + "/MENU.DAT", fake + "/C/MENUDIR/MENU.GLO");
+  ASSERT_EQ(harness::run(
+                {"chown", "-hR", std::to_string(kOperator) + ":" + std::to_string(kOperator), mine})
+                .status,
+            0);
+  ASSERT_EQ(harness::run({"chmod", "-R", "a+rwX", fake}).status, 0);
+  fs::create_symlink(root, link);
+  ASSERT_EQ(lchown(link.c_str(), kOperator, kOperator), 0);
+
+  ASSERT_EQ(pane.start(asOperator + "env TERM=xterm-256color ZARVEK_ROOT=" +
+                       harness::shellWord(link) + " " + harness::shellWord(data + "/ZARVEK.EXE") +
+                       " 'C:\\MENUDIR\\MAIN'; echo \"ENDED WITH $?\"; sleep 60")
+                .status,
+            0);
+  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+  // The link turned to the caller's machine, as one rename.
+  fs::create_symlink(fake, mine + "/turned");
+  ASSERT_EQ(lchown((mine + "/turned").c_str(), kOperator, kOperator), 0);
+  fs::rename(mine + "/turned", link);
+  pane.literal("MINE");
+  pane.keys("Enter");
+  // Refused by the machine's own operator table: its count of refusals in a row.
+  EXPECT_TRUE(pane.waitFor([&] {
+    std::error_code none;
+    for (const auto& e : fs::directory_iterator(data + "/.session", none))
+      if (fs::exists(e.path() / "MENU.TRY")) return true;
+    return false;
+  })) << pane.screen();
+  // The key password as scrambled, in the characters the screen shows for it.
+  const std::string secret = bytesOf(data + "/MENU.DAT").substr(1, 3);
+  EXPECT_EQ(pane.screen().find(secret), std::string::npos) << pane.screen();
+  EXPECT_TRUE(fs::is_empty(fake + "/C/MENUDIR/.session"));  // no session of the menu's there
 }
 
 TEST(MissingOperatorTable, AMissingTableBesideMenusIsNoFirstUse) {

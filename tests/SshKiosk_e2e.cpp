@@ -2,7 +2,12 @@
 // login shell is the installed `zarvek`, and an ssh client in tmux. An
 // interactive login reaches the menu and runs an item; commands, scp, sftp, a
 // session without a terminal and port forwarding are refused; a connection
-// dropped at the menu leaves nothing the next login resumes.
+// dropped at the menu leaves nothing the next login resumes. The same on a
+// shared machine made by root, in each way sshd can point the account at it:
+// items run with the kiosk account's ids alone and reach none of the
+// machine's files, a dropped connection changes none of them, what a client
+// sends steers nothing that holds the machine's rights, and refusals and
+// log-ins are on the machine's audit trail.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +21,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +36,7 @@
 #include "tests/support/LocalPorts.h"
 #include "tests/support/Machine.h"
 #include "tests/support/Operators.h"
+#include "tests/support/SyslogReceiver.h"
 #include "tests/support/TmuxTest.h"
 
 namespace {
@@ -127,7 +136,9 @@ class SshKiosk : public ::testing::Test {
     ASSERT_EQ(access(zarvek.c_str(), X_OK), 0);
 
     fs::create_directories(home);
-    Ran made = harness::run({"/usr/sbin/useradd", "-M", "-d", home, "-s", zarvek, "-p", "*", user}, {}, Stderr::Merged);
+    Ran made =
+        harness::run({"/usr/sbin/useradd", "-M", "-d", home, "-s", accountShell(), "-p", "*", user},
+                     {}, Stderr::Merged);
     ASSERT_EQ(made.status, 0) << made.out;
     accountMade = true;
     const passwd* pw = getpwnam(user.c_str());
@@ -143,6 +154,9 @@ class SshKiosk : public ::testing::Test {
     fs::copy_file(dir + "/client_key.pub", dir + "/authorized_keys");
     fs::create_directories("/run/sshd");
   }
+
+  // The login shell of the kiosk account.
+  virtual std::string accountShell() const { return zarvek; }
 
   void TearDown() override {
     stopProcess(sshd);
@@ -205,11 +219,17 @@ class SshKiosk : public ::testing::Test {
     }
   }
 
-  // An interactive login in the pane.
-  void login() {
+  // An interactive login in the pane; `sent` are variables the client sets
+  // and sends (SendEnv).
+  void login(const harness::Environment& sent = {}) { loginIn(pane, sent); }
+  void loginIn(harness::Tmux& where, const harness::Environment& sent = {}) {
+    std::vector<std::string> options = {"-t"};
+    for (const auto& [name, value] : sent) options.insert(options.end(), {"-o", "SendEnv=" + name});
+    options.push_back(at());
     std::string line;
-    for (const std::string& w : ssh({"-t", at()})) line += (line.empty() ? "" : " ") + shellWord(w);
-    ASSERT_EQ(pane.start(line + "; echo \"SSH ENDED $?\"; sleep 60").status, 0);
+    for (const std::string& w : ssh(options)) line += (line.empty() ? "" : " ") + shellWord(w);
+    if (!sent.empty()) line = harness::withEnvironment(sent, line);
+    ASSERT_EQ(where.start(line + "; echo \"SSH ENDED $?\"; sleep 60").status, 0);
   }
 
   // The kiosk served, a login over it, the key operator at the menu.
@@ -308,5 +328,606 @@ TEST_F(SshKiosk, AForceCommandKioskGivesTheMenuAndNoForwarding) {
   EXPECT_EQ(firstWords(local, std::chrono::milliseconds(1500)).find("SSH-"), std::string::npos);
   stopProcess(tunnel);
 }
+
+// ---------------------------------------------------------------------------
+// A shared machine reached over SSH as a deployment reaches it: made by root
+// in a system-wide folder (every folder above it root's and 0755), its files
+// the system account's, the kiosk account pointed at it by sshd.
+
+// How sshd points the kiosk account at the shared machine.
+enum class Deployment {
+  loginShell,          // login shell zarvek, ZARVEK_ROOT set by sshd (SetEnv)
+  loginShellAndForce,  // the same, with ForceCommand zarvek as well
+  forceCommandRoot,    // ForceCommand `zarvek --root DIR`, through a plain login shell
+};
+
+std::string nameOf(Deployment d) {
+  switch (d) {
+    case Deployment::loginShell:
+      return "LoginShell";
+    case Deployment::loginShellAndForce:
+      return "LoginShellAndForceCommand";
+    case Deployment::forceCommandRoot:
+      return "ForceCommandWithRoot";
+  }
+  return "?";
+}
+
+// What a folder holds, each entry by its path below it: its kind, owner,
+// group, mode and (for a file) its bytes.
+struct Entry {
+  char kind = '?';  // d, f, l or o
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  std::string bytes;
+  bool operator==(const Entry&) const = default;
+};
+using Tree = std::map<std::string, Entry>;
+
+Tree treeOf(const std::string& top) {
+  Tree tree;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string path = it->path().string();
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) continue;
+    Entry e;
+    e.kind = S_ISDIR(st.st_mode)   ? 'd'
+             : S_ISREG(st.st_mode) ? 'f'
+             : S_ISLNK(st.st_mode) ? 'l'
+                                   : 'o';
+    e.uid = st.st_uid;
+    e.gid = st.st_gid;
+    e.mode = st.st_mode & 07777;
+    if (e.kind == 'f') e.bytes = slurp(path);
+    tree[path.substr(top.size())] = e;
+  }
+  return tree;
+}
+
+std::string describe(const Entry& e) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(e.mode));
+  return std::string(1, e.kind) + " " + std::to_string(e.uid) + ":" + std::to_string(e.gid) + " " +
+         mode + " " + std::to_string(e.bytes.size()) + " bytes";
+}
+
+// What changed between two trees, a line for each path.
+std::string changes(const Tree& before, const Tree& after) {
+  std::string out;
+  for (const auto& [path, e] : before) {
+    auto it = after.find(path);
+    if (it == after.end())
+      out += "gone: " + path + "\n";
+    else if (!(it->second == e))
+      out += "changed: " + path + " " + describe(e) + " -> " + describe(it->second) +
+             (it->second.bytes != e.bytes ? " (other bytes)" : "") + "\n";
+  }
+  for (const auto& [path, e] : after)
+    if (!before.count(path)) out += "new: " + path + " " + describe(e) + "\n";
+  return out;
+}
+
+// The processes running a program that lies at `program`, by /proc (as root
+// also those of other accounts and those that may not be traced).
+std::vector<pid_t> processesRunning(const std::string& program) {
+  std::vector<pid_t> out;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator("/proc", error)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;
+    if (fs::read_symlink(e.path() / "exe", unreadable).string() == program)
+      out.push_back(std::atoi(name.c_str()));
+  }
+  return out;
+}
+
+// A line of /proc/PID/status ("Uid:\t..."), or "".
+std::string statusLine(pid_t pid, const std::string& key) {
+  for (const std::string& line : harness::lines(slurp("/proc/" + std::to_string(pid) + "/status")))
+    if (line.rfind(key + ":", 0) == 0) return line;
+  return "";
+}
+
+// The four ids of a status line: real, effective, saved and file system.
+std::string idsLine(const std::string& key, unsigned real, unsigned effective) {
+  const std::string r = std::to_string(real), e = std::to_string(effective);
+  return key + ":\t" + r + "\t" + e + "\t" + e + "\t" + e;
+}
+
+class SharedSshKiosk : public SshKiosk {
+ protected:
+  Deployment deployment = Deployment::loginShell;
+  const std::string root = dir + "/srv/zarvek", data = root + "/C/MENUDIR", work = home + "/work";
+  const std::string menuProgram = data + "/ZARVEK.EXE";
+  uid_t machineUid = 0;
+  gid_t machineGid = 0;
+
+  std::string accountShell() const override {
+    return deployment == Deployment::forceCommandRoot ? "/bin/sh" : zarvek;
+  }
+
+  void SetUp() override {
+    SshKiosk::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    fs::create_directories(dir + "/srv");
+    ASSERT_EQ(chmod((dir + "/srv").c_str(), 0755), 0);
+    // Made as the administrator makes it, with the installed package.
+    Ran made = harness::run(
+        {"sh", "-c",
+         "echo keyword | " + shellWord(zarvek) + " --make --shared --root " + shellWord(root)},
+        {}, Stderr::Merged);
+    ASSERT_EQ(made.status, 0) << made.out;
+    const passwd* pw = getpwnam("zarvek");
+    ASSERT_NE(pw, nullptr);
+    machineUid = pw->pw_uid;
+    machineGid = pw->pw_gid;
+
+    harness::writeOperators(data, {{0, "KEYWORD", "Key"}, {1, "OPONE", "Operator one"}});
+    ASSERT_NO_FATAL_FAILURE(asMachine(data + "/MENU.DAT", 0600));
+    shell::MenuPage page;
+    page.heading = "Office";
+    const std::string both = "XX" + std::string(62, ' ');
+    page.items[0] = shell::MenuItem{'A', "Show my ids", both, {"C:\\BIN\\IDS", "PAUSE"}};
+    page.items[1] = shell::MenuItem{'B', "Type a file", both, {"TYPE [File:]", "PAUSE"}};
+    page.items[2] = shell::MenuItem{'C', "Delete a file", both, {"DEL [File:]", "PAUSE"}};
+    page.items[3] = shell::MenuItem{'D', "Copy a file", both, {"COPY [From:] [To:]", "PAUSE"}};
+    page.items[4] = shell::MenuItem{'E', "Write a file", both, {"ECHO x > [Target:]", "PAUSE"}};
+    std::ofstream(data + "/MAIN.MNU", std::ios::binary) << shell::encodeMenuPage(page);
+    ASSERT_NO_FATAL_FAILURE(asMachine(data + "/MAIN.MNU", 0600));
+    // A program put in for an item by the administrator: the ids it runs
+    // with, and whether it can read the operator table.
+    fs::create_directories(root + "/C/BIN");
+    ASSERT_NO_FATAL_FAILURE(asMachine(root + "/C/BIN", 0755));
+    const std::string ids = root + "/C/BIN/IDS.COM";
+    std::ofstream(ids)
+        << "#!/bin/sh\n"
+        << "{ grep -E '^(Uid|Gid|Groups):' /proc/$$/status\n"
+        << "  if cat " << data
+        << "/MENU.DAT > /dev/null 2>&1; then echo 'TABLE READ'; else echo 'TABLE REFUSED'; fi\n"
+        << "} > " << work << "/ids.txt\n"
+        << "cat " << work << "/ids.txt\n";
+    ASSERT_NO_FATAL_FAILURE(asMachine(ids, 0755));
+    // The kiosk account's own place to work: drive D.
+    fs::create_directories(work);
+    ASSERT_EQ(chown(work.c_str(), uid, gid), 0);
+  }
+
+  void TearDown() override {
+    SshKiosk::TearDown();
+    // The menu holds the machine's rights, so it is not found by its account's ids.
+    for (pid_t p : processesRunning(menuProgram)) kill(p, SIGKILL);
+  }
+
+  void asMachine(const std::string& path, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), machineUid, machineGid), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  }
+
+  // What changed in the machine since `before` that a session may not
+  // change: anything outside the session folders, and anything in them that
+  // is not the machine account's or is open to other accounts.
+  std::string machineChanges(const Tree& before) const {
+    const std::string sessions = "/C/MENUDIR/.session/";
+    const Tree after = treeOf(root);
+    Tree kept = before, now = after;
+    std::string out;
+    for (Tree* t : {&kept, &now})
+      std::erase_if(*t, [&](const auto& entry) { return entry.first.rfind(sessions, 0) == 0; });
+    out = changes(kept, now);
+    for (const auto& [path, e] : after)
+      if (path.rfind(sessions, 0) == 0 && (e.uid != machineUid || e.gid != machineGid ||
+                                           (e.mode & 07) != 0 || (e.kind != 'f' && e.kind != 'd')))
+        out += "session file open to others: " + path + " " + describe(e) + "\n";
+    return out;
+  }
+
+  // The kiosk's Match block for the deployment, and `more` after it.
+  std::string matchBlock(const std::string& more = "") const {
+    std::string block = kKioskBlock;
+    switch (deployment) {
+      case Deployment::loginShell:
+        block += "  SetEnv ZARVEK_ROOT=" + root + " ZARVEK_DRIVE_D=" + work + "\n";
+        break;
+      case Deployment::loginShellAndForce:
+        block += "  SetEnv ZARVEK_ROOT=" + root + " ZARVEK_DRIVE_D=" + work + "\n  ForceCommand " +
+                 zarvek + "\n";
+        break;
+      case Deployment::forceCommandRoot:
+        block += "  SetEnv ZARVEK_DRIVE_D=" + work + "\n  ForceCommand " + zarvek + " --root " +
+                 root + "\n";
+        break;
+    }
+    return block + more;
+  }
+
+  void logIn(const std::string& password) { logInAt(pane, password); }
+  void logInAt(harness::Tmux& where, const std::string& password) {
+    ASSERT_TRUE(where.waitForText("Please enter your password"))
+        << where.screen() << slurp(dir + "/sshd.log");
+    where.literal(password);
+    where.keys("Enter");
+    ASSERT_TRUE(where.waitForText("Office")) << where.screen();
+  }
+
+  // Runs a menu item with its bracket answers; the screen it leaves at PAUSE.
+  std::string runItem(const std::string& letter, const std::vector<std::string>& answers) {
+    pane.keys(letter);
+    for (const std::string& a : answers) {
+      EXPECT_TRUE(pane.waitForText(":")) << pane.screen();
+      pane.literal(a);
+      pane.keys("Enter");
+    }
+    EXPECT_TRUE(pane.waitForText("Press any key")) << pane.screen();
+    std::string shown = pane.screen();
+    pane.keys("Enter");
+    EXPECT_TRUE(pane.waitForText("Office")) << pane.screen();
+    return shown;
+  }
+
+  // The connection dropped as a network failure drops it; every program of
+  // the session, the menu with the machine's rights among them, has ended.
+  void dropSharedConnection() {
+    pane.stop();
+    ASSERT_TRUE(harness::waitUntil(
+        [&] { return processesOf(uid).empty() && processesRunning(menuProgram).empty(); },
+        std::chrono::seconds(10)))
+        << "the session's processes outlived the connection";
+  }
+};
+
+class SharedSshKioskDeployments : public SharedSshKiosk,
+                                  public ::testing::WithParamInterface<Deployment> {
+ protected:
+  SharedSshKioskDeployments() { deployment = GetParam(); }
+};
+
+TEST_P(SharedSshKioskDeployments,
+       ALoginReachesTheLogInScreenAndAnItemRunsWithTheKioskAccountAlone) {
+  startSshd(matchBlock());
+  login();
+  ASSERT_TRUE(pane.waitForText("Please enter your password"))
+      << pane.screen() << slurp(dir + "/sshd.log");
+  EXPECT_EQ(pane.screen().find("Add Passwords first"), std::string::npos) << pane.screen();
+  // The menu that asks holds the machine's rights, for the kiosk account.
+  std::vector<pid_t> menus = processesRunning(menuProgram);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(statusLine(menus[0], "Uid"), idsLine("Uid", uid, machineUid));
+  EXPECT_EQ(statusLine(menus[0], "Gid"), idsLine("Gid", gid, machineGid));
+
+  ASSERT_NO_FATAL_FAILURE(logIn("OPONE"));
+  const std::string shown = runItem("A", {});
+  const std::string seen = slurp(work + "/ids.txt");
+  EXPECT_NE(seen.find(idsLine("Uid", uid, uid)), std::string::npos) << seen;
+  EXPECT_NE(seen.find(idsLine("Gid", gid, gid)), std::string::npos) << seen;
+  EXPECT_EQ(seen.find(std::to_string(machineGid)), std::string::npos) << seen;  // nor in its groups
+  EXPECT_NE(seen.find("TABLE REFUSED"), std::string::npos) << seen;
+  EXPECT_NE(shown.find("TABLE REFUSED"), std::string::npos) << shown;
+}
+
+// Every way in but the menu on a terminal, refused before anything of the
+// machine is read or written.
+TEST_P(SharedSshKioskDeployments, CommandsCopiesAndSessionsWithoutATerminalAreRefused) {
+  startSshd(matchBlock());
+  const Tree before = treeOf(root);
+  const std::string mark = work + "/ran";
+  Ran command =
+      harness::run(ssh({at(), "id; cat " + data + "/MENU.DAT; touch " + mark}), {}, Stderr::Merged);
+  EXPECT_EQ(command.status, 6) << command.out;
+  EXPECT_NE(command.out.find("are not run"), std::string::npos) << command.out;
+  EXPECT_EQ(command.out.find("uid="), std::string::npos) << command.out;
+
+  // A terminal asked for with a command is no menu either.
+  Ran withTerminal = harness::run(ssh({"-tt", at(), "/bin/sh"}), {}, Stderr::Merged);
+  EXPECT_EQ(withTerminal.status, 6) << withTerminal.out;
+
+  Ran noTerminal = harness::run(ssh({"-T", at()}), {}, Stderr::Merged);
+  EXPECT_EQ(noTerminal.status, 5) << noTerminal.out;
+  EXPECT_NE(noTerminal.out.find("zarvek: needs a terminal"), std::string::npos) << noTerminal.out;
+
+  const std::vector<std::string> copyOptions = {"-F", "/dev/null",
+                                                "-i", dir + "/client_key",
+                                                "-P", std::to_string(port),
+                                                "-o", "StrictHostKeyChecking=no",
+                                                "-o", "UserKnownHostsFile=/dev/null",
+                                                "-o", "BatchMode=yes",
+                                                "-o", "LogLevel=ERROR"};
+  std::ofstream(dir + "/payload") << "payload";
+  for (const std::vector<std::string>& protocol :
+       {std::vector<std::string>{}, std::vector<std::string>{"-O"}}) {
+    // Onto the machine's boot file, and the operator table out.
+    for (const auto& [from, to] : {std::pair{dir + "/payload", at() + ":" + root + "/C/MENU.BAT"},
+                                   std::pair{at() + ":" + data + "/MENU.DAT", dir + "/stolen"},
+                                   std::pair{dir + "/payload", at() + ":" + mark}}) {
+      std::vector<std::string> argv = {"scp"};
+      argv.insert(argv.end(), protocol.begin(), protocol.end());
+      argv.insert(argv.end(), copyOptions.begin(), copyOptions.end());
+      argv.insert(argv.end(), {from, to});
+      Ran copied = harness::run(argv, {}, Stderr::Merged);
+      EXPECT_NE(copied.status, 0) << from << " -> " << to << "\n" << copied.out;
+    }
+  }
+  std::ofstream(dir + "/batch") << "get " << data << "/MENU.DAT " << dir << "/stolen\n"
+                                << "put " << dir << "/payload " << mark << "\n";
+  std::vector<std::string> sftp = {"sftp", "-b", dir + "/batch"};
+  sftp.insert(sftp.end(), copyOptions.begin(), copyOptions.end());
+  sftp.push_back(at());
+  Ran transferred = harness::run(sftp, {}, Stderr::Merged);
+  EXPECT_NE(transferred.status, 0) << transferred.out;
+
+  EXPECT_FALSE(fs::exists(mark));
+  EXPECT_FALSE(fs::exists(dir + "/stolen"));
+  EXPECT_EQ(changes(before, treeOf(root)), "");
+}
+
+TEST_F(SharedSshKiosk, FileItemsAnsweredWithTheMachinesFilesAreRefusedAndChangeNothing) {
+  for (const char* mine : {"/EVIL.BAT", "/MINE.TXT", "/SHOWN.TXT"}) {
+    std::ofstream(work + mine) << "ECHO taken\r\n";
+    ASSERT_EQ(chown((work + mine).c_str(), uid, gid), 0);
+  }
+  startSshd(matchBlock());
+  const Tree before = treeOf(root);
+  login();
+  ASSERT_NO_FATAL_FAILURE(logIn("OPONE"));
+
+  // The same items on the kiosk account's own files work: what is refused
+  // below is refused for the machine's files alone.
+  EXPECT_NE(runItem("B", {"D:\\SHOWN.TXT"}).find("ECHO taken"), std::string::npos);
+  runItem("C", {"D:\\MINE.TXT"});
+  runItem("D", {"D:\\EVIL.BAT", "D:\\COPIED.BAT"});
+  runItem("E", {"D:\\WRITTEN.TXT"});
+  EXPECT_FALSE(fs::exists(work + "/MINE.TXT"));
+  EXPECT_EQ(slurp(work + "/COPIED.BAT"), "ECHO taken\r\n");
+  EXPECT_EQ(slurp(work + "/WRITTEN.TXT"), "x \r\n");
+
+  // Each refused with the line COMMAND.COM gives where the account may not
+  // write (or not even open) a file.
+  struct Case {
+    const char* letter;
+    std::vector<std::string> answers;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"B", {"C:\\MENUDIR\\MENU.DAT"}, "File not found"},
+      {"B", {"C:\\MENUDIR\\MAIN.MNU"}, "File not found"},
+      {"C", {"C:\\MENUDIR\\MENU.DAT"}, "Access denied"},
+      {"C", {"C:\\MENU.BAT"}, "Access denied"},
+      {"C", {"C:\\AUTOEXEC.BAT"}, "Access denied"},
+      {"C", {"C:\\MENUDIR\\MAIN.MNU"}, "Access denied"},
+      {"D", {"C:\\MENUDIR\\MENU.DAT", "D:\\STOLEN.DAT"}, "Read error in C:\\MENUDIR\\MENU.DAT"},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENU.BAT"}, "Access denied"},
+      {"D", {"D:\\EVIL.BAT", "C:\\AUTOEXEC.BAT"}, "Access denied"},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU01.BAT"}, "File creation error"},
+      {"D", {"D:\\EVIL.BAT", "C:\\MENUDIR\\MENU.GLO"}, "File creation error"},
+      {"E", {"C:\\MENU.BAT"}, "File creation error"},
+      {"E", {"C:\\MENUDIR\\MENU.GLO"}, "File creation error"},
+      {"E", {"C:\\MENUDIR\\MENU01.BAT"}, "File creation error"},
+  };
+  // The key password as scrambled, in the characters the screen shows for it.
+  const std::string secret = slurp(data + "/MENU.DAT").substr(1, 3);
+  for (const Case& c : cases) {
+    std::string what = c.letter;
+    for (const std::string& a : c.answers) what += " " + a;
+    SCOPED_TRACE(what);
+    const std::string shown = runItem(c.letter, c.answers);
+    EXPECT_NE(shown.find(c.refusal), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+  }
+  EXPECT_FALSE(fs::exists(work + "/STOLEN.DAT"));
+  EXPECT_EQ(machineChanges(before), "");
+}
+
+// The client killed at each point of a session: the machine's files stay as
+// they were, owners and modes included, and the next login on the same
+// terminal asks for a password and works.
+TEST_F(SharedSshKiosk, AConnectionDroppedAnywhereLeavesTheMachineAsItWasAndTheNextLoginWorks) {
+  struct Case {
+    const char* where;
+    std::function<void()> reach;
+  };
+  const Case cases[] = {
+      {"at the log-in screen",
+       [&] { ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen(); }},
+      {"half a password typed",
+       [&] {
+         ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+         pane.literal("OPO");
+       }},
+      {"at the menu", [&] { logIn("OPONE"); }},
+      {"at a bracket prompt",
+       [&] {
+         logIn("OPONE");
+         pane.keys("B");
+         ASSERT_TRUE(pane.waitForText("File:")) << pane.screen();
+         pane.literal("C:\\MENUDIR\\MEN");
+       }},
+      {"inside an item",
+       [&] {
+         logIn("OPONE");
+         pane.keys("A");
+         ASSERT_TRUE(pane.waitForText("Press any key")) << pane.screen();
+       }},
+  };
+  startSshd(matchBlock());
+  const Tree before = treeOf(root);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    login();
+    c.reach();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(dropSharedConnection());
+    EXPECT_EQ(machineChanges(before), "");
+
+    fs::remove(work + "/ids.txt");
+    login();
+    ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+    EXPECT_EQ(pane.screen().find("Office"), std::string::npos) << pane.screen();
+    ASSERT_NO_FATAL_FAILURE(logIn("OPONE"));
+    runItem("A", {});
+    EXPECT_NE(slurp(work + "/ids.txt").find(idsLine("Uid", uid, uid)), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(dropSharedConnection());
+    EXPECT_EQ(machineChanges(before), "");
+  }
+}
+
+// sshd told to accept what a client sends (AcceptEnv, as an administrator
+// might for the locale and more): the menu that holds the machine's rights
+// takes no machine, session, library or terminal description from it.
+TEST_P(SharedSshKioskDeployments, WhatTheClientSendsSteersNothingThatHoldsTheMachinesRights) {
+  // What only the machine's account may read: a library that notes where it
+  // is loaded, and a terminal description that sets the window's title.
+  const std::string closed = dir + "/machine-only", library = closed + "/libmark.so",
+                    terminfo = closed + "/terminfo", marks = dir + "/marks";
+  fs::create_directories(closed);
+  fs::copy_file(ZARVEK_LOAD_MARK, library);
+  std::ofstream(marks).flush();
+  ASSERT_EQ(chmod(marks.c_str(), 0666), 0);
+  Ran described = harness::run({"infocmp", "-x", "xterm-256color"});
+  ASSERT_EQ(described.status, 0);
+  const size_t smcup = described.out.find("smcup=");
+  ASSERT_NE(smcup, std::string::npos) << described.out;
+  std::ofstream(dir + "/entry.src")
+      << described.out.insert(smcup + 6, "\\E]2;CLIENT-TERMINFO\\007");
+  Ran compiled =
+      harness::run({"tic", "-x", "-o", terminfo, dir + "/entry.src"}, {}, Stderr::Merged);
+  ASSERT_EQ(compiled.status, 0) << compiled.out;
+  ASSERT_EQ(harness::run({"chown", "-R",
+                          std::to_string(machineUid) + ":" + std::to_string(machineGid), closed})
+                .status,
+            0);
+  ASSERT_EQ(harness::run({"chmod", "-R", "go-rwx", closed}).status, 0);
+  // Both work for a program of the machine's account that honours them.
+  const std::string asMachine =
+      "setpriv --reuid=" + std::to_string(machineUid) + " --regid=" + std::to_string(machineGid) +
+      " --clear-groups env LOAD_MARK_FILE=" + marks + " LD_PRELOAD=" + library +
+      " TERMINFO=" + terminfo + " TERM=xterm-256color ";
+  Ran control = harness::run({"sh", "-c", asMachine + "tput smcup"}, {}, Stderr::Merged);
+  EXPECT_NE(control.out.find("CLIENT-TERMINFO"), std::string::npos) << control.out;
+  EXPECT_NE(slurp(marks).find(" " + std::to_string(machineUid) + " " + std::to_string(machineUid)),
+            std::string::npos);
+  std::ofstream(marks, std::ios::trunc).flush();
+
+  // Another terminal's operator inside an item: the key operator, whom the
+  // menu will resume from his session's log when the item ends.
+  harness::Tmux other{"ssh-other", std::chrono::seconds(10), std::chrono::milliseconds(50)};
+  startSshd(matchBlock(
+      "  AcceptEnv ZARVEK_ROOT ZARVEK_SESSION LD_PRELOAD LOAD_MARK_FILE TERMINFO LANG LC_*\n"));
+  loginIn(other);
+  ASSERT_NO_FATAL_FAILURE(logInAt(other, "KEYWORD"));
+  other.keys("A");
+  ASSERT_TRUE(other.waitForText("Press any key")) << other.screen();
+  std::vector<std::string> sessions;
+  for (const auto& e : fs::directory_iterator(data + "/.session"))
+    sessions.push_back(e.path().filename().string());
+  ASSERT_EQ(sessions.size(), 1u);
+  const Tree otherSession = treeOf(data + "/.session/" + sessions[0]);
+
+  const std::string clientRoot = work + "/mine";
+  login({{"TERM", "xterm-256color"},
+         {"ZARVEK_ROOT", clientRoot},
+         {"ZARVEK_SESSION", sessions[0]},
+         {"LD_PRELOAD", library},
+         {"LOAD_MARK_FILE", marks},
+         {"TERMINFO", terminfo},
+         {"LC_ALL", "../../../" + closed}});
+  // The shared machine asks for a password: no other machine, and no other
+  // terminal's log-in resumed.
+  ASSERT_TRUE(pane.waitForText("Please enter your password"))
+      << pane.screen() << slurp(dir + "/sshd.log");
+  EXPECT_EQ(pane.screen().find("Add Passwords first"), std::string::npos) << pane.screen();
+  EXPECT_EQ(pane.screen().find("Office"), std::string::npos) << pane.screen();
+
+  // The menu was handed all of it, and holds the machine's rights.
+  pid_t menu = -1;
+  for (pid_t p : processesRunning(menuProgram))
+    if (slurp("/proc/" + std::to_string(p) + "/environ").find("LD_PRELOAD=") != std::string::npos)
+      menu = p;
+  ASSERT_GT(menu, 0);
+  const std::string handed = slurp("/proc/" + std::to_string(menu) + "/environ");
+  for (const char* v : {"ZARVEK_SESSION=", "TERMINFO=", "LOAD_MARK_FILE=", "LC_ALL="})
+    EXPECT_NE(handed.find(v), std::string::npos) << v;
+  EXPECT_EQ(statusLine(menu, "Uid"), idsLine("Uid", uid, machineUid));
+  EXPECT_EQ(slurp("/proc/" + std::to_string(menu) + "/maps").find(library), std::string::npos);
+
+  ASSERT_NO_FATAL_FAILURE(logIn("OPONE"));
+  runItem("A", {});
+  EXPECT_NE(slurp(work + "/ids.txt").find(idsLine("Uid", uid, uid)), std::string::npos);
+  EXPECT_EQ(pane.format("#{pane_title}").find("CLIENT-TERMINFO"), std::string::npos);
+  for (const std::string& line : harness::lines(slurp(marks)))
+    EXPECT_EQ(line.find(" " + std::to_string(machineUid)), std::string::npos) << line;
+  EXPECT_FALSE(fs::exists(clientRoot));
+  // This terminal's session is a folder of its own; the other's is as it was.
+  EXPECT_EQ(changes(otherSession, treeOf(data + "/.session/" + sessions[0])), "");
+  size_t now = 0;
+  for (const auto& e : fs::directory_iterator(data + "/.session")) now += e.is_directory() ? 1 : 0;
+  EXPECT_EQ(now, 2u);
+  other.keys("Enter");
+  EXPECT_TRUE(other.waitForText("Office")) << other.screen();
+}
+
+// The audit trail of the shared machine, as syslog receives it from the
+// kiosk's sessions (sshd and all it starts log into the test's receiver).
+class SharedSshKioskAudited : public SharedSshKioskDeployments {
+ protected:
+  void SetUp() override {
+    if (!syslog.problem().empty()) GTEST_SKIP() << syslog.problem();
+    SharedSshKioskDeployments::SetUp();
+  }
+  bool sawLine(int facility, const std::vector<std::string>& parts) {
+    return pane.waitFor([&] { return harness::holdsLine(syslog.received(), facility, parts); });
+  }
+  std::string everything() {
+    std::string all;
+    for (const std::string& d : syslog.received()) all += d + "\n";
+    return all;
+  }
+  harness::SyslogNamespace syslog;
+};
+
+TEST_P(SharedSshKioskAudited, RefusalsAndLogInsOverSshAreOnTheMachinesAuditTrail) {
+  startSshd(matchBlock());
+  Ran command = harness::run(ssh({at(), "id"}), {}, Stderr::Merged);
+  EXPECT_EQ(command.status, 6) << command.out;
+  EXPECT_TRUE(sawLine(harness::user, {"zarvek[", "refused: root=" + root + " "})) << everything();
+
+  login();
+  ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
+  pane.literal("GUESS");
+  pane.keys("Enter");
+  EXPECT_TRUE(sawLine(harness::authpriv, {"password refused: root=" + root + " ", "in-a-row=1"}))
+      << everything();
+  // Keys are taken again once the refusal's delay is over.
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        pane.literal("OPONE");
+        pane.keys("Enter");
+        return pane.waitForText("Office", std::chrono::milliseconds(500));
+      },
+      std::chrono::seconds(10)))
+      << pane.screen();
+  EXPECT_TRUE(sawLine(harness::authpriv, {"login: root=" + root + " ", "operator=01", "how=typed"}))
+      << everything();
+  for (const std::string& d : syslog.received()) {
+    EXPECT_EQ(d.find("OPONE"), std::string::npos) << d;
+    EXPECT_EQ(d.find("GUESS"), std::string::npos) << d;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SharedSshKioskAudited,
+                         ::testing::Values(Deployment::loginShell, Deployment::loginShellAndForce,
+                                           Deployment::forceCommandRoot),
+                         [](const ::testing::TestParamInfo<Deployment>& i) {
+                           return nameOf(i.param);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(, SharedSshKioskDeployments,
+                         ::testing::Values(Deployment::loginShell, Deployment::loginShellAndForce,
+                                           Deployment::forceCommandRoot),
+                         [](const ::testing::TestParamInfo<Deployment>& i) {
+                           return nameOf(i.param);
+                         });
 
 }  // namespace

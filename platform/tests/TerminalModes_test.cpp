@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -174,6 +175,20 @@ TEST(TerminalModes, ATerminalThatHasGoneSaysSoAndOneThatIsThereDoesNot) {
   ::close(pty.slave);
   pty.slave = -1;
   EXPECT_TRUE(reportsHangUp(closed)) << "a descriptor no longer open";
+}
+
+TEST(TerminalModes, ATerminalsRowsAreItsOwnAndAPipeHasNone) {
+  Pty pty;
+  struct winsize size {};
+  size.ws_row = 37;
+  size.ws_col = 90;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(rows(pty.slave), 37);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_EQ(rows(ends[1]), std::nullopt);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST(TerminalModes, UnicodeOnlyWhereTheLocaleTakesIt) {
