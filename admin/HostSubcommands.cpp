@@ -75,8 +75,8 @@ int runHostSubcommand(const std::vector<std::string>& words, platform::Dos::Opti
   options.adoptEnvironment = false;  // no drive state of a parent program
   if (!words.empty() && words[0] == "usage") return runUsage(words, options);
   // Root on a kiosk account's machine: what is written stays the account's.
-  if (std::string problem = platform::host::actAsOwnerOf(options.root); !problem.empty()) {
-    std::fprintf(stderr, "zarvek: %s\n", problem.c_str());
+  if (std::optional<std::string> problem = platform::host::actAsOwnerOf(options.root)) {
+    std::fprintf(stderr, "zarvek: %s\n", problem->c_str());
     return static_cast<int>(CommandStatus::noMachine);
   }
   platform::CriticalErrorHook hook;  // a disk error fails the call that met it; the command says so

@@ -26,17 +26,17 @@ std::optional<unsigned> ownerOf(const std::string& path) {
   return static_cast<unsigned>(st.st_uid);
 }
 
-std::string actAsOwnerOf(const std::string& path) {
-  if (geteuid() != 0) return "";
+std::optional<std::string> actAsOwnerOf(const std::string& path) {
+  if (geteuid() != 0) return std::nullopt;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || st.st_uid == 0) return "";
+  if (stat(path.c_str(), &st) != 0 || st.st_uid == 0) return std::nullopt;
   const passwd* pw = getpwuid(st.st_uid);
   const gid_t group = pw ? pw->pw_gid : st.st_gid;
   // The groups first: once the user id is no longer root's, they cannot be set.
   const int grouped = pw ? initgroups(pw->pw_name, group) : setgroups(1, &group);
   if (grouped != 0 || setegid(group) != 0 || seteuid(st.st_uid) != 0)
     return "cannot act as the owner of " + path + ": " + std::strerror(errno);
-  return "";
+  return std::nullopt;
 }
 
 bool withCallerRights(const std::function<void()>& body) {

@@ -25,9 +25,9 @@ std::optional<unsigned> ownerOf(const std::string& path);
 // (effective user and group ids, its groups), so that what it makes or
 // replaces stays the account's and the account can go on using it. The real
 // user id stays root's, which is who ran the command. Nothing happens unless
-// the process is root and `path` belongs to another account. "" when done,
-// else why not.
-std::string actAsOwnerOf(const std::string& path);
+// the process is root and `path` belongs to another account. Why it could
+// not, or nothing.
+[[nodiscard]] std::optional<std::string> actAsOwnerOf(const std::string& path);
 
 // Runs `body` with the rights of the account that started the process (its
 // real user and group ids), for a file the caller names, then takes the

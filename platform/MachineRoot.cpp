@@ -911,7 +911,10 @@ std::string execCommandProcessor(const std::string& root, const std::string& pac
   for (char** e = environ; e && *e; ++e) {
     std::string_view entry(*e);
     std::string_view key = entry.substr(0, entry.find('='));
-    if (key == "ZARVEK_CUR_DRIVE" || key == "ZARVEK_STATE_RETURN" || key.rfind("ZARVEK_CWD_", 0) == 0)
+    // Drive C is the machine's own: one named in the environment (sent by an
+    // SSH client, say) would boot from a folder somebody else chose.
+    if (key == "ZARVEK_CUR_DRIVE" || key == "ZARVEK_STATE_RETURN" || key.rfind("ZARVEK_CWD_", 0) == 0 ||
+        key == "ZARVEK_DRIVE_C")
       stale.emplace_back(key);
   }
   for (const std::string& key : stale) unsetenv(key.c_str());

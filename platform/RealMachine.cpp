@@ -27,7 +27,7 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
   // from its parent (the drive state it hands on) and starts nothing.
   m.console = std::make_unique<TerminalConsole>(
       TerminalConsole::Options{.mouse = options.mouse, .afterHangUp = std::move(options.afterHangUp)});
-  if (!m.console->failure().empty()) return;
+  if (m.console->failure()) return;
   // Its constructor takes the drive state the parent handed down.
   m.dos = std::make_unique<Dos>(Dos::optionsFromEnvironment(), m.hook);
   m.printer = std::make_unique<HostPrinter>(
@@ -65,6 +65,6 @@ RealMachine::~RealMachine() {
 
 Machine& RealMachine::machine() { return *impl_->machine; }
 
-const std::string& RealMachine::failure() const { return impl_->console->failure(); }
+const std::optional<std::string>& RealMachine::failure() const { return impl_->console->failure(); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Machine.h"
@@ -28,7 +29,7 @@ class RealMachine {
   ~RealMachine();
   Machine& machine();
   // Empty when the machine is up; else a phrase that follows the program's name.
-  const std::string& failure() const;
+  const std::optional<std::string>& failure() const;
 
  private:
   struct Impl;

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Console.h"
@@ -80,9 +81,9 @@ class TerminalConsole : public Console {
   // is replaced by another program, which asks again as it needs.
   void giveSizeBack();
 
-  // Empty when the terminal is up; else why it could not be used, a phrase
-  // that follows the program's name ("needs a terminal ...").
-  const std::string& failure() const { return failure_; }
+  // Nothing when the terminal is up; else why it could not be used, a
+  // phrase that follows the program's name ("needs a terminal ...").
+  const std::optional<std::string>& failure() const { return failure_; }
 
   // What the terminal was found to offer.
   bool colours() const;
@@ -132,7 +133,7 @@ class TerminalConsole : public Console {
   bool hungUp_ = false;
   std::function<void()> hangUpAction_;
   int traceFd_ = -1;
-  std::string failure_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace platform

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   {
     platform::RealMachine real(platform::RealMachine::Options{
         .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
-    if (!real.failure().empty()) {
-      std::fprintf(stderr, "INSTALL.EXE %s\n", real.failure().c_str());
+    if (real.failure()) {
+      std::fprintf(stderr, "INSTALL.EXE %s\n", real.failure()->c_str());
       return 1;
     }
     platform::Machine& machine = real.machine();

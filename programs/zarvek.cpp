@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
   // A hang-up ends the run at once (the session log has been dealt with).
   options.afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); };
   platform::RealMachine real(options);
-  if (!real.failure().empty()) {
-    std::fprintf(stderr, "ZARVEK.EXE %s\n", real.failure().c_str());
+  if (real.failure()) {
+    std::fprintf(stderr, "ZARVEK.EXE %s\n", real.failure()->c_str());
     return 1;
   }
   platform::Machine& machine = real.machine();

@@ -508,6 +508,20 @@ TEST_F(LauncherInTmux, ProgramsOfTheMenuGetTheGuardedEnvironmentUnlessAutoexecSe
   free(real);
 }
 
+// Drive C is always the machine's: a ZARVEK_DRIVE_C in the environment (sent
+// by an SSH client) boots nothing of its folder.
+TEST_F(LauncherInTmux, ADriveCNamedInTheEnvironmentIsNotBooted) {
+  REQUIRE_TMUX();
+  ASSERT_EQ(launch({"--make", "--root", (fs::path(temp.path()) / "machine").string()}).status, 0);
+  const fs::path planted = fs::path(temp.path()) / "planted";
+  fs::create_directories(planted);
+  std::ofstream(planted / "AUTOEXEC.BAT", std::ios::binary) << "ECHO planted > PLANTED.TXT\r\n";
+  fs::copy_file(fs::path(temp.path()) / "machine/C/COMMAND.COM", planted / "COMMAND.COM");
+  boot("ZARVEK_DRIVE_C=" + shellWord(planted.string()));
+  ASSERT_TRUE(pane.waitForText(8, "Add Passwords first ---->")) << pane.screen();
+  EXPECT_FALSE(fs::exists(planted / "PLANTED.TXT"));
+}
+
 TEST_F(LauncherInTmux, DosGivesTheAdministratorAPromptOnTheMachine) {
   REQUIRE_TMUX();
   boot("", {"--dos"});

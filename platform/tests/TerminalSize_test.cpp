@@ -157,7 +157,7 @@ TEST(TerminalSize, AHangUpEndsTheProgramAsItsMainSays) {
     TerminalConsole::Options options = consoleOptions();
     options.afterHangUp = nullptr;
     TerminalConsole console(options);
-    ch.say(console.failure());
+    ch.say(console.failure().value_or("(none)"));
   });
   EXPECT_EQ(silent.channel().next(), "cannot start: it does not say how it ends when its terminal hangs up.");
   EXPECT_EQ(silent.finalOutput(), "");  // not a byte to the terminal
@@ -309,7 +309,7 @@ TEST(TerminalSize, NoTerminalOrNoUsableTypeIsReportedAndNothingWritten) {
       std::string failure;
       {
         TerminalConsole console(consoleOptions());
-        failure = console.failure();
+        failure = console.failure().value_or("");
         console.present();
         console.bell();
         if (!failure.empty() && console.readKey().ch != 27) failure += " (a key)";

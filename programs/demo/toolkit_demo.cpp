@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   const bool glyphs = argc > 1 && std::string_view(argv[1]) == "--glyphs";
   platform::RealMachine real(platform::RealMachine::Options{
       .mouse = mouse, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
-  if (!real.failure().empty()) {
-    std::fprintf(stderr, "toolkit_demo %s\n", real.failure().c_str());
+  if (real.failure()) {
+    std::fprintf(stderr, "toolkit_demo %s\n", real.failure()->c_str());
     return 1;
   }
   platform::Machine& machine = real.machine();
