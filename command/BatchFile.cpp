@@ -432,4 +432,44 @@ std::string_view commandArgument(std::string_view tail) {
   return trimBlanks(tail);
 }
 
+std::string fileNameOf(std::string_view dosPath) {
+  size_t cut = dosPath.find_last_of("\\:");
+  return upperCase(cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1));
+}
+
+std::string extensionOf(std::string_view name) {
+  size_t cut = name.find_last_of("\\:");
+  std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return upperCase(last.substr(dot + 1));
+}
+
+std::string firstWord(std::string_view& text) {
+  text = trimBlanks(text);
+  size_t end = 0;
+  bool quoted = false;
+  while (end < text.size() && (quoted || (text[end] != ' ' && text[end] != '\t'))) {
+    if (text[end] == '"') quoted = !quoted;
+    ++end;
+  }
+  std::string word(text.substr(0, end));
+  text = trimBlanks(text.substr(end));
+  return word;
+}
+
+std::string unquoted(std::string word) {
+  std::erase(word, '"');
+  return word;
+}
+
+size_t comparisonAt(std::string_view word) {
+  bool quoted = false;
+  for (size_t i = 0; i + 1 < word.size(); ++i) {
+    if (word[i] == '"') quoted = !quoted;
+    if (!quoted && word[i] == '=' && word[i + 1] == '=') return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace command

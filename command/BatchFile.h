@@ -118,11 +118,31 @@ std::string printerLines(std::string_view bytes, bool& afterCr);
 // The directory part of a DOS path with its backslash: "C:\X\" of
 // "C:\X\*.BAT", "C:" of "C:*.BAT", empty for a plain name.
 std::string directoryPartOf(std::string_view path);
+// The last component of a DOS path, in capitals.
+std::string fileNameOf(std::string_view dosPath);
+// The extension of the last component of a DOS name, in capitals, without the dot.
+std::string extensionOf(std::string_view name);
+
+// The next word of the text and the text after it. Double quotes group
+// blanks into the word and stay in it: IF compares "%1"=="" as DOS does.
+std::string firstWord(std::string_view& text);
+// A word that names a file: its quotes removed.
+std::string unquoted(std::string word);
+// Where "==" stands outside quotes; npos when it does not.
+size_t comparisonAt(std::string_view word);
 
 // The processor speaks the system's one DOS text vocabulary.
 using platform::dostext::trimBlanks;
 inline std::string upperCase(std::string_view text) {
   return platform::dostext::upperCased(text);
+}
+inline bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool equalNoCase(std::string_view a, std::string_view b) {
+  using platform::dostext::asciiUpper;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+  return true;
 }
 
 }  // namespace command

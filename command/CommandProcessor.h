@@ -111,6 +111,12 @@ class CommandProcessor {
   std::optional<Program> findProgram(std::string_view name);
 
  private:
+  static constexpr std::string_view badCommand = "Bad command or file name";
+  static constexpr size_t maxBatchFile = 1 << 20;
+  static constexpr std::string_view mtmpName = "MTMP.BAT";
+  // What VER and $V in a prompt show.
+  static std::string versionText();
+
   struct Batch {
     std::string dosPath;
     std::vector<std::string> parameters;  // %0, %1, ...
@@ -130,15 +136,20 @@ class CommandProcessor {
     bool dosText = false;
   };
 
+  // Lines and the command table (CommandProcessor.cpp).
   void executeLine(std::string_view line, bool fromBatch);
   void executeStage(const PipelineStage& stage, const Streams& io, bool inChild);
   void executeCommand(std::string_view command, const Streams& io, bool inChild);
-  void runPipeline(const std::vector<PipelineStage>& stages);
   bool internalCommand(const std::string& upperName, std::string_view tail, const Streams& io);
+  // Batch files (BatchRun.cpp).
   void runBatches(size_t floor);
   void startBatch(const std::string& dosPath, std::vector<std::string> parameters, bool call);
+  // Programs and pipelines (ProgramRun.cpp).
+  void runPipeline(const std::vector<PipelineStage>& stages);
   int runProgram(const Program& program, std::string_view typedName, std::string_view tail,
                  const Streams& io);
+  std::vector<std::string> hostArguments(const std::vector<std::string>& words);
+  int waitChild(int pid);
   // Redirections (Redirection.cpp). What a stage's redirections opened: the
   // descriptors to close once it has run, and the spools that hold output
   // for a device until the command ends.
@@ -166,25 +177,28 @@ class CommandProcessor {
   // may run; says "Access denied" when not.
   bool mayRun(const Program& program, const Streams& io);
   bool mayRunBatch(const std::string& dosPath, const Streams& io);
+  // Program lookup (ProgramLookup.cpp).
   std::optional<Program> tryProgramName(const std::string& dosName);
-  std::vector<std::string> hostArguments(const std::vector<std::string>& words);
 
-  // Internal commands.
+  // Internal commands of the console and the environment (EnvironmentCommands.cpp).
   void echoCommand(std::string_view tail, const Streams& io);
   // CLS: the clear code of the terminal's description (TERM), else line feeds.
   void clearScreen(const Streams& io);
-  void changeDirectoryCommand(std::string_view argument, const Streams& io);
   void setCommand(std::string_view argument, const Streams& io);
   void pathCommand(std::string_view argument, const Streams& io);
   void pauseCommand(const Streams& io);
-  void ifCommand(std::string_view argument, const Streams& io);
-  void gotoCommand(std::string_view argument, const Streams& io);
-  void typeCommand(std::string_view argument, const Streams& io);
+  // Of drives and directories (DirectoryCommands.cpp).
+  void changeDirectoryCommand(std::string_view argument, const Streams& io);
   void dirCommand(std::string_view argument, const Streams& io);
+  // Of files (FileCommands.cpp; COPY in CommandCopy.cpp).
+  void typeCommand(std::string_view argument, const Streams& io);
   void deleteCommand(std::string_view argument, const Streams& io);
   void renameCommand(std::string_view argument, const Streams& io);
-  void forCommand(std::string_view afterFor, const Streams& io, bool quiet);
   void copyCommand(std::string_view tail, const Streams& io);
+  // That steer a batch file or a line (BatchCommands.cpp).
+  void ifCommand(std::string_view argument, const Streams& io);
+  void gotoCommand(std::string_view argument, const Streams& io);
+  void forCommand(std::string_view afterFor, const Streams& io, bool quiet);
 
   // COPY (CommandCopy.cpp).
   struct CopySource;
@@ -214,11 +228,10 @@ class CommandProcessor {
     bool passing = false;            // a program was ended by a signal: it may not happen again
     bool operator==(const ChainFailures&) const = default;
   };
-  void noteFailure(std::string line, bool passing = false);
+  void noteFailure(std::string line, bool passing = false);  // BootChain.cpp
   std::optional<std::string> readBatchLine(Batch& batch);
-  std::optional<std::string> readInputLine(bool& interrupted);
+  std::optional<std::string> readInputLine(bool& interrupted);  // Prompt.cpp
   void restoreTerminal();
-  int waitChild(int pid);
   bool terminalGone();
   // A batch file has run to its end or was replaced: an MTMP.BAT is removed,
   // so that it never runs a second time unasked.
@@ -268,6 +281,6 @@ class CommandProcessor {
 // The program COMMAND.COM: no arguments gives the DOS prompt; "--boot" first
 // runs AUTOEXEC.BAT of the drive COMMAND.COM lies on (C when it lies on none);
 // "/C line" runs the line and ends; "/K line" runs it and gives the prompt.
-int commandProcessorMain(int argc, char** argv);
+int commandProcessorMain(int argc, char** argv);  // CommandProcessorMain.cpp
 
 }  // namespace command
