@@ -69,6 +69,11 @@ bool isDirectory(const std::string& path) {
 
 std::string failed(const std::string& what) { return what + ": " + lastError(); }
 
+bool newer(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                              : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
 // Copies a regular file's bytes into an open file, which gets `mode` (whatever
 // the umask) and the source's modification time and is flushed to the disk.
 std::string copyInto(host::FileSystem& files, const std::string& from, int out, const std::string& to, mode_t mode) {
@@ -204,14 +209,190 @@ mode_t sharedModeOf(std::string_view name, bool folder) {
   return isReadableByOperators(name) ? kSharedReadableMode : kSharedStoredMode;
 }
 
+// The programs a shared machine may keep on each host instead of in itself,
+// and where the machine has them: COMMAND.COM in drive C, the rest in the data
+// directory. ZARVEK.EXE holds the account's rights by its own set-id bits;
+// INSTALL.EXE and USAGE.EXE when ZARVEK.EXE starts them: none of them may be
+// code from the share.
+struct HostProgram {
+  const char* name;
+  bool inDataDirectory;
+};
+constexpr HostProgram kHostPrograms[] = {
+    {"COMMAND.COM", false}, {"ZARVEK.EXE", true}, {"INSTALL.EXE", true}, {"USAGE.EXE", true}};
+constexpr mode_t kHostProgramsFolderMode = 0755;
+
+std::string hostProgramPlace(const std::string& root, const HostProgram& p) {
+  const std::string c = driveC(root);
+  return join(p.inDataDirectory ? join(c, kDataDirectory) : c, p.name);
+}
+
+// The program of the machine whose place `path` is, if it is one.
+const HostProgram* hostProgramAt(const std::string& root, const std::string& path) {
+  for (const HostProgram& p : kHostPrograms)
+    if (hostProgramPlace(root, p) == path) return &p;
+  return nullptr;
+}
+
+bool isMenuProgram(std::string_view name) { return name == "ZARVEK.EXE"; }
+
+// Why `folder` cannot hold this host's copies of a shared machine's programs:
+// it is named by an absolute path without a link in it (what a link leads to
+// can change under a check), every folder of it is root's and nobody else may
+// change it (a sticky folder above aside, whose entries are their owners'),
+// and it lies where set-id holds. Nothing when it can.
+std::string programsFolderProblem(const std::string& folder) {
+  if (folder.empty() || folder.front() != '/') return folder + " is not an absolute path";
+  std::vector<std::string> parts;
+  for (size_t at = 1; at <= folder.size();) {
+    size_t slash = folder.find('/', at);
+    if (slash == std::string::npos) slash = folder.size();
+    const std::string part = folder.substr(at, slash - at);
+    if (part.empty() || part == "." || part == "..") return folder + " is not a plain path";
+    parts.push_back(part);
+    at = slash + 1;
+  }
+  std::string at = "/";
+  for (size_t i = 0; i <= parts.size(); ++i) {
+    if (i > 0) at = join(at, parts[i - 1]);
+    const bool last = i == parts.size();
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0) return failed(at);
+    if (S_ISLNK(st.st_mode)) return at + " is a link";
+    if (!S_ISDIR(st.st_mode)) return at + " is not a folder";
+    if (st.st_uid != 0) return at + " does not belong to root";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (last || !(st.st_mode & S_ISVTX)))
+      return at + " can be changed by other accounts";
+  }
+  struct statvfs vfs;
+  if (statvfs(folder.c_str(), &vfs) != 0) return failed(folder);
+  if (vfs.f_flag & ST_NOSUID) return folder + " lies on a file system mounted nosuid: set-id would not hold there";
+  return "";
+}
+
+// Why the link `link`, the machine's place of `program`, is no sound link to
+// this host's copy of it (nothing when it is); the folder it leads into.
+std::string hostProgramLinkProblem(const std::string& link, const HostProgram& program,
+                                   const MachineAccount& account, std::string& folder) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+  if (n <= 0) return failed("cannot read the link " + link);
+  const std::string target(buffer, static_cast<size_t>(n));
+  const std::string leads = link + " is a link to " + target;
+  if (target.front() != '/') return leads + ", not to a copy in a folder of this host's";
+  folder = host::folderOf(target);
+  if (target.substr(folder.size() + (folder == "/" ? 0 : 1)) != program.name)
+    return leads + ", not to a " + program.name;
+  if (std::string p = programsFolderProblem(folder); !p.empty()) return leads + ": " + p;
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0) return leads + ": " + lastError();
+  if (!S_ISREG(st.st_mode)) return leads + ", which is not a regular file";
+  if (isMenuProgram(program.name)) {
+    if (st.st_uid != account.uid || st.st_gid != account.gid)
+      return leads + ", which does not belong to " + rights::machineAccount;
+    if ((st.st_mode & (S_ISUID | S_ISGID)) != (S_ISUID | S_ISGID))
+      return leads + ", which is not set-user-id and set-group-id to " + rights::machineAccount;
+  } else {
+    if (st.st_uid != 0) return leads + ", which does not belong to root";
+    if (st.st_mode & (S_ISUID | S_ISGID)) return leads + ", which is set-user-id";
+  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return leads + ", which can be changed by other accounts";
+  if (!(st.st_mode & S_IXOTH)) return leads + ", which other accounts cannot run";
+  return "";
+}
+
+// Puts a copy of `from` at `target` in one rename of a synced copy, owned by
+// `uid`:`gid` with exactly `mode` (set after the owner, which clears set-id).
+std::string placeProgram(host::FileSystem& files, const std::string& from, const std::string& target, uid_t uid,
+                         gid_t gid, mode_t mode) {
+  const std::string folder = host::folderOf(target);
+  std::string temp;
+  int fd = host::createTemporary(files, folder, 0700, temp);
+  if (fd < 0) return failed("cannot write in " + folder);
+  std::string problem;
+  if (files.fchown(fd, uid, gid) != 0) problem = failed("cannot give " + temp + " its owner");
+  if (problem.empty()) problem = copyInto(files, from, fd, temp, mode);
+  if (files.close(fd) != 0 && problem.empty()) problem = failed("cannot write " + target);
+  if (problem.empty() && files.rename(temp, target) != 0) problem = failed("cannot replace " + target);
+  if (!problem.empty()) {
+    files.unlink(temp);
+    return problem;
+  }
+  (void)host::syncFolder(files, folder);
+  return "";
+}
+
+// Makes the missing folders of `folder`, root's and open to be passed through.
+std::string makeProgramsFolder(const std::string& folder) {
+  if (folder.empty() || folder.front() != '/') return folder + " is not an absolute path";
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string at = slash == std::string::npos ? folder : folder.substr(0, slash);
+    if (mkdir(at.c_str(), kHostProgramsFolderMode) == 0) {
+      if (chmod(at.c_str(), kHostProgramsFolderMode) != 0) return failed("cannot set the mode of " + at);
+    } else if (errno != EEXIST) {
+      return failed("cannot make " + at);
+    }
+    if (slash == std::string::npos) return "";
+  }
+}
+
+// This host's copies of the programs in `programs`, from the package where
+// they are missing or older: ZARVEK.EXE the account's with its set-id bits,
+// the others root's. A copy there is never taken for a program unless it is
+// the regular file a check of it passes.
+std::string fillProgramsFolder(host::FileSystem& files, const std::string& programs, const std::string& package,
+                               const MachineAccount& account, Outcome& outcome) {
+  if (std::string p = makeProgramsFolder(programs); !p.empty()) return p;
+  if (std::string p = programsFolderProblem(programs); !p.empty()) return p;
+  for (const HostProgram& program : kHostPrograms) {
+    const std::string from = join(package, program.name), target = join(programs, program.name);
+    struct stat source, copy;
+    if (stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) continue;
+    const bool have = lstat(target.c_str(), &copy) == 0;
+    if (have && !S_ISREG(copy.st_mode)) return target + " is not a regular file";
+    if (have && !newer(source, copy)) continue;
+    const bool menu = isMenuProgram(program.name);
+    if (std::string p = placeProgram(files, from, target, menu ? account.uid : 0, menu ? account.gid : 0,
+                                     menu ? kSharedMenuProgramMode : kSharedProgramMode);
+        !p.empty())
+      return p;
+    outcome.notes.push_back((have ? "brought " : "put ") + target + (have ? " up to date" : " in place"));
+  }
+  return "";
+}
+
+// Makes `place` a link to `target` in one rename, the link the account's.
+std::string linkInto(const std::string& place, const std::string& target, const MachineAccount& account) {
+  const std::string folder = host::folderOf(place);
+  std::string temp;
+  for (int attempt = 0;; ++attempt) {
+    temp = host::temporaryPath(folder);
+    if (symlink(target.c_str(), temp.c_str()) == 0) break;
+    if (errno != EEXIST || attempt >= 100) return failed("cannot make a link in " + folder);
+  }
+  std::string problem;
+  if (lchown(temp.c_str(), account.uid, account.gid) != 0) problem = failed("cannot give " + temp + " to the account");
+  if (problem.empty() && rename(temp.c_str(), place.c_str()) != 0) problem = failed("cannot replace " + place);
+  if (!problem.empty()) {
+    unlink(temp.c_str());
+    return problem;
+  }
+  (void)host::syncFolder(host::kernel(), folder);
+  return "";
+}
+
 // Gives everything below `top` (and `top`) to the machine account, with the
 // shared machine's modes (set after the owner, which clears set-user-id).
 std::string giveToMachine(const std::string& top, const MachineAccount& account) {
   auto give = [&](const std::string& path) -> std::string {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return failed("cannot read " + path);
-    if (S_ISLNK(st.st_mode)) return path + " is a link";
+    const std::string name = fs::path(path).filename().string();
+    bool hostProgram = false;
+    for (const HostProgram& p : kHostPrograms) hostProgram = hostProgram || name == p.name;
+    if (S_ISLNK(st.st_mode) && !hostProgram) return path + " is a link";
     if (lchown(path.c_str(), account.uid, account.gid) != 0) return failed("cannot give " + path + " to the account");
+    if (S_ISLNK(st.st_mode)) return "";  // a link to this host's copy, which keeps its own owner and mode
     if (chmod(path.c_str(), sharedModeOf(fs::path(path).filename().string(), S_ISDIR(st.st_mode))) != 0)
       return failed("cannot set the mode of " + path);
     return "";
@@ -242,9 +423,19 @@ std::string sharedEntryProblem(const std::string& path, const MachineAccount& ac
   return "";
 }
 
-// Puts drive C together in `work`.
-std::string fillDriveC(const std::string& work, const std::string& package, Outcome& outcome) {
-  if (std::string p = copyFile(join(package, "COMMAND.COM"), join(work, "COMMAND.COM"), kProgramMode); !p.empty())
+// Puts drive C together in `work`; with `programs`, the programs of this
+// host's copies there are links to them.
+std::string fillDriveC(const std::string& work, const std::string& package, const std::string& programs,
+                       Outcome& outcome) {
+  auto place = [&](const std::string& from, const std::string& to, mode_t mode) -> std::string {
+    const std::string name = fs::path(to).filename().string();
+    bool hostProgram = false;
+    for (const HostProgram& p : kHostPrograms) hostProgram = hostProgram || name == p.name;
+    if (programs.empty() || !hostProgram) return copyFile(from, to, mode);
+    if (symlink(join(programs, name).c_str(), to.c_str()) != 0) return failed("cannot make the link " + to);
+    return "";
+  };
+  if (std::string p = place(join(package, "COMMAND.COM"), join(work, "COMMAND.COM"), kProgramMode); !p.empty())
     return p;
   const std::string data = join(work, kDataDirectory);
   if (std::string p = makeFolder(data, kFolderMode); !p.empty()) return p;
@@ -254,7 +445,7 @@ std::string fillDriveC(const std::string& work, const std::string& package, Outc
       outcome.notes.push_back(std::string(name) + " is not in " + package + "; the machine goes without it");
       continue;
     }
-    if (std::string p = copyFile(from, join(data, name), isProgramName(name) ? kProgramMode : kFileMode); !p.empty())
+    if (std::string p = place(from, join(data, name), isProgramName(name) ? kProgramMode : kFileMode); !p.empty())
       return p;
   }
   if (std::string p = makeFolder(join(data, ".session"), kSessionFolderMode); !p.empty()) return p;
@@ -281,11 +472,6 @@ void sweepLeftovers(const std::string& folder, const std::vector<std::string>& s
     std::error_code ignored;
     fs::remove_all(e.path(), ignored);
   }
-}
-
-bool newer(const struct stat& a, const struct stat& b) {
-  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                              : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
 // Replaces `target` by a copy of `from` in one rename, through a temporary
@@ -374,11 +560,15 @@ std::optional<std::string> packageProblem(const std::string& package) {
 
 std::string machineRoot(const std::string& given) {
   if (given.empty()) return Dos::optionsFromEnvironment().root;
+  return absoluteFolder(given);
+}
+
+std::string absoluteFolder(const std::string& given) {
   std::error_code error;
   fs::path absolute = fs::absolute(given, error);
-  std::string root = error ? given : absolute.lexically_normal().string();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
+  std::string folder = error ? given : absolute.lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 std::string driveC(const std::string& root) { return join(root, "C"); }
@@ -396,19 +586,129 @@ std::optional<unsigned> groupId(const std::string& group) {
   return std::nullopt;
 }
 
-std::optional<std::string> ensureMachineAccount() {
+std::optional<std::string> ensureMachineAccount(std::optional<AccountIds> ids) {
+  const std::string name = rights::machineAccount;
   if (machineAccount()) return std::nullopt;
-  std::optional<std::string> useradd = host::findProgram("/usr/sbin/useradd");
-  if (!useradd) return "there is no account " + std::string(rights::machineAccount) + " and no useradd to make it";
-  pid_t pid = host::spawn(*useradd,
-                          {*useradd, "--system", "--user-group", "--home-dir", "/nonexistent", "--no-create-home",
-                           "--shell", "/usr/sbin/nologin", "--comment", "menu shell machines", rights::machineAccount},
-                          {});
-  int status = pid < 0 ? -1 : host::waitFor(pid);
-  if (status != 0 || !machineAccount())
-    return "cannot make the system account " + std::string(rights::machineAccount) + " (useradd ended with " +
-           std::to_string(status) + ")";
+  auto runTool = [](const std::string& tool, std::vector<std::string> args) -> std::optional<std::string> {
+    std::optional<std::string> program = host::findProgram("/usr/sbin/" + tool);
+    if (!program) return "there is no " + tool + " to make it with";
+    args.insert(args.begin(), *program);
+    pid_t pid = host::spawn(*program, args, {});
+    int status = pid < 0 ? -1 : host::waitFor(pid);
+    if (status != 0) return tool + " ended with " + std::to_string(status);
+    return std::nullopt;
+  };
+  std::vector<std::string> account = {"--system", "--home-dir", "/nonexistent", "--no-create-home",
+                                      "--shell",  "/usr/sbin/nologin", "--comment", "menu shell machines"};
+  if (ids) {
+    // Root's ids are never taken, nor a group of another name: its members
+    // would read what the account's group may.
+    if (ids->uid == 0 || ids->gid == 0)
+      return "cannot make the system account " + name + " with root's ids";
+    const struct group* g = getgrnam(name.c_str());
+    if (g && g->gr_gid != ids->gid)
+      return "the group " + name + " has the id " + std::to_string(g->gr_gid) + ", the machine's files " +
+             std::to_string(ids->gid);
+    if (!g) {
+      if (std::optional<std::string> p = runTool("groupadd", {"--system", "--gid", std::to_string(ids->gid), name}))
+        return "cannot make the group " + name + " with the id " + std::to_string(ids->gid) + " (" + *p + ")";
+    }
+    account.insert(account.end(), {"--uid", std::to_string(ids->uid), "--gid", std::to_string(ids->gid)});
+  } else {
+    account.push_back("--user-group");
+  }
+  account.push_back(name);
+  std::optional<std::string> p = runTool("useradd", account);
+  std::optional<MachineAccount> made = machineAccount();
+  if (p || !made) return "cannot make the system account " + name + " (" + p.value_or("it is not there after") + ")";
+  if (ids && (made->uid != ids->uid || made->gid != ids->gid))
+    return "the system account " + name + " was made with other ids than the machine's files carry";
   return std::nullopt;
+}
+
+std::optional<AccountIds> sharedMachineIds(const std::string& root) {
+  struct stat top, menu;
+  const std::string zarvek = join(join(driveC(root), kDataDirectory), "ZARVEK.EXE");
+  // A machine of root's or of the caller's own is never one kept by a system account.
+  if (stat(root.c_str(), &top) != 0 || !S_ISDIR(top.st_mode) || top.st_uid == 0 || top.st_uid == geteuid())
+    return std::nullopt;
+  if (lstat(zarvek.c_str(), &menu) != 0) return std::nullopt;
+  const bool marked = S_ISLNK(menu.st_mode) || (S_ISREG(menu.st_mode) && (menu.st_mode & S_ISUID));
+  if (!marked) return std::nullopt;
+  return AccountIds{top.st_uid, top.st_gid};
+}
+
+std::optional<std::string> accountProblem(const std::string& root) {
+  std::optional<AccountIds> ids = sharedMachineIds(root);
+  if (!ids) return std::nullopt;
+  const std::string name = rights::machineAccount;
+  const std::string carried = "uid " + std::to_string(ids->uid) + " and gid " + std::to_string(ids->gid);
+  std::optional<MachineAccount> account = machineAccount();
+  if (!account)
+    return "the shared machine in " + root + " belongs to the system account " + name + " (" + carried +
+           "), which this host lacks: every host of it needs " + name + " with the same ids";
+  if (account->uid != ids->uid || account->gid != ids->gid)
+    return "the shared machine in " + root + " belongs to " + carried + ", but this host's account " + name +
+           " has uid " + std::to_string(account->uid) + " and gid " + std::to_string(account->gid) +
+           ": every host of it needs " + name + " with the same ids";
+  return std::nullopt;
+}
+
+std::optional<std::string> programsFolderOf(const std::string& root) {
+  const std::string zarvek = join(join(driveC(root), kDataDirectory), "ZARVEK.EXE");
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink(zarvek.c_str(), buffer, sizeof buffer - 1);
+  if (n <= 0) return std::nullopt;
+  return host::folderOf(std::string(buffer, static_cast<size_t>(n)));
+}
+
+Outcome keepProgramsOnThisHost(const std::string& root, const std::string& package, const std::string& programs,
+                               host::FileSystem& files) {
+  Umask shared;
+  Outcome outcome;
+  std::optional<MachineAccount> account = machineAccount();
+  if (geteuid() != 0) {
+    outcome.problem = "a shared machine's programs are put on a host by root";
+    return outcome;
+  }
+  if (!account || !isSharedMachine(root)) {
+    outcome.problem = "the machine in " + root + " is no shared machine of this host's account " +
+                      rights::machineAccount;
+    return outcome;
+  }
+  if (std::optional<std::string> there = programsFolderOf(root); there && *there != programs) {
+    outcome.problem = "the machine in " + root + " keeps its programs in " + *there + " on every host, not in " +
+                      programs;
+    return outcome;
+  }
+  if (std::string p = fillProgramsFolder(files, programs, package, *account, outcome); !p.empty()) {
+    outcome.problem = p;
+    return outcome;
+  }
+  for (const HostProgram& program : kHostPrograms) {
+    const std::string place = hostProgramPlace(root, program), copy = join(programs, program.name);
+    struct stat st;
+    if (lstat(copy.c_str(), &st) != 0) continue;  // the package goes without it
+    const bool have = lstat(place.c_str(), &st) == 0;
+    if (have && S_ISLNK(st.st_mode)) {
+      std::error_code error;
+      const fs::path target = fs::read_symlink(place, error);
+      if (!error && target == copy) continue;
+      outcome.problem = place + " is a link to " + (error ? "nothing readable" : target.string()) +
+                        ", not to this host's " + copy + "; it is left as it is";
+      return outcome;
+    }
+    if (have && !S_ISREG(st.st_mode)) {
+      outcome.problem = place + " is not a regular file; it is left as it is";
+      return outcome;
+    }
+    if (std::string p = linkInto(place, copy, *account); !p.empty()) {
+      outcome.problem = p;
+      return outcome;
+    }
+    outcome.notes.push_back("made " + place + " a link to this host's " + copy);
+  }
+  return outcome;
 }
 
 bool isSharedMachine(const std::string& root) {
@@ -425,20 +725,39 @@ std::optional<std::string> sharedMachineProblem(const std::string& root) {
   if (std::optional<std::string> p = rights::untrustedFolder(root)) return *p;
   const std::string c = driveC(root);
   if (std::string p = sharedEntryProblem(c, *account, folder); !p.empty()) return p;
+  // The programs are all the machine's own copies, or all links to this host's.
+  std::optional<std::string> programsFolder;
+  std::string ownCopy;
   std::error_code error;
   for (fs::recursive_directory_iterator it(c, error), end; !error && it != end; it.increment(error)) {
     const std::string path = it->path().string();
+    struct stat st;
+    const HostProgram* program = hostProgramAt(root, path);
+    if (program && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (st.st_uid != account->uid && st.st_uid != 0) return path + " belongs to another account";
+      std::string into;
+      if (std::string p = hostProgramLinkProblem(path, *program, *account, into); !p.empty()) return p;
+      if (programsFolder && *programsFolder != into)
+        return path + " is a link into " + into + ", the machine's other programs into " + *programsFolder;
+      programsFolder = into;
+      continue;
+    }
+    if (program && ownCopy.empty()) ownCopy = path;
     if (std::string p = sharedEntryProblem(path, *account, folder); !p.empty()) return p;
     // The session folders are the machine's to check (ZARVEK.EXE does, at each
     // start): nobody else may even list them.
     if (folder && fs::path(path).filename() == ".session") it.disable_recursion_pending();
   }
   if (error) return "cannot read " + c + ": " + error.message();
+  if (programsFolder && !ownCopy.empty())
+    return ownCopy + " is a copy of the machine's own, while its other programs are this host's in " +
+           *programsFolder;
   struct stat menu;
   const std::string zarvek = join(join(c, kDataDirectory), "ZARVEK.EXE");
   struct statvfs vfs;
   if (statvfs(zarvek.c_str(), &vfs) == 0 && (vfs.f_flag & ST_NOSUID))
-    return zarvek + " lies on a file system mounted nosuid: it would run without the machine's rights";
+    return zarvek + " lies on a file system mounted nosuid: it would run without the machine's rights (root's "
+                    "zarvek --make --shared --programs DIR keeps the programs on each host instead)";
   if (stat(zarvek.c_str(), &menu) == 0 && (menu.st_mode & (S_ISUID | S_ISGID)) != (S_ISUID | S_ISGID))
     return zarvek + " is not set-user-id and set-group-id to " + rights::machineAccount;
   return std::nullopt;
@@ -458,6 +777,10 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
       return outcome;
     }
     account = machineAccount();
+  }
+  if (!sharing.programs.empty() && !account) {
+    outcome.problem = "a machine's programs are kept on its hosts only for a shared machine";
+    return outcome;
   }
   std::optional<unsigned> gid;
   if (!sharing.group.empty() && !(gid = groupId(sharing.group))) {
@@ -484,7 +807,9 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
     outcome.problem = failed("cannot make the machine in " + root);
     return outcome;
   }
-  std::string problem = fillDriveC(work, package, outcome);
+  std::string problem;
+  if (!sharing.programs.empty()) problem = fillProgramsFolder(host::kernel(), sharing.programs, package, *account, outcome);
+  if (problem.empty()) problem = fillDriveC(work, package, sharing.programs, outcome);
   if (problem.empty()) problem = setFolderMode(work, kFolderMode);
   if (problem.empty() && gid) problem = shareWithGroup(work, static_cast<gid_t>(*gid));
   if (problem.empty() && account) {
@@ -539,10 +864,19 @@ Outcome updatePrograms(const std::string& root, const std::string& package, host
   host::sweepTemporaries(files, data);
   std::vector<Pair> pairs = {{join(package, "COMMAND.COM"), join(c, "COMMAND.COM"), true}};
   for (const char* name : kDataPrograms) pairs.push_back({join(package, name), join(data, name), false});
-  for (const Pair& p : pairs) {
+  const std::optional<MachineAccount> account = machineAccount();
+  for (Pair& p : pairs) {
     struct stat from, to;
     if (stat(p.from.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) continue;
-    const bool have = lstat(p.to.c_str(), &to) == 0;
+    bool have = lstat(p.to.c_str(), &to) == 0;
+    const HostProgram* program = hostProgramAt(root, p.to);
+    if (have && S_ISLNK(to.st_mode) && program && account && isSharedMachine(root)) {
+      // This host's copy, when the link is sound; any other is the check's to refuse.
+      std::string into;
+      if (!hostProgramLinkProblem(p.to, *program, *account, into).empty()) continue;
+      p.to = join(into, program->name);
+      have = lstat(p.to.c_str(), &to) == 0;
+    }
     if (have ? !newer(from, to) : !p.evenWhenMissing) continue;
     if (std::string problem = replaceProgram(files, p.from, p.to, kProgramMode); !problem.empty()) {
       outcome.problem = problem;

@@ -41,6 +41,9 @@ PackageSearch findPackage(const std::string& ownExecutable, const std::string& g
 // The machine root: `given` when not empty, else the host layer's rule
 // (ZARVEK_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/zarvek); made absolute.
 std::string machineRoot(const std::string& given = "");
+// A folder named on the command line, made absolute and plain (no "." or
+// "..", no trailing slash).
+std::string absoluteFolder(const std::string& given);
 // Drive C's folder of a machine root.
 std::string driveC(const std::string& root);
 bool machineExists(const std::string& root);
@@ -54,6 +57,12 @@ struct Sharing {
   // its MENU.DAT (with the key password). Made by root.
   bool shared = false;
   std::string operatorTable;
+  // Where this host keeps the shared machine's programs (COMMAND.COM,
+  // ZARVEK.EXE, INSTALL.EXE, USAGE.EXE) when its files lie where set-id does
+  // not hold (a network share mounted nosuid): a folder of root's on a disk
+  // of this host, the machine's own names links to the copies in it. "" keeps
+  // the programs in the machine.
+  std::string programs;
 };
 // The host group's id, or nothing when there is no such group.
 std::optional<unsigned> groupId(const std::string& group);
@@ -67,18 +76,48 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
 // C:\MENUDIR) by the package's where those are newer, each by one rename of a
 // synced copy, so that a start killed at any moment leaves every program old
 // or new; operators, menus, messages, usage files and documents stay as they
-// are. Its host file calls go through `files`.
+// are. A program that is a sound link to this host's copy has the copy
+// replaced. Its host file calls go through `files`.
 Outcome updatePrograms(const std::string& root, const std::string& package,
                        host::FileSystem& files = host::kernel());
 // The machine root belongs to the system account: a shared machine.
 bool isSharedMachine(const std::string& root);
 // Why a shared machine cannot be used (nothing when it can): a file or folder
 // of it that belongs to another account, can be changed by another, is a link
-// or a FIFO, named in the line; nothing is repaired.
+// or a FIFO, named in the line; nothing is repaired. Its programs may be links
+// to this host's copies, all into one folder of root's on a file system that
+// honours set-id, each to the file of its own name: ZARVEK.EXE the system
+// account's, set-user-id and set-group-id, the others root's.
 [[nodiscard]] std::optional<std::string> sharedMachineProblem(const std::string& root);
-// Makes the system account when the host lacks it: why it could not, nothing
-// when it is there.
-[[nodiscard]] std::optional<std::string> ensureMachineAccount();
+// The ids a system account is made with.
+struct AccountIds {
+  unsigned uid = 0, gid = 0;
+};
+// Makes the system account when the host lacks it (with `ids` when given:
+// those a shared machine's files carry, so that every host of it has the
+// same): why it could not, nothing when it is there.
+[[nodiscard]] std::optional<std::string> ensureMachineAccount(std::optional<AccountIds> ids = std::nullopt);
+// The ids a shared machine's files carry, judged by the machine alone (its
+// ZARVEK.EXE set-user-id, or a link to a host's own copy), whatever accounts
+// this host has; nothing for any other machine.
+std::optional<AccountIds> sharedMachineIds(const std::string& root);
+// Why this host cannot keep the shared machine in `root` (nothing when it can,
+// or when the machine is no shared one): the host has no system account, or
+// one whose ids differ from those the machine's files carry.
+[[nodiscard]] std::optional<std::string> accountProblem(const std::string& root);
+
+// The folder this host's copies of the machine's programs are kept in, when
+// its ZARVEK.EXE is a link to one (the machine lies on a share); nothing when
+// the machine keeps its programs itself.
+std::optional<std::string> programsFolderOf(const std::string& root);
+// Puts this host's copies of a shared machine's programs in `programs` (made
+// when missing; a folder of root's all the way up, on a file system that
+// honours set-id) from the package, where they are missing or older, and
+// makes the machine's programs links to them; copies the machine kept itself
+// are replaced by links. A machine whose programs lead to another folder is
+// refused. Made by root; its host file calls go through `files`.
+Outcome keepProgramsOnThisHost(const std::string& root, const std::string& package, const std::string& programs,
+                               host::FileSystem& files = host::kernel());
 
 // Why the root cannot be written (nothing when it can): a read-only file
 // system, or a folder this account may not write.

@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -277,6 +278,11 @@ std::optional<std::string> untrustedFile(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
   if (std::string problem = ownerProblem(path, st, false); !problem.empty()) return problem;
+  // Where the host honours no set-id (a share mounted nosuid), it trusts the
+  // code there with no rights: neither does the machine.
+  struct statvfs vfs;
+  if (statvfs(path.c_str(), &vfs) != 0) return path + " cannot be read";
+  if (vfs.f_flag & ST_NOSUID) return path + " lies on a file system mounted nosuid";
   size_t slash = path.rfind('/');
   return untrustedFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
 }

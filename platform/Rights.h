@@ -64,7 +64,8 @@ class AsCaller {
 // folders aside, whose entries are their owners' alone). Why not, or nothing.
 std::optional<std::string> untrustedFolder(const std::string& path);
 // A file the machine may run or read with its rights: a regular file of root
-// or the machine account, writable by nobody else, in a trusted folder.
+// or the machine account, writable by nobody else, in a trusted folder, on a
+// file system that honours set-id.
 std::optional<std::string> untrustedFile(const std::string& path);
 
 }  // namespace platform::rights

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -64,6 +65,12 @@ constexpr const char* kHelp =
     "                  its files out of reach of what items start; asks for\n"
     "                  the key password (twice on a terminal, else one line\n"
     "                  of standard input)\n"
+    "  --programs DIR  (root, with --shared) the machine's programs are this\n"
+    "                  host's copies in DIR, a folder of root's on its own disk,\n"
+    "                  and the machine links to them: for a machine whose files\n"
+    "                  lie on a share mounted nosuid. The same command on each\n"
+    "                  further host puts its copies there (and makes the account\n"
+    "                  zarvek with the ids the machine's files carry)\n"
     "  --dos           a DOS prompt on the machine, for its administrator\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n"
@@ -158,7 +165,7 @@ void auditRefusal(std::string_view what, const std::vector<std::string>& args) {
 
 struct Request {
   enum class Mode { boot, dos, make } mode = Mode::boot;
-  std::string root, package, group;
+  std::string root, package, group, programs;
   bool help = false, version = false, shared = false;
 };
 
@@ -192,7 +199,7 @@ int main(int argc, char** argv) {
   // --root may stand before or after it.
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--root" || a == "--package" || a == "--group") {
+    if (a == "--root" || a == "--package" || a == "--group" || a == "--programs") {
       ++i;
       continue;
     }
@@ -230,7 +237,8 @@ int main(int argc, char** argv) {
   };
   const ValueOption valueOptions[] = {{"--root", &request.root, "a folder"},
                                       {"--package", &request.package, "a folder"},
-                                      {"--group", &request.group, "a group"}};
+                                      {"--group", &request.group, "a group"},
+                                      {"--programs", &request.programs, "a folder"}};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const ValueOption* option = nullptr;
@@ -277,6 +285,9 @@ int main(int argc, char** argv) {
     return kDone;
   }
 
+  if (!request.programs.empty() && !request.shared) return usage("--programs goes with --shared");
+  if (!request.programs.empty()) request.programs = machine::absoluteFolder(request.programs);
+
   const bool interactive = request.mode != Request::Mode::make;
   // A program started from the menu that asks its SHELL for a shell gets this.
   if (interactive && set(kInsideVariable))
@@ -300,11 +311,29 @@ int main(int argc, char** argv) {
 
   const std::string root = machine::machineRoot(request.root);
   const bool exists = machine::machineExists(root);
-  const bool shared = machine::isSharedMachine(root);
   const bool administrator = geteuid() == 0;
+  // A shared machine that several hosts keep: this one's system account must
+  // carry the ids its files do. Root's start with --programs on a host that
+  // has none yet makes it so.
+  if (exists && machine::accountProblem(root)) {
+    if (administrator && !request.programs.empty()) {
+      const std::optional<machine::AccountIds> ids = machine::sharedMachineIds(root);
+      if (std::optional<std::string> problem = machine::ensureMachineAccount(ids)) return fail(kNoMachine, *problem);
+      if (!machine::accountProblem(root))
+        std::fprintf(stderr, "zarvek: made the system account %s with uid %u and gid %u, as the machine's files carry\n",
+                     platform::rights::machineAccount, ids->uid, ids->gid);
+    }
+    if (std::optional<std::string> problem = machine::accountProblem(root)) return fail(kNoMachine, *problem);
+  }
+  const bool shared = machine::isSharedMachine(root);
+  if (!request.programs.empty() && exists && !shared)
+    return fail(kNoMachine, "the machine in " + root + " is not shared; --programs goes with a shared machine");
+  // Kept on each host: root's start writes only this host's copies, not the
+  // share (where root may be no more than an account of nobody's).
+  const std::optional<std::string> hostPrograms = shared ? machine::programsFolderOf(root) : std::nullopt;
   // Operators of a shared machine change nothing of it: the machine's own
   // programs keep it, and only root brings it up to date.
-  if (!shared || administrator) {
+  if (!shared || (administrator && !hostPrograms)) {
     if (std::optional<std::string> problem = machine::writeProblem(root))
       return fail(kNoMachine, "cannot use the machine: " + *problem);
   }
@@ -315,7 +344,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zarvek: the machine in %s is there and is not shared; --shared makes only a new one\n",
                  root.c_str());
 
-  machine::Sharing sharing{request.group, false, {}};
+  machine::Sharing sharing{request.group, false, {}, {}};
   if (request.shared && !exists) {
     if (!administrator) return fail(kNoMachine, "a shared machine is made by root");
     // Never in first use: the key password is set before anybody can log in.
@@ -336,15 +365,29 @@ int main(int argc, char** argv) {
     table.replace(0, shell::operatorRecordSize, shell::encodeOperatorRecord(key00, platform::HostClock().now()));
     sharing.shared = true;
     sharing.operatorTable = std::move(table);
+    sharing.programs = request.programs;
   }
   machine::Outcome outcome;
-  if (!exists)
+  if (!exists) {
     outcome = machine::makeMachine(root, package, sharing);
-  else if (!shared || administrator)
-    outcome = machine::updatePrograms(root, package);
+  } else if (!shared || administrator) {
+    if (shared && !request.programs.empty()) outcome = machine::keepProgramsOnThisHost(root, package, request.programs);
+    if (outcome.ok()) {
+      machine::Outcome updated = machine::updatePrograms(root, package);
+      outcome.problem = updated.problem;
+      outcome.notes.insert(outcome.notes.end(), updated.notes.begin(), updated.notes.end());
+    }
+  }
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "zarvek: %s\n", note.c_str());
   if (!outcome.ok()) return fail(kNoMachine, outcome.problem);
   if (machine::isSharedMachine(root)) {
+    // A further host that has not been given the programs yet.
+    std::error_code error;
+    if (std::optional<std::string> folder = machine::programsFolderOf(root);
+        folder && !std::filesystem::exists(*folder, error) && !error)
+      return fail(kNoMachine, "the shared machine in " + root + " runs its programs from " + *folder +
+                                  " on each host, which this host lacks: as root, zarvek --make --shared --root " +
+                                  root + " --programs " + *folder + " puts them there");
     // Changed by hand (an owner, a mode, a link put in): never used, nothing repaired.
     if (std::optional<std::string> problem = machine::sharedMachineProblem(root))
       return fail(kNoMachine, "the shared machine in " + root + " is refused: " + *problem);
