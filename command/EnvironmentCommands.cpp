@@ -19,7 +19,7 @@ void CommandProcessor::clearScreen(const Streams& io) {
   if (!description_ || description_->first != type) description_.emplace(type, terminalType::describedAs(type, io.out));
   TerminfoDescription d = description_->second;
   // Line feeds, where it comes to them, as many as the terminal has rows now.
-  if (std::optional<int> rows = terminalModes::rows(io.out); rows && d.number("lines") < 0) d.numbers["lines"] = *rows;
+  if (std::optional<int> rows = terminalModes::rows(io.out)) d.numbers["lines"] = *rows;
   host::writeAll(io.out, screenClearing(d));
 }
 
