@@ -11,6 +11,7 @@
 #include "platform/Dos.h"
 #include "platform/FileFacts.h"
 #include "platform/TerminalModes.h"
+#include "platform/TerminfoDescription.h"
 
 namespace platform {
 namespace host {
@@ -286,8 +287,8 @@ class CommandProcessor {
   ChainFailures chainFailures_;  // of the boot chain now running
   bool consoleIsTerminal_ = false;  // output and error go to the terminal: text is translated
   bool utf8Terminal_ = false;
-  // What CLS writes, for the terminal type it was found for.
-  std::optional<std::pair<std::string, std::string>> clearing_;
+  // The description CLS clears with, and the terminal type it is of.
+  std::optional<std::pair<std::string, platform::TerminfoDescription>> description_;
   std::optional<platform::terminalModes::Saved> savedTerminal_;  // the modes it found
 };
 

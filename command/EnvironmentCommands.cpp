@@ -16,13 +16,11 @@ void CommandProcessor::clearScreen(const Streams& io) {
   // A file or a pipe gets nothing: only a terminal has a screen to clear.
   if (!terminalModes::isTerminal(io.out)) return;
   const std::string type = variable("TERM").value_or("");
-  if (!clearing_ || clearing_->first != type) {
-    TerminfoDescription d = terminalType::describedAs(type, io.out);
-    // Line feeds, where it comes to them, as many as the terminal has rows.
-    if (std::optional<int> rows = terminalModes::rows(io.out); rows && d.number("lines") < 0) d.numbers["lines"] = *rows;
-    clearing_.emplace(type, screenClearing(d));
-  }
-  host::writeAll(io.out, clearing_->second);
+  if (!description_ || description_->first != type) description_.emplace(type, terminalType::describedAs(type, io.out));
+  TerminfoDescription d = description_->second;
+  // Line feeds, where it comes to them, as many as the terminal has rows now.
+  if (std::optional<int> rows = terminalModes::rows(io.out)) d.numbers["lines"] = *rows;
+  host::writeAll(io.out, screenClearing(d));
 }
 
 void CommandProcessor::echoCommand(std::string_view tail, const Streams& io) {

@@ -80,6 +80,21 @@ TEST_F(ClearScreen, ATerminalWithoutOneIsScrolledClearByLineFeeds) {
   EXPECT_EQ(cls(""), lineFeeds(30));
 }
 
+TEST_F(ClearScreen, ATerminalResizedSinceIsScrolledByItsRowsNow) {
+  command::CommandProcessor::Options o;
+  o.inputFd = o.outputFd = o.errorFd = slave;
+  command::CommandProcessor cp(hm.dos(), o);
+  cp.loadEnvironment({"PATH=/usr/bin:/bin", "TERM=dumb"});
+  cp.runLine("CLS");
+  EXPECT_EQ(shown(), lineFeeds(30));
+  struct winsize size {};
+  size.ws_row = 41;
+  size.ws_col = 80;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  cp.runLine("CLS");
+  EXPECT_EQ(shown(), lineFeeds(41));
+}
+
 TEST_F(ClearScreen, AFileGetsNothing) {
   platformtest::TempRoot dir{"zarvek-cls"};
   const std::string file = (dir / "out.txt").string();
