@@ -26,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Why a step could not be done; nothing when it was.
+using Problem = std::optional<std::string>;
+
 // The bytes of INSTALL's MENU.BAT for C:\MENUDIR\ with the options of a colour
 // monitor and usage tracking (none, so the start line ends in a blank), and a
 // new AUTOEXEC.BAT of the single start line.
@@ -63,7 +66,7 @@ bool newer(const struct stat& a, const struct stat& b) {
 
 // Copies a regular file's bytes into an open file, which gets `mode` (whatever
 // the umask) and the source's modification time and is flushed to the disk.
-std::string copyInto(host::FileSystem& files, const std::string& from, int out, const std::string& to, mode_t mode) {
+Problem copyInto(host::FileSystem& files, const std::string& from, int out, const std::string& to, mode_t mode) {
   int in = files.open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return failed("cannot read " + from);
   struct stat st;
@@ -71,7 +74,7 @@ std::string copyInto(host::FileSystem& files, const std::string& from, int out, 
     files.close(in);
     return from + " is not a regular file";
   }
-  std::string problem;
+  Problem problem;
   char buffer[65536];
   for (;;) {
     ssize_t n = files.read(in, buffer, sizeof buffer);
@@ -87,75 +90,76 @@ std::string copyInto(host::FileSystem& files, const std::string& from, int out, 
     }
   }
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  if (problem.empty() && files.fchmod(out, mode) != 0) problem = failed("cannot set the mode of " + to);
-  if (problem.empty() && files.futimens(out, times) != 0) problem = failed("cannot set the time of " + to);
-  if (problem.empty() && files.fsync(out) != 0) problem = failed("cannot write " + to);
+  if (!problem && files.fchmod(out, mode) != 0) problem = failed("cannot set the mode of " + to);
+  if (!problem && files.futimens(out, times) != 0) problem = failed("cannot set the time of " + to);
+  if (!problem && files.fsync(out) != 0) problem = failed("cannot write " + to);
   files.close(in);
   return problem;
 }
 
 // Copies a regular file's bytes into a new file of `mode`, as copyInto does.
-std::string copyFile(const std::string& from, const std::string& to, mode_t mode) {
+Problem copyFile(const std::string& from, const std::string& to, mode_t mode) {
   host::FileSystem& files = host::kernel();
   int out = files.open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (out < 0) return failed("cannot create " + to);
-  std::string problem = copyInto(files, from, out, to, mode);
-  if (files.close(out) != 0 && problem.empty()) problem = failed("cannot write " + to);
+  Problem problem = copyInto(files, from, out, to, mode);
+  if (files.close(out) != 0 && !problem) problem = failed("cannot write " + to);
   return problem;
 }
 
-std::string writeNewFile(const std::string& path, std::string_view bytes, mode_t mode) {
+Problem writeNewFile(const std::string& path, std::string_view bytes, mode_t mode) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return failed("cannot create " + path);
-  std::string problem;
+  Problem problem;
   if (!host::writeAll(fd, bytes)) problem = failed("cannot write " + path);
-  if (problem.empty() && fchmod(fd, mode) != 0) problem = failed("cannot set the mode of " + path);
-  if (problem.empty() && fsync(fd) != 0) problem = failed("cannot write " + path);
-  if (close(fd) != 0 && problem.empty()) problem = failed("cannot write " + path);
+  if (!problem && fchmod(fd, mode) != 0) problem = failed("cannot set the mode of " + path);
+  if (!problem && fsync(fd) != 0) problem = failed("cannot write " + path);
+  if (close(fd) != 0 && !problem) problem = failed("cannot write " + path);
   return problem;
 }
 
 // Sets a folder's mode, keeping the setgid bit it took over from a folder of a group.
-std::string setFolderMode(const std::string& path, mode_t mode) {
+Problem setFolderMode(const std::string& path, mode_t mode) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return failed("cannot read " + path);
   if (chmod(path.c_str(), mode | (st.st_mode & S_ISGID)) != 0) return failed("cannot set the mode of " + path);
-  return "";
+  return std::nullopt;
 }
 
-std::string makeFolder(const std::string& path, mode_t mode) {
+Problem makeFolder(const std::string& path, mode_t mode) {
   if (mkdir(path.c_str(), mode) != 0) return failed("cannot make " + path);
   return setFolderMode(path, mode);
 }
 
 // Makes the missing folders of `path`, the last one with `mode`.
-std::string makeFolders(const std::string& path, mode_t mode) {
-  if (isDirectory(path)) return "";
+Problem makeFolders(const std::string& path, mode_t mode) {
+  if (isDirectory(path)) return std::nullopt;
   const std::string parent = fs::path(path).parent_path().string();
   if (!parent.empty() && parent != path) {
-    if (std::string problem = makeFolders(parent, kFolderMode); !problem.empty()) return problem;
+    if (Problem problem = makeFolders(parent, kFolderMode)) return problem;
   }
   if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return failed("cannot make " + path);
   if (!isDirectory(path)) return path + " is not a folder";
-  return "";
+  return std::nullopt;
 }
 
 // Gives every folder and file below `top` (and `top`) to the group, folders setgid.
-std::string shareWithGroup(const std::string& top, gid_t gid) {
-  auto give = [gid](const std::string& path) -> std::string {
+Problem shareWithGroup(const std::string& top, gid_t gid) {
+  auto give = [gid](const std::string& path) -> Problem {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return failed("cannot read " + path);
     if (lchown(path.c_str(), static_cast<uid_t>(-1), gid) != 0) return failed("cannot give " + path + " to the group");
     if (S_ISDIR(st.st_mode) && chmod(path.c_str(), (st.st_mode & 07777) | S_ISGID) != 0)
       return failed("cannot set the mode of " + path);
-    return "";
+    return std::nullopt;
   };
-  if (std::string problem = give(top); !problem.empty()) return problem;
+  if (Problem problem = give(top)) return problem;
   std::error_code error;
-  if (!isDirectory(top)) return "";
+  if (!isDirectory(top)) return std::nullopt;
   for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error))
-    if (std::string problem = give(it->path().string()); !problem.empty()) return problem;
-  return error ? "cannot read " + top + ": " + error.message() : "";
+    if (Problem problem = give(it->path().string())) return problem;
+  if (error) return "cannot read " + top + ": " + error.message();
+  return std::nullopt;
 }
 
 // A shared machine: the system account's alone. Folders and what COMMAND.COM
@@ -228,7 +232,7 @@ bool isMenuProgram(std::string_view name) { return name == "ZARVEK.EXE"; }
 // can change under a check), every folder of it is root's and nobody else may
 // change it (a sticky folder above aside, whose entries are their owners'),
 // and it lies where set-id holds. Nothing when it can.
-std::string programsFolderProblem(const std::string& folder) {
+Problem programsFolderProblem(const std::string& folder) {
   if (folder.empty() || folder.front() != '/') return folder + " is not an absolute path";
   std::vector<std::string> parts;
   for (size_t at = 1; at <= folder.size();) {
@@ -254,12 +258,12 @@ std::string programsFolderProblem(const std::string& folder) {
   struct statvfs vfs;
   if (statvfs(folder.c_str(), &vfs) != 0) return failed(folder);
   if (vfs.f_flag & ST_NOSUID) return folder + " lies on a file system mounted nosuid: set-id would not hold there";
-  return "";
+  return std::nullopt;
 }
 
 // Why the link `link`, the machine's place of `program`, is no sound link to
 // this host's copy of it (nothing when it is); the folder it leads into.
-std::string hostProgramLinkProblem(const std::string& link, const HostProgram& program,
+Problem hostProgramLinkProblem(const std::string& link, const HostProgram& program,
                                    const MachineAccount& account, std::string& folder) {
   char buffer[PATH_MAX];
   const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
@@ -270,7 +274,7 @@ std::string hostProgramLinkProblem(const std::string& link, const HostProgram& p
   folder = host::folderOf(target);
   if (target.substr(folder.size() + (folder == "/" ? 0 : 1)) != program.name)
     return leads + ", not to a " + program.name;
-  if (std::string p = programsFolderProblem(folder); !p.empty()) return leads + ": " + p;
+  if (Problem p = programsFolderProblem(folder)) return leads + ": " + *p;
   struct stat st;
   if (lstat(target.c_str(), &st) != 0) return leads + ": " + lastError();
   if (!S_ISREG(st.st_mode)) return leads + ", which is not a regular file";
@@ -285,32 +289,32 @@ std::string hostProgramLinkProblem(const std::string& link, const HostProgram& p
   }
   if (st.st_mode & (S_IWGRP | S_IWOTH)) return leads + ", which can be changed by other accounts";
   if (!(st.st_mode & S_IXOTH)) return leads + ", which other accounts cannot run";
-  return "";
+  return std::nullopt;
 }
 
 // Puts a copy of `from` at `target` in one rename of a synced copy, owned by
 // `uid`:`gid` with exactly `mode` (set after the owner, which clears set-id).
-std::string placeProgram(host::FileSystem& files, const std::string& from, const std::string& target, uid_t uid,
+Problem placeProgram(host::FileSystem& files, const std::string& from, const std::string& target, uid_t uid,
                          gid_t gid, mode_t mode) {
   const std::string folder = host::folderOf(target);
   std::string temp;
   int fd = host::createTemporary(files, folder, 0700, temp);
   if (fd < 0) return failed("cannot write in " + folder);
-  std::string problem;
+  Problem problem;
   if (files.fchown(fd, uid, gid) != 0) problem = failed("cannot give " + temp + " its owner");
-  if (problem.empty()) problem = copyInto(files, from, fd, temp, mode);
-  if (files.close(fd) != 0 && problem.empty()) problem = failed("cannot write " + target);
-  if (problem.empty() && files.rename(temp, target) != 0) problem = failed("cannot replace " + target);
-  if (!problem.empty()) {
+  if (!problem) problem = copyInto(files, from, fd, temp, mode);
+  if (files.close(fd) != 0 && !problem) problem = failed("cannot write " + target);
+  if (!problem && files.rename(temp, target) != 0) problem = failed("cannot replace " + target);
+  if (problem) {
     files.unlink(temp);
     return problem;
   }
   (void)host::syncFolder(files, folder);
-  return "";
+  return std::nullopt;
 }
 
 // Makes the missing folders of `folder`, root's and open to be passed through.
-std::string makeProgramsFolder(const std::string& folder) {
+Problem makeProgramsFolder(const std::string& folder) {
   if (folder.empty() || folder.front() != '/') return folder + " is not an absolute path";
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string at = slash == std::string::npos ? folder : folder.substr(0, slash);
@@ -319,7 +323,7 @@ std::string makeProgramsFolder(const std::string& folder) {
     } else if (errno != EEXIST) {
       return failed("cannot make " + at);
     }
-    if (slash == std::string::npos) return "";
+    if (slash == std::string::npos) return std::nullopt;
   }
 }
 
@@ -327,10 +331,10 @@ std::string makeProgramsFolder(const std::string& folder) {
 // they are missing or older: ZARVEK.EXE the account's with its set-id bits,
 // the others root's. A copy there is never taken for a program unless it is
 // the regular file a check of it passes.
-std::string fillProgramsFolder(host::FileSystem& files, const std::string& programs, const std::string& package,
+Problem fillProgramsFolder(host::FileSystem& files, const std::string& programs, const std::string& package,
                                const MachineAccount& account, Outcome& outcome) {
-  if (std::string p = makeProgramsFolder(programs); !p.empty()) return p;
-  if (std::string p = programsFolderProblem(programs); !p.empty()) return p;
+  if (Problem p = makeProgramsFolder(programs)) return p;
+  if (Problem p = programsFolderProblem(programs)) return p;
   for (const HostProgram& program : kHostPrograms) {
     const std::string from = join(package, program.name), target = join(programs, program.name);
     struct stat source, copy;
@@ -339,17 +343,16 @@ std::string fillProgramsFolder(host::FileSystem& files, const std::string& progr
     if (have && !S_ISREG(copy.st_mode)) return target + " is not a regular file";
     if (have && !newer(source, copy)) continue;
     const bool menu = isMenuProgram(program.name);
-    if (std::string p = placeProgram(files, from, target, menu ? account.uid : 0, menu ? account.gid : 0,
-                                     menu ? kSharedMenuProgramMode : kSharedProgramMode);
-        !p.empty())
+    if (Problem p = placeProgram(files, from, target, menu ? account.uid : 0, menu ? account.gid : 0,
+                                 menu ? kSharedMenuProgramMode : kSharedProgramMode))
       return p;
     outcome.notes.push_back((have ? "brought " : "put ") + target + (have ? " up to date" : " in place"));
   }
-  return "";
+  return std::nullopt;
 }
 
 // Makes `place` a link to `target` in one rename, the link the account's.
-std::string linkInto(const std::string& place, const std::string& target, const MachineAccount& account) {
+Problem linkInto(const std::string& place, const std::string& target, const MachineAccount& account) {
   const std::string folder = host::folderOf(place);
   std::string temp;
   for (int attempt = 0;; ++attempt) {
@@ -357,21 +360,21 @@ std::string linkInto(const std::string& place, const std::string& target, const 
     if (symlink(target.c_str(), temp.c_str()) == 0) break;
     if (errno != EEXIST || attempt >= 100) return failed("cannot make a link in " + folder);
   }
-  std::string problem;
+  Problem problem;
   if (lchown(temp.c_str(), account.uid, account.gid) != 0) problem = failed("cannot give " + temp + " to the account");
-  if (problem.empty() && rename(temp.c_str(), place.c_str()) != 0) problem = failed("cannot replace " + place);
-  if (!problem.empty()) {
+  if (!problem && rename(temp.c_str(), place.c_str()) != 0) problem = failed("cannot replace " + place);
+  if (problem) {
     unlink(temp.c_str());
     return problem;
   }
   (void)host::syncFolder(host::kernel(), folder);
-  return "";
+  return std::nullopt;
 }
 
 // Gives everything below `top` (and `top`) to the machine account, with the
 // shared machine's modes (set after the owner, which clears set-user-id).
-std::string giveToMachine(const std::string& top, const MachineAccount& account) {
-  auto give = [&](const std::string& path) -> std::string {
+Problem giveToMachine(const std::string& top, const MachineAccount& account) {
+  auto give = [&](const std::string& path) -> Problem {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return failed("cannot read " + path);
     const std::string name = fs::path(path).filename().string();
@@ -379,19 +382,20 @@ std::string giveToMachine(const std::string& top, const MachineAccount& account)
     for (const HostProgram& p : kHostPrograms) hostProgram = hostProgram || name == p.name;
     if (S_ISLNK(st.st_mode) && !hostProgram) return path + " is a link";
     if (lchown(path.c_str(), account.uid, account.gid) != 0) return failed("cannot give " + path + " to the account");
-    if (S_ISLNK(st.st_mode)) return "";  // a link to this host's copy, which keeps its own owner and mode
+    if (S_ISLNK(st.st_mode)) return std::nullopt;  // a link to this host's copy, which keeps its own owner and mode
     if (chmod(path.c_str(), sharedModeOf(fs::path(path).filename().string(), S_ISDIR(st.st_mode))) != 0)
       return failed("cannot set the mode of " + path);
-    return "";
+    return std::nullopt;
   };
-  if (std::string problem = give(top); !problem.empty()) return problem;
+  if (Problem problem = give(top)) return problem;
   std::error_code error;
   for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error))
-    if (std::string problem = give(it->path().string()); !problem.empty()) return problem;
-  return error ? "cannot read " + top + ": " + error.message() : "";
+    if (Problem problem = give(it->path().string())) return problem;
+  if (error) return "cannot read " + top + ": " + error.message();
+  return std::nullopt;
 }
 
-std::string sharedEntryProblem(const std::string& path, const MachineAccount& account, bool& isFolder) {
+Problem sharedEntryProblem(const std::string& path, const MachineAccount& account, bool& isFolder) {
   struct stat st;
   isFolder = false;
   if (lstat(path.c_str(), &st) != 0) return failed(path);
@@ -407,36 +411,36 @@ std::string sharedEntryProblem(const std::string& path, const MachineAccount& ac
   if ((st.st_mode & (S_ISUID | S_ISGID)) && !isFolder && name != "ZARVEK.EXE") return path + " is set-user-id";
   if (!isFolder && !isReadableByOperators(name) && ((st.st_mode & S_IROTH) || ((st.st_mode & S_IRGRP) && !ownGroup)))
     return path + " can be read by other accounts";
-  return "";
+  return std::nullopt;
 }
 
 // Puts drive C together in `work`; with `programs`, the programs of this
 // host's copies there are links to them.
-std::string fillDriveC(const std::string& work, const std::string& package, const std::string& programs,
+Problem fillDriveC(const std::string& work, const std::string& package, const std::string& programs,
                        Outcome& outcome) {
-  auto place = [&](const std::string& from, const std::string& to, mode_t mode) -> std::string {
+  auto place = [&](const std::string& from, const std::string& to, mode_t mode) -> Problem {
     const std::string name = fs::path(to).filename().string();
     bool hostProgram = false;
     for (const HostProgram& p : kHostPrograms) hostProgram = hostProgram || name == p.name;
     if (programs.empty() || !hostProgram) return copyFile(from, to, mode);
     if (symlink(join(programs, name).c_str(), to.c_str()) != 0) return failed("cannot make the link " + to);
-    return "";
+    return std::nullopt;
   };
-  if (std::string p = place(join(package, "COMMAND.COM"), join(work, "COMMAND.COM"), kProgramMode); !p.empty())
+  if (Problem p = place(join(package, "COMMAND.COM"), join(work, "COMMAND.COM"), kProgramMode))
     return p;
   const std::string data = join(work, kDataDirectory);
-  if (std::string p = makeFolder(data, kFolderMode); !p.empty()) return p;
+  if (Problem p = makeFolder(data, kFolderMode)) return p;
   for (const char* name : packageFiles) {
     const std::string from = join(package, name);
     if (access(from.c_str(), F_OK) != 0) {
       outcome.notes.push_back(std::string(name) + " is not in " + package + "; the machine goes without it");
       continue;
     }
-    if (std::string p = place(from, join(data, name), isProgramName(name) ? kProgramMode : kFileMode); !p.empty())
+    if (Problem p = place(from, join(data, name), isProgramName(name) ? kProgramMode : kFileMode))
       return p;
   }
-  if (std::string p = makeFolder(join(data, ".session"), kSessionFolderMode); !p.empty()) return p;
-  if (std::string p = writeNewFile(join(work, "MENU.BAT"), kMenuBat, kFileMode); !p.empty()) return p;
+  if (Problem p = makeFolder(join(data, ".session"), kSessionFolderMode)) return p;
+  if (Problem p = writeNewFile(join(work, "MENU.BAT"), kMenuBat, kFileMode)) return p;
   return writeNewFile(join(work, "AUTOEXEC.BAT"), kAutoexecBat, kFileMode);
 }
 
@@ -465,7 +469,7 @@ void sweepLeftovers(const std::string& folder, const std::vector<std::string>& s
 // file beside it (named and swept as the host layer's), keeping the target's
 // mode and group; a missing target is made with `mode`. The copy is on the
 // disk before it takes the name, and the name before this returns.
-std::string replaceProgram(host::FileSystem& files, const std::string& from, const std::string& target, mode_t mode) {
+Problem replaceProgram(host::FileSystem& files, const std::string& from, const std::string& target, mode_t mode) {
   struct stat old;
   const bool had = files.lstat(target, old) == 0;
   if (had && !S_ISREG(old.st_mode)) return target + " is not a regular file; it is left as it is";
@@ -474,7 +478,7 @@ std::string replaceProgram(host::FileSystem& files, const std::string& from, con
   std::string temp;
   int fd = host::createTemporary(files, folder, keep & 0777, temp);
   if (fd < 0) return failed("cannot write in " + folder);
-  std::string problem;
+  Problem problem;
   if (had && (old.st_uid != geteuid() || old.st_gid != getegid())) {
     // Owner and group stay the machine's where this account may give them
     // (root, on a shared machine, whose ZARVEK.EXE must stay the system
@@ -485,15 +489,15 @@ std::string replaceProgram(host::FileSystem& files, const std::string& from, con
       problem = "cannot keep " + target + " the account's; it is left as it is";
   }
   // The mode after the owner: chown clears the set-user-id bit.
-  if (problem.empty()) problem = copyInto(files, from, fd, temp, keep);
-  if (files.close(fd) != 0 && problem.empty()) problem = failed("cannot write " + target);
-  if (problem.empty() && files.rename(temp, target) != 0) problem = failed("cannot replace " + target);
-  if (!problem.empty()) {
+  if (!problem) problem = copyInto(files, from, fd, temp, keep);
+  if (files.close(fd) != 0 && !problem) problem = failed("cannot write " + target);
+  if (!problem && files.rename(temp, target) != 0) problem = failed("cannot replace " + target);
+  if (problem) {
     files.unlink(temp);
     return problem;
   }
   (void)host::syncFolder(files, folder);  // the rename survives a power cut
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -634,8 +638,8 @@ Outcome keepProgramsOnThisHost(const std::string& root, const std::string& packa
                       programs;
     return outcome;
   }
-  if (std::string p = fillProgramsFolder(files, programs, package, *account, outcome); !p.empty()) {
-    outcome.problem = p;
+  if (Problem p = fillProgramsFolder(files, programs, package, *account, outcome)) {
+    outcome.problem = *p;
     return outcome;
   }
   for (const HostProgram& program : kHostPrograms) {
@@ -655,8 +659,8 @@ Outcome keepProgramsOnThisHost(const std::string& root, const std::string& packa
       outcome.problem = place + " is not a regular file; it is left as it is";
       return outcome;
     }
-    if (std::string p = linkInto(place, copy, *account); !p.empty()) {
-      outcome.problem = p;
+    if (Problem p = linkInto(place, copy, *account)) {
+      outcome.problem = *p;
       return outcome;
     }
     outcome.notes.push_back("made " + place + " a link to this host's " + copy);
@@ -674,10 +678,10 @@ std::optional<std::string> sharedMachineProblem(const std::string& root) {
   std::optional<MachineAccount> account = machineAccount();
   if (!account) return "there is no account " + std::string(rights::machineAccount);
   bool folder = false;
-  if (std::string p = sharedEntryProblem(root, *account, folder); !p.empty()) return p;
+  if (Problem p = sharedEntryProblem(root, *account, folder)) return p;
   if (std::optional<std::string> p = rights::untrustedFolder(root)) return *p;
   const std::string c = driveC(root);
-  if (std::string p = sharedEntryProblem(c, *account, folder); !p.empty()) return p;
+  if (Problem p = sharedEntryProblem(c, *account, folder)) return p;
   // The programs are all the machine's own copies, or all links to this host's.
   std::optional<std::string> programsFolder;
   std::string ownCopy;
@@ -689,14 +693,14 @@ std::optional<std::string> sharedMachineProblem(const std::string& root) {
     if (program && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       if (st.st_uid != account->uid && st.st_uid != 0) return path + " belongs to another account";
       std::string into;
-      if (std::string p = hostProgramLinkProblem(path, *program, *account, into); !p.empty()) return p;
+      if (Problem p = hostProgramLinkProblem(path, *program, *account, into)) return p;
       if (programsFolder && *programsFolder != into)
         return path + " is a link into " + into + ", the machine's other programs into " + *programsFolder;
       programsFolder = into;
       continue;
     }
     if (program && ownCopy.empty()) ownCopy = path;
-    if (std::string p = sharedEntryProblem(path, *account, folder); !p.empty()) return p;
+    if (Problem p = sharedEntryProblem(path, *account, folder)) return p;
     // The session folders are the machine's to check (ZARVEK.EXE does, at each
     // start): nobody else may even list them.
     if (folder && fs::path(path).filename() == ".session") it.disable_recursion_pending();
@@ -741,14 +745,14 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
     return outcome;
   }
   const bool hadRoot = isDirectory(root);
-  if (std::string p = makeFolders(root, kFolderMode); !p.empty()) {
-    outcome.problem = "cannot make the machine root " + root + ": " + p;
+  if (Problem p = makeFolders(root, kFolderMode)) {
+    outcome.problem = "cannot make the machine root " + root + ": " + *p;
     return outcome;
   }
   // A root made here is the group's too; one that was there is the administrator's own.
   if (gid && !hadRoot) {
-    if (std::string p = shareWithGroup(root, static_cast<gid_t>(*gid)); !p.empty()) {
-      outcome.problem = p;
+    if (Problem p = shareWithGroup(root, static_cast<gid_t>(*gid))) {
+      outcome.problem = *p;
       return outcome;
     }
   }
@@ -760,40 +764,40 @@ Outcome makeMachine(const std::string& root, const std::string& package, const S
     outcome.problem = failed("cannot make the machine in " + root);
     return outcome;
   }
-  std::string problem;
+  Problem problem;
   if (!sharing.programs.empty()) problem = fillProgramsFolder(host::kernel(), sharing.programs, package, *account, outcome);
-  if (problem.empty()) problem = fillDriveC(work, package, sharing.programs, outcome);
-  if (problem.empty()) problem = setFolderMode(work, kFolderMode);
-  if (problem.empty() && gid) problem = shareWithGroup(work, static_cast<gid_t>(*gid));
-  if (problem.empty() && account) {
+  if (!problem) problem = fillDriveC(work, package, sharing.programs, outcome);
+  if (!problem) problem = setFolderMode(work, kFolderMode);
+  if (!problem && gid) problem = shareWithGroup(work, static_cast<gid_t>(*gid));
+  if (!problem && account) {
     problem = writeNewFile(join(join(work, kDataDirectory), "MENU.DAT"), sharing.operatorTable, kSharedStoredMode);
-    if (problem.empty()) problem = giveToMachine(work, *account);
-    if (problem.empty() && (chown(root.c_str(), account->uid, account->gid) != 0 ||
+    if (!problem) problem = giveToMachine(work, *account);
+    if (!problem && (chown(root.c_str(), account->uid, account->gid) != 0 ||
                             chmod(root.c_str(), kSharedFolderMode) != 0))
       problem = failed("cannot give " + root + " to the account");
-    if (problem.empty())
+    if (!problem)
       if (std::optional<std::string> p = rights::untrustedFolder(root)) problem = *p + ": the machine's programs would not trust it";
   }
   // The names made in drive C's folders are on the disk before it takes its
   // name, and that name before the machine is called made (the files were
   // synced as they were written).
-  if (problem.empty())
+  if (!problem)
     for (const std::string& folder : {join(work, kDataDirectory), work}) (void)host::syncFolder(host::kernel(), folder);
-  const bool placed = problem.empty() && rename(work.c_str(), driveC(root).c_str()) == 0;
+  const bool placed = !problem && rename(work.c_str(), driveC(root).c_str()) == 0;
   if (placed) (void)host::syncFolder(host::kernel(), root);
-  if (problem.empty() && !placed) {
+  if (!problem && !placed) {
     // Another start may have made it meanwhile: that one stands.
     if ((errno == EEXIST || errno == ENOTEMPTY) && machineExists(root))
       outcome.notes.push_back("the machine in " + root + " was made by another start meanwhile");
     else
       problem = failed("cannot put drive C in place in " + root);
   }
-  if (!problem.empty() || machineExists(root)) {
+  if (problem || machineExists(root)) {
     std::error_code ignored;
     if (isDirectory(work)) fs::remove_all(work, ignored);
   }
-  if (!problem.empty()) {
-    outcome.problem = "cannot make the machine in " + root + ": " + problem;
+  if (problem) {
+    outcome.problem = "cannot make the machine in " + root + ": " + *problem;
     return outcome;
   }
   outcome.notes.insert(outcome.notes.begin(), "made the machine in " + root + " (drive A is " + package + ")");
@@ -826,13 +830,13 @@ Outcome updatePrograms(const std::string& root, const std::string& package, host
     if (have && S_ISLNK(to.st_mode) && program && account && isSharedMachine(root)) {
       // This host's copy, when the link is sound; any other is the check's to refuse.
       std::string into;
-      if (!hostProgramLinkProblem(p.to, *program, *account, into).empty()) continue;
+      if (hostProgramLinkProblem(p.to, *program, *account, into)) continue;
       p.to = join(into, program->name);
       have = lstat(p.to.c_str(), &to) == 0;
     }
     if (have ? !newer(from, to) : !p.evenWhenMissing) continue;
-    if (std::string problem = replaceProgram(files, p.from, p.to, kProgramMode); !problem.empty()) {
-      outcome.problem = problem;
+    if (Problem problem = replaceProgram(files, p.from, p.to, kProgramMode)) {
+      outcome.problem = *problem;
       return outcome;
     }
     outcome.notes.push_back("brought " + p.to + " up to date");

@@ -178,7 +178,7 @@ std::optional<uid_t>& cachedMachineUid() {
   return uid;
 }
 
-std::string ownerProblem(const std::string& path, const struct stat& st, bool folder) {
+std::optional<std::string> ownerProblem(const std::string& path, const struct stat& st, bool folder) {
   std::optional<uid_t> machine = machineAccountUid();
   std::optional<gid_t> machineGroup = machineAccountGid();
   if (st.st_uid != 0 && (!machine || st.st_uid != *machine))
@@ -187,7 +187,7 @@ std::string ownerProblem(const std::string& path, const struct stat& st, bool fo
   if ((st.st_mode & S_IWOTH) && !sticky) return path + " can be changed by other accounts";
   if ((st.st_mode & S_IWGRP) && !sticky && st.st_gid != 0 && (!machineGroup || st.st_gid != *machineGroup))
     return path + " can be changed by its group";
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ std::optional<std::string> untrustedFolder(const std::string& path) {
     struct stat st;
     if (lstat(at.c_str(), &st) != 0) return at + " cannot be read";
     if (!S_ISDIR(st.st_mode)) return at + " is not a folder";
-    if (std::string problem = ownerProblem(at, st, true); !problem.empty()) return problem;
+    if (std::optional<std::string> problem = ownerProblem(at, st, true)) return problem;
     if (at == "/") return std::nullopt;
     size_t slash = at.rfind('/');
     at = slash == 0 ? "/" : at.substr(0, slash);
@@ -277,7 +277,7 @@ std::optional<std::string> untrustedFile(const std::string& path) {
     return untrustedFile(real);
   }
   if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
-  if (std::string problem = ownerProblem(path, st, false); !problem.empty()) return problem;
+  if (std::optional<std::string> problem = ownerProblem(path, st, false)) return problem;
   // Where the host honours no set-id (a share mounted nosuid), it trusts the
   // code there with no rights: neither does the machine.
   struct statvfs vfs;
