@@ -20,11 +20,11 @@ inline constexpr const char* packageFiles[] = {"INSTALL.EXE", "ZARVEK.EXE", "ZAR
 // What a machine cannot boot without.
 inline constexpr const char* requiredPrograms[] = {"COMMAND.COM", "ZARVEK.EXE", "INSTALL.EXE"};
 
-// A step that failed, told in a line for the administrator ("" when it did not fail).
+// A step, and why it failed, in a line for the administrator (nothing when it did not).
 struct Outcome {
-  std::string problem;
+  std::optional<std::string> problem;
   std::vector<std::string> notes;  // what was done or left out, a line each
-  bool ok() const { return problem.empty(); }
+  bool ok() const { return !problem; }
 };
 
 // The package folder: `given` when not empty, else ZARVEK_DIST_DIR when set, else share/zarvek/dist beside
@@ -126,10 +126,10 @@ Outcome keepProgramsOnThisHost(const std::string& root, const std::string& packa
 // Whether this process can show the screens, judged as the machine's programs
 // judge it (platform/TerminalType.h).
 struct TerminalCheck {
-  // Why not ("" when it can): standard input or output not a terminal, TERM
-  // unset or naming no type ("dumb"), a type the host does not know, or one
-  // that cannot place the cursor.
-  std::string problem;
+  // Why not (nothing when it can): standard input or output not a terminal,
+  // TERM unset or naming no type ("dumb"), a type the host does not know, or
+  // one that cannot place the cursor.
+  std::optional<std::string> problem;
   // The type the programs draw with when it is not TERM itself (a member of
   // the xterm family this host has no description of): the machine is given
   // it as TERM, so that the programs its menu starts can draw too.

@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
   machine::TerminalCheck terminal;
   if (interactive) {
     terminal = machine::checkTerminal();
-    if (!terminal.problem.empty()) return fail(kNoTerminal, "needs a terminal: " + terminal.problem);
+    if (terminal.problem) return fail(kNoTerminal, "needs a terminal: " + *terminal.problem);
   }
 
   machine::PackageSearch search = machine::findPackage(self, request.package);
@@ -379,7 +379,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "zarvek: %s\n", note.c_str());
-  if (!outcome.ok()) return fail(kNoMachine, outcome.problem);
+  if (!outcome.ok()) return fail(kNoMachine, *outcome.problem);
   if (machine::isSharedMachine(root)) {
     // A further host that has not been given the programs yet.
     std::error_code error;

@@ -69,7 +69,7 @@ TEST_F(ProgramUpdate, EachCopyIsSyncedBeforeItsRenameAndItsFolderAfter) {
     return Verdict::proceed();
   };
   const platform::machine::Outcome o = platform::machine::updatePrograms(root_.string(), package_.string(), files);
-  ASSERT_TRUE(o.ok()) << o.problem;
+  ASSERT_TRUE(o.ok()) << o.problem.value_or("");
   std::vector<std::string> want;
   for (int i = 0; i < 4; ++i) want.insert(want.end(), {"fsync", "rename", "fsync"});
   EXPECT_EQ(calls, want);
@@ -123,7 +123,7 @@ TEST_F(ProgramUpdate, ACopyAnotherStartHasUnderWayIsNotSwept) {
   });
   const platform::machine::Outcome o = platform::machine::updatePrograms(root_.string(), package_.string(), files);
   ASSERT_TRUE(secondRan);
-  EXPECT_TRUE(o.ok()) << o.problem;
+  EXPECT_TRUE(o.ok()) << o.problem.value_or("");
   EXPECT_EQ(readHost(c() / "MENUDIR/ZARVEK.EXE"), newBytes("ZARVEK.EXE"));
   EXPECT_EQ(filesIn(c() / "MENUDIR"), (std::vector<std::string>{"INSTALL.EXE", "USAGE.EXE", "ZARVEK.EXE"}));
 }
