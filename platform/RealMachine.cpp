@@ -29,7 +29,7 @@ RealMachine::RealMachine(Options options) : impl_(std::make_unique<Impl>()) {
       TerminalConsole::Options{.mouse = options.mouse, .afterHangUp = std::move(options.afterHangUp)});
   if (m.console->failure()) return;
   // Its constructor takes the drive state the parent handed down.
-  m.dos = std::make_unique<Dos>(Dos::optionsFromEnvironment(), m.hook);
+  m.dos = std::make_unique<Dos>(options.dos ? std::move(*options.dos) : Dos::optionsFromEnvironment(), m.hook);
   m.printer = std::make_unique<HostPrinter>(
       HostPrinter::targetFromEnvironment(m.dos->options().root), m.hook);
   m.processes = std::make_unique<HostProcesses>(*m.dos);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Dos.h"
 #include "platform/Machine.h"
 
 namespace platform {
@@ -24,11 +25,13 @@ class RealMachine {
     bool mouse = true;  // ask the terminal for mouse reports
     // How the program ends once its terminal has hung up (TerminalConsole).
     std::function<void()> afterHangUp;
+    // The DOS the program works on; Dos::optionsFromEnvironment() when not given.
+    std::optional<Dos::Options> dos;
   };
   explicit RealMachine(Options options);
   ~RealMachine();
   Machine& machine();
-  // Empty when the machine is up; else a phrase that follows the program's name.
+  // Nothing when the machine is up; else a phrase that follows the program's name.
   const std::optional<std::string>& failure() const;
 
  private:

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   std::string hint;
   {
     platform::RealMachine real(platform::RealMachine::Options{
-        .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
+        .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }, .dos = {}});
     if (real.failure()) {
       std::fprintf(stderr, "INSTALL.EXE %s\n", real.failure()->c_str());
       return 1;

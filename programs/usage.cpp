@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   // Before anything else: what a set-id start keeps, and what it gives up.
   platform::rights::secureStart(true);
   platform::RealMachine real(platform::RealMachine::Options{
-      .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
+      .mouse = false, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }, .dos = {}});
   if (real.failure()) {
     std::fprintf(stderr, "USAGE.EXE %s\n", real.failure()->c_str());
     return 1;

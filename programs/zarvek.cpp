@@ -13,6 +13,7 @@
 #include "messages/MessageFile.h"
 #include "messages/MessageReader.h"
 #include "messages/MessageStatus.h"
+#include "platform/HostAccount.h"
 #include "platform/MachineRoot.h"
 #include "platform/RealMachine.h"
 #include "platform/TerminalConsole.h"
@@ -27,8 +28,11 @@ namespace {
 // account's rights (a nosuid mount, a start under no_new_privs), the program
 // could read none of them and says so rather than showing a broken screen.
 std::optional<std::string> withoutItsRights(const platform::Dos::Options& options) {
-  if (options.machineRights || !platform::machine::isSharedMachine(options.root)) return std::nullopt;
+  if (options.machineRights) return std::nullopt;
   const uid_t self = platform::rights::effectiveUid();
+  // A machine of this account's own (every personal one) needs no look at the account database.
+  if (platform::host::ownerOf(options.root) == self || !platform::machine::isSharedMachine(options.root))
+    return std::nullopt;
   if (self == 0 || self == platform::rights::machineAccountUid()) return std::nullopt;
   return "ZARVEK.EXE of the shared machine in " + options.root +
          " runs without the machine's rights (a nosuid mount, or a start that may not take them)";
@@ -73,12 +77,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!arguments.empty() && arguments[0] == "--admin")
     return runAdministration({arguments.begin() + 1, arguments.end()});
-  // The terminal reports the mouse only when the shell is to use it.
-  if (std::optional<std::string> problem = withoutItsRights(platform::Dos::optionsFromEnvironment())) {
+  platform::Dos::Options where = platform::Dos::optionsFromEnvironment();
+  if (std::optional<std::string> problem = withoutItsRights(where)) {
     std::fprintf(stderr, "ZARVEK.EXE: %s\n", problem->c_str());
     return 1;
   }
+  // The terminal reports the mouse only when the shell is to use it.
   platform::RealMachine::Options options;
+  options.dos = std::move(where);
   options.mouse = arguments.size() > 1 && shell::wantsMouse(arguments[1]);
   // A hang-up ends the run at once (the session log has been dealt with).
   options.afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); };

@@ -168,7 +168,7 @@ TEST(TerminalSize, ReplacedByAnotherProgramTheTerminalGetsItsSizeBack) {
   PtyChild child(
       {{"ZARVEK_ROOT", root}},
       [](Channel& ch) {
-        RealMachine real({.afterHangUp = consoleOptions().afterHangUp});
+        RealMachine real({.afterHangUp = consoleOptions().afterHangUp, .dos = {}});
         real.machine().console.present();
         ch.say("ready");
         ch.next();

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   const bool mouse = argc > 1 && std::string_view(argv[1]) == "--mouse";
   const bool glyphs = argc > 1 && std::string_view(argv[1]) == "--glyphs";
   platform::RealMachine real(platform::RealMachine::Options{
-      .mouse = mouse, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }});
+      .mouse = mouse, .afterHangUp = [] { std::exit(platform::TerminalConsole::hangUpStatus); }, .dos = {}});
   if (real.failure()) {
     std::fprintf(stderr, "toolkit_demo %s\n", real.failure()->c_str());
     return 1;
