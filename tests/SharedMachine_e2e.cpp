@@ -309,7 +309,19 @@ TEST_F(SharedMachine, AnAdministratorWhoIsNotRootWorksThroughTheMachinesRights) 
   harness::Ran usage = asAdministrator("keyword\\n", "usage --csv");
   EXPECT_EQ(usage.status, 0) << usage.out;
 
-  // ZARVEK.EXE itself takes no other machine and no subcommand it does not know.
+  // ZARVEK.EXE itself takes no machine of the caller's (it keeps to its own)
+  // and no subcommand it does not know.
+  const std::string forged = work + "/forged";
+  fs::create_directories(forged + "/C/MENUDIR");
+  ASSERT_EQ(chown(forged.c_str(), kOperator, kOperator), 0);
+  harness::Ran own = harness::run(
+      {"sh", "-c",
+       "echo keyword | setpriv --reuid=" + std::to_string(kOperator) + " --regid=" + std::to_string(kOperator) +
+           " --clear-groups env ZARVEK_ROOT=" + harness::shellWord(forged) + " " +
+           harness::shellWord(data + "/ZARVEK.EXE") + " --admin operator list"},
+      {}, harness::Stderr::Merged);
+  EXPECT_EQ(own.status, 0) << own.out;
+  EXPECT_NE(own.out.find("Operator one"), std::string::npos) << own.out;
   harness::Ran unknown = harness::run({"setpriv", "--reuid=" + std::to_string(kOperator),
                                        "--regid=" + std::to_string(kOperator), "--clear-groups",
                                        data + "/ZARVEK.EXE", "--admin", "shell"},
