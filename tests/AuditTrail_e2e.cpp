@@ -61,11 +61,7 @@ class AuditTrail : public harness::MachineInTmux {
   bool sawLine(int facility, const std::vector<std::string>& parts) {
     return pane.waitFor([&] { return harness::holdsLine(syslog.received(), facility, parts); });
   }
-  std::string everything() {
-    std::string all;
-    for (const std::string& d : syslog.received()) all += d + "\n";
-    return all;
-  }
+  std::string everything() { return syslog.everything(); }
 
   SyslogNamespace syslog;
 };

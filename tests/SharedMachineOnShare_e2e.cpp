@@ -29,6 +29,7 @@
 #include "shell/MenuFile.h"
 #include "shell/UsageFile.h"
 #include "tests/support/Machine.h"
+#include "tests/support/MenuPane.h"
 #include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
@@ -198,12 +199,7 @@ class SharedMachineOnShare : public ::testing::Test {
     ASSERT_EQ(pane.start(line).status, 0);
   }
 
-  void logIn(harness::Tmux& pane, const std::string& password) {
-    ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
-    pane.literal(password);
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.waitForText("Office")) << pane.screen();
-  }
+  void logIn(harness::Tmux& pane, const std::string& password) { harness::logInAt(pane, password); }
 
   void runItem(harness::Tmux& pane, const std::string& letter) {
     pane.keys(letter);

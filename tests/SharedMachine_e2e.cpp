@@ -14,6 +14,7 @@
 
 #include "shell/MenuFile.h"
 #include "tests/support/Machine.h"
+#include "tests/support/MenuPane.h"
 #include "tests/support/Operators.h"
 #include "tests/support/TmuxTest.h"
 
@@ -101,26 +102,9 @@ class SharedMachine : public ::testing::Test {
     ASSERT_EQ(pane.start(line).status, 0);
   }
 
-  void logIn(const std::string& password) {
-    ASSERT_TRUE(pane.waitForText("Please enter your password")) << pane.screen();
-    pane.literal(password);
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.waitForText("Office")) << pane.screen();
-  }
-
-  // Runs a menu item with its bracket answers; the screen it leaves at PAUSE.
+  void logIn(const std::string& password) { harness::logInAt(pane, password); }
   std::string runItem(const std::string& letter, const std::vector<std::string>& answers) {
-    pane.keys(letter);
-    for (const std::string& a : answers) {
-      EXPECT_TRUE(pane.waitForText(":")) << pane.screen();
-      pane.literal(a);
-      pane.keys("Enter");
-    }
-    EXPECT_TRUE(pane.waitForText("Press any key")) << pane.screen();
-    std::string shown = pane.screen();
-    pane.keys("Enter");
-    EXPECT_TRUE(pane.waitForText("Office")) << pane.screen();
-    return shown;
+    return harness::runItemAt(pane, letter, answers);
   }
 };
 

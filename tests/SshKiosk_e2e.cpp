@@ -35,6 +35,7 @@
 #include "shell/OperatorFile.h"
 #include "tests/support/LocalPorts.h"
 #include "tests/support/Machine.h"
+#include "tests/support/MenuPane.h"
 #include "tests/support/Operators.h"
 #include "tests/support/SyslogReceiver.h"
 #include "tests/support/TmuxTest.h"
@@ -546,26 +547,10 @@ class SharedSshKiosk : public SshKiosk {
 
   void logIn(const std::string& password) { logInAt(pane, password); }
   void logInAt(harness::Tmux& where, const std::string& password) {
-    ASSERT_TRUE(where.waitForText("Please enter your password"))
-        << where.screen() << slurp(dir + "/sshd.log");
-    where.literal(password);
-    where.keys("Enter");
-    ASSERT_TRUE(where.waitForText("Office")) << where.screen();
+    harness::logInAt(where, password, "Office", [&] { return slurp(dir + "/sshd.log"); });
   }
-
-  // Runs a menu item with its bracket answers; the screen it leaves at PAUSE.
   std::string runItem(const std::string& letter, const std::vector<std::string>& answers) {
-    pane.keys(letter);
-    for (const std::string& a : answers) {
-      EXPECT_TRUE(pane.waitForText(":")) << pane.screen();
-      pane.literal(a);
-      pane.keys("Enter");
-    }
-    EXPECT_TRUE(pane.waitForText("Press any key")) << pane.screen();
-    std::string shown = pane.screen();
-    pane.keys("Enter");
-    EXPECT_TRUE(pane.waitForText("Office")) << pane.screen();
-    return shown;
+    return harness::runItemAt(pane, letter, answers);
   }
 
   // The connection dropped as a network failure drops it; every program of
@@ -881,11 +866,7 @@ class SharedSshKioskAudited : public SharedSshKioskDeployments {
   bool sawLine(int facility, const std::vector<std::string>& parts) {
     return pane.waitFor([&] { return harness::holdsLine(syslog.received(), facility, parts); });
   }
-  std::string everything() {
-    std::string all;
-    for (const std::string& d : syslog.received()) all += d + "\n";
-    return all;
-  }
+  std::string everything() { return syslog.everything(); }
   harness::SyslogNamespace syslog;
 };
 

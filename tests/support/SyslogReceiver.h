@@ -107,6 +107,12 @@ class SyslogNamespace {
     }
     return lines_;
   }
+  // Every datagram so far, a line each: what a failed check shows.
+  std::string everything() {
+    std::string all;
+    for (const std::string& d : received()) all += d + "\n";
+    return all;
+  }
 
  private:
   void fail(const std::string& what) { problem_ = what + ": " + std::strerror(errno); }
